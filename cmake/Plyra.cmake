@@ -1,0 +1,36 @@
+# Helpers shared by the folders' CMakeLists.
+
+# plyra_library(NAME [LIBS ...]): a static library of every .cpp in the current folder.
+# Public include root is the repository root, so code includes "platform/ui/dialog.h".
+function(plyra_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS;PRIVATE_LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# plyra_test_folder(NAME [LIBS ...] [PROPERTIES key value ...]): one GoogleTest binary of every
+# *_test.cpp in the current folder, each test registered with CTest.
+# Tests that use the real sound server take RESOURCE_LOCK pulse so they never share the sink.
+function(plyra_test_folder name)
+  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES;SOURCES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.cpp)
+  add_executable(${name} ${sources} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_definitions(${name} PRIVATE PLYRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PLYRA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
+endfunction()
+
+# plyra_embed(TARGET NAMESPACE FILES...): compiles the given binary files into TARGET as
+# byte arrays, with a lookup table: plyra_embedded_<namespace>() returns {name, bytes, size}.
+function(plyra_embed target ns)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded_${ns}.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${out} -DNS=${ns} "-DFILES=${ARGN}" -P ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+    DEPENDS ${ARGN} ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+    COMMENT "Embedding ${ns} resources")
+  target_sources(${target} PRIVATE ${out})
+endfunction()

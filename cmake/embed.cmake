@@ -1,0 +1,18 @@
+# Writes OUT: a C++ file holding each of FILES as a byte array and a table of them.
+# Used by plyra_embed(); run as cmake -P.
+set(body "// Generated from the resource files; do not edit.\n#include <cstddef>\n#include <span>\n#include <string_view>\n\nnamespace {\n")
+set(table "")
+set(i 0)
+foreach(f ${FILES})
+  file(READ ${f} hex HEX)
+  string(LENGTH "${hex}" n)
+  math(EXPR bytes "${n} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," arr "${hex}")
+  get_filename_component(name ${f} NAME)
+  string(APPEND body "const unsigned char data${i}[] = {${arr}0};\n")
+  string(APPEND table "    {\"${name}\", data${i}, ${bytes}},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+string(APPEND body "}\n\nstruct PlyraEmbeddedFile { std::string_view name; const unsigned char* data; std::size_t size; };\n")
+string(APPEND body "std::span<const PlyraEmbeddedFile> plyra_embedded_${NS}()\n{\n  static const PlyraEmbeddedFile files[] = {\n${table}  };\n  return files;\n}\n")
+file(WRITE ${OUT} "${body}")

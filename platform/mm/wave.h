@@ -1,0 +1,79 @@
+#pragma once
+// Wave output and input services, over the audio devices of platform/audio.
+//
+// Contract shared by output and input:
+// - Headers are played (output) or filled (input) in the order they were queued. Each queued
+//   header comes back exactly once: it is marked WHDR_DONE (and loses WHDR_INQUEUE) and one
+//   notice is delivered, to the thread given at open (CALLBACK_THREAD: a ThreadMessage
+//   {MM_WOM_DONE / MM_WIM_DATA, handle, header}) or to the completion function (CALLBACK_FUNCTION,
+//   called on a service thread of its own, never on the caller's thread while it is inside a
+//   wave call). Open and close notices (WOM_OPEN/CLOSE, WIM_OPEN/CLOSE) are delivered too.
+// - reset stops the device and returns every queued header as done before it returns (the
+//   notices may still be on their way); input headers carry the bytes recorded so far.
+// - close fails with WAVERR_STILLPLAYING while headers are queued.
+// - A completion function may call prepare, unprepare and write on the same handle.
+// - Every call may be made from any thread; calls on one handle are serialised inside.
+// - A null or closed handle gives MMSYSERR_INVALHANDLE.
+
+#include "platform/mm/wave_types.h"
+#include "platform/thread/message_thread.h"
+
+#include <cstdint>
+#include <string>
+
+namespace platform::mm {
+
+struct WaveOutDevice;  // opaque; lives from open until close
+struct WaveInDevice;
+using HWAVEOUT = WaveOutDevice*;
+using HWAVEIN = WaveInDevice*;
+
+// Completion function: handle, message, the instance value given at open, parameter 1 (the
+// header for WOM_DONE / WIM_DATA), parameter 2 (0).
+using WaveOutProc = void (*)(HWAVEOUT, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t p2);
+using WaveInProc = void (*)(HWAVEIN, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t p2);
+
+// Where notices go: CALLBACK_THREAD with a thread identifier, or CALLBACK_FUNCTION with a
+// function and an instance value, or CALLBACK_NULL.
+struct WaveOutNotify {
+    std::uint32_t mode = CALLBACK_NULL;
+    thread::ThreadId thread = 0;
+    WaveOutProc function = nullptr;
+    std::uintptr_t instance = 0;
+};
+struct WaveInNotify {
+    std::uint32_t mode = CALLBACK_NULL;
+    thread::ThreadId thread = 0;
+    WaveInProc function = nullptr;
+    std::uintptr_t instance = 0;
+};
+
+// Output. With flags WAVE_FORMAT_QUERY, `out` may be null: the answer is 0 when the device
+// accepts the format, and nothing is opened.
+MMRESULT waveOutOpen(HWAVEOUT* out, std::uint32_t deviceId, const WAVEFORMATEX* format,
+                     const WaveOutNotify& notify, std::uint32_t flags = 0);
+MMRESULT waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* header, std::uint32_t headerSize);
+MMRESULT waveOutUnprepareHeader(HWAVEOUT h, WAVEHDR* header, std::uint32_t headerSize);
+MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* header, std::uint32_t headerSize);
+MMRESULT waveOutPause(HWAVEOUT h);
+MMRESULT waveOutRestart(HWAVEOUT h);
+MMRESULT waveOutReset(HWAVEOUT h);
+MMRESULT waveOutClose(HWAVEOUT h);
+MMRESULT waveOutGetPosition(HWAVEOUT h, MMTIME* time, std::uint32_t timeSize);
+// Fills `text` (at most `size` characters including the terminating zero) with a readable text
+// for `code`; MMSYSERR_BADERRNUM-like non-zero when the code is unknown.
+MMRESULT waveOutGetErrorText(MMRESULT code, char* text, std::uint32_t size);
+
+// Input. Recording into the queued headers begins at waveInStart.
+MMRESULT waveInOpen(HWAVEIN* in, std::uint32_t deviceId, const WAVEFORMATEX* format,
+                    const WaveInNotify& notify, std::uint32_t flags = 0);
+MMRESULT waveInPrepareHeader(HWAVEIN h, WAVEHDR* header, std::uint32_t headerSize);
+MMRESULT waveInUnprepareHeader(HWAVEIN h, WAVEHDR* header, std::uint32_t headerSize);
+MMRESULT waveInAddBuffer(HWAVEIN h, WAVEHDR* header, std::uint32_t headerSize);
+MMRESULT waveInStart(HWAVEIN h);
+MMRESULT waveInStop(HWAVEIN h);
+MMRESULT waveInReset(HWAVEIN h);
+MMRESULT waveInClose(HWAVEIN h);
+MMRESULT waveInGetErrorText(MMRESULT code, char* text, std::uint32_t size);
+
+} // namespace platform::mm

@@ -1,0 +1,24 @@
+#pragma once
+// Applying the application's look to Qt widgets. Internal to platform/ui.
+
+#include "platform/ui/colors.h"
+
+#include <QColor>
+#include <QLoggingCategory>
+
+class QWidget;
+
+namespace platform::ui::detail {
+
+inline QColor toQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
+
+// Background and static-text colours of the application's dialogs on a top-level widget.
+void applyDialogColors(QWidget* top);
+// Text colour on the background colour: static texts, read-only edits, check boxes.
+void applyStaticColors(QWidget* control);
+
+// The diagnostic trace: off by default, on with QT_LOGGING_RULES="plyra.trace=true".
+// Message boxes trace their caption and text here.
+Q_DECLARE_LOGGING_CATEGORY(trace)
+
+} // namespace platform::ui::detail

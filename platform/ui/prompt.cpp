@@ -1,0 +1,151 @@
+#include "platform/ui/prompt.h"
+
+#include "platform/ui/detail/qt_look.h"
+#include "platform/ui/detail/window_access.h"
+#include "platform/ui/window_thread.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
+
+namespace platform::ui {
+
+namespace {
+
+// Real dialogs on the window thread, in the application's colours.
+class QtPrompt final : public Prompt {
+public:
+    int showMessage(const MessageRequest& request) override
+    {
+        int result = IDOK;
+        runOnWindowThread([&] { result = show(request); });
+        return result;
+    }
+
+    std::optional<std::vector<std::string>> openFile(const OpenFileRequest& request) override
+    {
+        std::optional<std::vector<std::string>> result;
+        runOnWindowThread([&] { result = choose(request); });
+        return result;
+    }
+
+private:
+    static int show(const MessageRequest& request)
+    {
+        qCDebug(detail::trace).noquote() << "message box:" << QString::fromStdString(request.caption)
+                                         << "|" << QString::fromStdString(request.text);
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        switch (request.style & 0xF0) {
+        case MB_ICONERROR: icon = QMessageBox::Critical; break;
+        case MB_ICONQUESTION: icon = QMessageBox::Question; break;
+        case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
+        case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
+        default: break;
+        }
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+        switch (request.style & 0x0F) {
+        case MB_OKCANCEL: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+        case MB_YESNO: buttons = QMessageBox::Yes | QMessageBox::No; break;
+        default: break;
+        }
+        QWidget* owner = detail::qtWidget(request.owner);
+        if (owner == nullptr)
+            owner = QApplication::activeWindow();
+        QMessageBox box(icon, QString::fromStdString(request.caption),
+                        QString::fromStdString(request.text), buttons, owner);
+        box.setTextFormat(Qt::PlainText);
+        detail::applyDialogColors(&box);
+        for (QLabel* label : box.findChildren<QLabel*>())
+            detail::applyStaticColors(label);
+        switch (box.exec()) {
+        case QMessageBox::Cancel: return IDCANCEL;
+        case QMessageBox::Yes: return IDYES;
+        case QMessageBox::No: return IDNO;
+        default: return IDOK;
+        }
+    }
+
+    // "Text(*.a)|*.a|Other|*.b|" -> "Text(*.a) (*.a);;Other (*.b)"
+    static QStringList filters(const std::string& spec)
+    {
+        const QStringList parts = QString::fromStdString(spec).split('|');
+        QStringList out;
+        for (int i = 0; i + 1 < parts.size(); i += 2) {
+            if (parts[i].isEmpty())
+                break;
+            QString patterns = parts[i + 1];
+            patterns.replace(';', ' ');
+            out << parts[i] + " (" + patterns + ")";
+        }
+        return out;
+    }
+
+    static std::optional<std::vector<std::string>> choose(const OpenFileRequest& request)
+    {
+        QWidget* owner = detail::qtWidget(request.owner);
+        QFileDialog dialog(owner, QString::fromStdString(request.title));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        // Qt's own dialog: the same on every desktop, and it takes the application's colours.
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setOption(QFileDialog::ReadOnly, true);
+        const QStringList list = filters(request.filter);
+        dialog.setNameFilters(list);
+        if (request.selectedFilter >= 0 && request.selectedFilter < list.size())
+            dialog.selectNameFilter(list[request.selectedFilter]);
+        detail::applyDialogColors(&dialog);
+        qCDebug(detail::trace) << "open-file dialog";
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        std::vector<std::string> paths;
+        for (const QString& f : dialog.selectedFiles())
+            paths.push_back(f.toStdString());
+        if (paths.empty())
+            return std::nullopt;
+        return paths;
+    }
+};
+
+QtPrompt g_qtPrompt;
+std::atomic<Prompt*> g_prompt{nullptr};
+
+std::mutex g_titleMutex;  // guards g_title
+std::string g_title = "Plyra";
+
+} // namespace
+
+Prompt& prompt()
+{
+    Prompt* p = g_prompt.load();
+    return p != nullptr ? *p : g_qtPrompt;
+}
+
+void setPrompt(Prompt* p)
+{
+    g_prompt.store(p == &g_qtPrompt ? nullptr : p);
+}
+
+int appMessageBox(const std::string& text, std::uint32_t style)
+{
+    return prompt().showMessage(MessageRequest{text, appTitle(), style, nullptr});
+}
+
+std::string appTitle()
+{
+    std::lock_guard lock(g_titleMutex);
+    return g_title;
+}
+
+void setAppTitle(const std::string& title)
+{
+    std::lock_guard lock(g_titleMutex);
+    g_title = title;
+}
+
+} // namespace platform::ui
