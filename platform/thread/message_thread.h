@@ -66,7 +66,7 @@ protected:
     virtual bool initInstance() { return true; }
     // Runs for each message, on the thread.
     virtual void onMessage(const ThreadMessage& message) = 0;
-    // Runs last on the thread, after the loop ended.
+    // Runs last on the thread, after the loop ended (also when initInstance() returned false).
     virtual void exitInstance() {}
 
 private:
