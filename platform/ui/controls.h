@@ -1,0 +1,78 @@
+#pragma once
+// The controls a dialog's members bind to. Each is a Window bound to the widget the dialog
+// made from its template (see DataExchange::control).
+
+#include "platform/ui/resources.h"
+#include "platform/ui/window.h"
+
+namespace platform::ui {
+
+class Dialog;
+
+// Static text or picture.
+class Static : public Window {
+public:
+    // Shows `bitmap` and takes its size.
+    void setBitmap(const Bitmap& bitmap);
+};
+
+class Edit : public Window {
+public:
+    bool isReadOnly() const;
+};
+
+inline constexpr int BST_UNCHECKED = 0;
+inline constexpr int BST_CHECKED = 1;
+
+// Push button or check box.
+class Button : public Window {
+public:
+    int getCheck() const;  // BST_CHECKED or BST_UNCHECKED
+    void setCheck(int state);
+    // Clicks it as the user would: a check box toggles, the command reaches the dialog.
+    void click();
+};
+
+// A track bar.
+class SliderCtrl : public Window {
+public:
+    void setRange(int minimum, int maximum, bool redraw = false);
+    int getRangeMin() const;
+    int getRangeMax() const;
+    void setPos(int position);
+    int getPos() const;
+};
+
+// The animation control. It shows nothing here: the main window uses it, hidden, as the owner
+// of its media windows; `ownerKey()` is what it passes as their parent.
+class AnimateCtrl : public Window {
+public:
+    const void* ownerKey() const { return this; }
+};
+
+// A button drawn from bitmaps: normal, pressed, focused and disabled faces. Without a normal face
+// it is a plain owner-drawn button showing its caption.
+class BitmapButton : public Button {
+public:
+    BitmapButton();
+    ~BitmapButton() override;
+
+    // Binds to control `id` of `parent`, reads its caption and loads the bitmaps named caption +
+    // "U", "D", "F", "X" (case-insensitive; all but "U" optional), then takes the size of "U".
+    // False, with a diagnostic, when "U" is missing.
+    bool autoLoad(int id, Dialog& parent);
+    bool loadBitmaps(const std::string& normal, const std::string& pressed = {},
+                     const std::string& focused = {}, const std::string& disabled = {});
+    void sizeToContent();
+
+    const Bitmap& normalBitmap() const { return m_normal; }
+    const Bitmap& pressedBitmap() const { return m_pressed; }
+    const Bitmap& focusedBitmap() const { return m_focused; }
+    const Bitmap& disabledBitmap() const { return m_disabled; }
+
+private:
+    void installDrawer();
+    Bitmap m_normal, m_pressed, m_focused, m_disabled;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,326 @@
+#include "platform/ui/detail/widgets.h"
+
+#include "platform/ui/detail/qt_look.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionButton>
+#include <QTimerEvent>
+
+namespace platform::ui::detail {
+
+QString widgetText(const QWidget* w)
+{
+    if (auto t = dynamic_cast<const TextAccess*>(w))
+        return t->plyraText();
+    return w->windowTitle();
+}
+
+void setWidgetText(QWidget* w, const QString& text)
+{
+    if (auto t = dynamic_cast<TextAccess*>(w))
+        t->plyraSetText(text);
+    else
+        w->setWindowTitle(text);
+}
+
+// ---- DialogFrame --------------------------------------------------------------------------
+
+DialogFrame::DialogFrame(DialogLink& link, bool caption, int border)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+    , m_link(link)
+    , m_client(new ClientArea(link, this))
+    , m_border(border)
+    , m_captionHeight(caption ? kCaptionHeight : 0)
+{
+    setFocusPolicy(Qt::ClickFocus);
+    // On Wayland a mask clips only input, so what lies outside the region must be transparent.
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        setAttribute(Qt::WA_TranslucentBackground);
+    m_client->move(clientOrigin());
+}
+
+void DialogFrame::setClientSize(QSize size)
+{
+    m_client->setGeometry(QRect(clientOrigin(), size));
+    setFixedSize(size.width() + 2 * m_border, size.height() + 2 * m_border + m_captionHeight);
+}
+
+void DialogFrame::setRegion(const QRegion& region)
+{
+    m_region = region;
+    if (region.isEmpty())
+        clearMask();
+    else
+        setMask(region);
+    update();
+}
+
+void DialogFrame::plyraSetText(const QString& text)
+{
+    setWindowTitle(text);
+    update(QRect(0, 0, width(), m_border + m_captionHeight));
+}
+
+void DialogFrame::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (!m_region.isEmpty())
+        p.setClipRegion(m_region);
+    const DialogColors colors = dialogColors();
+    const QColor background = colors.set ? toQColor(colors.background) : palette().color(QPalette::Window);
+    const QColor text = colors.set ? toQColor(colors.text) : palette().color(QPalette::WindowText);
+    p.fillRect(rect(), background);
+
+    // The raised frame: light outer edge, dark inner edge, like a dialog frame of the 3-D look.
+    const QRect r = rect();
+    p.setPen(background.lighter(160));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(background.darker(220));
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+
+    if (m_captionHeight > 0) {
+        const QRect strip(m_border, m_border, width() - 2 * m_border, m_captionHeight - 1);
+        QLinearGradient g(strip.topLeft(), strip.bottomLeft());
+        g.setColorAt(0.0, background.darker(260));
+        g.setColorAt(0.5, background.darker(170));
+        g.setColorAt(1.0, background.darker(300));
+        p.fillRect(strip, g);
+        QFont f = font();
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(text);
+        // Leading blanks of the title are kept: they place the text along the strip.
+        p.drawText(strip.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                   windowTitle());
+    }
+}
+
+void DialogFrame::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && e->position().y() < m_border + m_captionHeight) {
+        m_dragging = true;
+        m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
+        const QPixmap icon = m_link.dragIcon();
+        if (!icon.isNull())
+            setCursor(QCursor(icon));
+        e->accept();
+        return;
+    }
+    QWidget::mousePressEvent(e);
+}
+
+void DialogFrame::mouseMoveEvent(QMouseEvent* e)
+{
+    if (m_dragging) {
+        move(e->globalPosition().toPoint() - m_dragOffset);
+        e->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(e);
+}
+
+void DialogFrame::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (m_dragging && e->button() == Qt::LeftButton) {
+        m_dragging = false;
+        unsetCursor();
+        e->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(e);
+}
+
+void DialogFrame::keyPressEvent(QKeyEvent* e)
+{
+    QWidget* focus = focusWidget();
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter on a focused push button presses it; anywhere else it is OK.
+        if (auto b = qobject_cast<QAbstractButton*>(focus); b != nullptr && qobject_cast<QCheckBox*>(b) == nullptr)
+            b->click();
+        else
+            m_link.send(Message::command(IDC_OK));
+        e->accept();
+        return;
+    case Qt::Key_Escape:
+        m_link.send(Message::command(IDC_CANCEL));
+        e->accept();
+        return;
+    default:
+        break;
+    }
+    const QString t = e->text();
+    const bool toWindowItself = focus == nullptr || focus == this || focus == m_client;
+    if (toWindowItself && !t.isEmpty() && t.at(0).isPrint() &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        for (char32_t ch : t.toUcs4())
+            m_link.send(Message::character(ch));
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void DialogFrame::closeEvent(QCloseEvent* e)
+{
+    // The window-close message: the map decides; the dialog ends through its own paths.
+    e->ignore();
+    m_link.send(Message::close());
+}
+
+int DialogFrame::startWindowTimer(int id, int ms)
+{
+    stopWindowTimer(id);
+    const int qtId = startTimer(ms < 1 ? 1 : ms, Qt::CoarseTimer);
+    if (qtId != 0)
+        m_timers[id] = qtId;
+    return qtId;
+}
+
+bool DialogFrame::stopWindowTimer(int id)
+{
+    auto it = m_timers.find(id);
+    if (it == m_timers.end())
+        return false;
+    killTimer(it->second);
+    m_timers.erase(it);
+    return true;
+}
+
+void DialogFrame::timerEvent(QTimerEvent* e)
+{
+    for (const auto& [id, qtId] : m_timers) {
+        if (qtId == e->timerId()) {
+            m_link.send(Message::timer(id));
+            return;
+        }
+    }
+    QWidget::timerEvent(e);
+}
+
+void DialogFrame::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    m_link.send(Message{MessageKind::ShowWindow, 0, 0, 1});
+}
+
+void DialogFrame::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    m_link.send(Message{MessageKind::ShowWindow, 0, 0, 0});
+}
+
+void DialogFrame::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::WindowStateChange)
+        m_client->update();
+    QWidget::changeEvent(e);
+}
+
+// ---- ClientArea ---------------------------------------------------------------------------
+
+ClientArea::ClientArea(DialogLink& link, QWidget* parent)
+    : QWidget(parent)
+    , m_link(link)
+{
+}
+
+void ClientArea::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    m_link.paintClient(p);
+}
+
+void ClientArea::mousePressEvent(QMouseEvent* e)
+{
+    // A click on the dialog's own background gives the dialog the keyboard, as it has no
+    // control under the mouse: characters typed then reach the window itself.
+    if (QWidget* top = window())
+        top->setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(e);
+}
+
+// ---- controls -----------------------------------------------------------------------------
+
+EditField::EditField(QWidget* parent, bool upperCase)
+    : QLineEdit(parent)
+    , m_upperCase(upperCase)
+{
+    if (m_upperCase) {
+        connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+            const int cursor = cursorPosition();
+            if (t != t.toUpper()) {
+                setText(t.toUpper());
+                setCursorPosition(cursor);
+            }
+        });
+    }
+}
+
+void EditField::plyraSetText(const QString& t)
+{
+    setText(m_upperCase ? t.toUpper() : t);
+}
+
+OwnerDrawField::OwnerDrawField(QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void OwnerDrawField::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const State s{isDown(), hasFocus(), !isEnabled()};
+    if (m_drawer && m_drawer(p, rect(), s))
+        return;
+    // No picture: a plain raised face with the caption.
+    QRect r = rect().adjusted(0, 0, -1, -1);
+    p.fillRect(r, palette().color(QPalette::Button));
+    p.setPen(s.pressed ? palette().color(QPalette::Dark) : palette().color(QPalette::Light));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(s.pressed ? palette().color(QPalette::Light) : palette().color(QPalette::Dark));
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+    p.setPen(palette().color(s.disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText));
+    p.drawText(rect().translated(s.pressed ? 1 : 0, s.pressed ? 1 : 0), Qt::AlignCenter, text());
+}
+
+SliderField::SliderField(DialogLink& link, int id, Qt::Orientation orientation, QWidget* parent)
+    : QSlider(orientation, parent)
+    , m_link(link)
+    , m_id(id)
+{
+    setTickPosition(QSlider::NoTicks);
+    connect(this, &QAbstractSlider::actionTriggered, this, [this](int) {
+        const MessageKind kind = this->orientation() == Qt::Horizontal ? MessageKind::HScroll : MessageKind::VScroll;
+        m_link.send(Message{kind, m_id, 0, sliderPosition()});
+    });
+}
+
+void SliderField::paintEvent(QPaintEvent* e)
+{
+    constexpr std::intptr_t kSkipDefault = 0x4;
+    if (m_link.send(Message::notify(m_id, NM_CUSTOMDRAW)) & kSkipDefault)
+        return;
+    QSlider::paintEvent(e);
+}
+
+void SliderField::mouseReleaseEvent(QMouseEvent* e)
+{
+    QSlider::mouseReleaseEvent(e);
+    if (e->button() == Qt::LeftButton)
+        m_link.send(Message::notify(m_id, NM_RELEASEDCAPTURE));
+}
+
+} // namespace platform::ui::detail

@@ -1,0 +1,177 @@
+#pragma once
+// The Qt widgets behind our windows. Internal to platform/ui.
+// Every widget that talks back does so through DialogLink: its notifications become messages
+// of the dialog's message map, on the window thread.
+
+#include "platform/ui/types.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegion>
+#include <QSlider>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+class QPainter;
+
+namespace platform::ui::detail {
+
+// What a dialog offers its widgets.
+class DialogLink {
+public:
+    virtual ~DialogLink() = default;
+    // Dispatches through the message map (or the default handling); returns the result.
+    virtual std::intptr_t send(const Message& message) = 0;
+    // Paints the client area: the Paint message with `painter` as its paint context.
+    virtual void paintClient(QPainter& painter) = 0;
+    // The icon to show while the window is dragged; null when the map has none.
+    virtual QPixmap dragIcon() = 0;
+};
+
+// Text of a widget: controls keep it in their own text, a top-level in its title.
+class TextAccess {
+public:
+    virtual ~TextAccess() = default;
+    virtual QString plyraText() const = 0;
+    virtual void plyraSetText(const QString& text) = 0;
+};
+
+QString widgetText(const QWidget* w);
+void setWidgetText(QWidget* w, const QString& text);
+
+// The top-level window: draws its own frame and caption strip around the client area, clipped
+// to the window region when one is set, and moves when the caption is dragged.
+class DialogFrame final : public QWidget, public TextAccess {
+public:
+    DialogFrame(DialogLink& link, bool caption, int border);
+    QWidget* client() const { return m_client; }
+    int border() const { return m_border; }
+    int captionHeight() const { return m_captionHeight; }
+    QPoint clientOrigin() const { return QPoint(m_border, m_border + m_captionHeight); }
+    void setClientSize(QSize size);
+    void setRegion(const QRegion& region);  // window coordinates; empty: none
+    const QRegion& region() const { return m_region; }
+
+    int startWindowTimer(int id, int ms);
+    bool stopWindowTimer(int id);
+    bool hasWindowTimer(int id) const { return m_timers.count(id) != 0; }
+
+    QString plyraText() const override { return windowTitle(); }
+    void plyraSetText(const QString& text) override;
+
+    static constexpr int kCaptionHeight = 19;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void closeEvent(QCloseEvent*) override;
+    void timerEvent(QTimerEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+    void changeEvent(QEvent*) override;
+
+private:
+    DialogLink& m_link;
+    QWidget* m_client;  // owned by Qt's parent chain
+    int m_border;
+    int m_captionHeight;
+    QRegion m_region;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+    std::map<int, int> m_timers;  // our id -> Qt timer id
+};
+
+// The client area: the dialog's Paint message paints it.
+class ClientArea final : public QWidget {
+public:
+    ClientArea(DialogLink& link, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+
+private:
+    DialogLink& m_link;
+};
+
+class TextLabel final : public QLabel, public TextAccess {
+public:
+    using QLabel::QLabel;
+    QString plyraText() const override { return text(); }
+    void plyraSetText(const QString& t) override { setText(t); }
+};
+
+class EditField final : public QLineEdit, public TextAccess {
+public:
+    EditField(QWidget* parent, bool upperCase);
+    QString plyraText() const override { return text(); }
+    void plyraSetText(const QString& t) override;
+
+private:
+    bool m_upperCase;
+};
+
+// A check box whose whole rectangle takes the click, not only its box and text.
+class CheckField final : public QCheckBox, public TextAccess {
+public:
+    using QCheckBox::QCheckBox;
+    QString plyraText() const override { return text(); }
+    void plyraSetText(const QString& t) override { setText(t); }
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+class PushField final : public QPushButton, public TextAccess {
+public:
+    using QPushButton::QPushButton;
+    QString plyraText() const override { return text(); }
+    void plyraSetText(const QString& t) override { setText(t); }
+};
+
+// A button that its owner draws. Without a drawer it shows a raised face with its caption.
+class OwnerDrawField final : public QAbstractButton, public TextAccess {
+public:
+    struct State {
+        bool pressed = false;
+        bool focused = false;
+        bool disabled = false;
+    };
+    using Drawer = std::function<bool(QPainter&, const QRect&, State)>;  // false: not drawn
+
+    explicit OwnerDrawField(QWidget* parent);
+    void setDrawer(Drawer drawer) { m_drawer = std::move(drawer); update(); }
+    QString plyraText() const override { return text(); }
+    void plyraSetText(const QString& t) override { setText(t); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Drawer m_drawer;
+};
+
+// A track bar. Paints after a custom-draw notification, reports the release of the mouse as a
+// released-capture notification and thumb moves as scroll messages.
+class SliderField final : public QSlider {
+public:
+    SliderField(DialogLink& link, int id, Qt::Orientation orientation, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    DialogLink& m_link;
+    int m_id;
+};
+
+} // namespace platform::ui::detail

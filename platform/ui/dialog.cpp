@@ -1,0 +1,509 @@
+#include "platform/ui/dialog.h"
+
+#include "platform/ui/data_exchange.h"
+#include "platform/ui/detail/qt_look.h"
+#include "platform/ui/detail/qt_region.h"
+#include "platform/ui/detail/qt_resources.h"
+#include "platform/ui/detail/widgets.h"
+#include "platform/ui/prompt.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+
+#include <map>
+#include <vector>
+
+namespace platform::ui {
+
+namespace {
+
+constexpr int kFrameBorder = 3;  // the fixed frame of a dialog with a caption
+
+Qt::Alignment editAlignment(std::uint32_t style)
+{
+    if (style & ES_CENTER)
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    if (style & ES_RIGHT)
+        return Qt::AlignRight | Qt::AlignVCenter;
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+} // namespace
+
+struct Dialog::Impl final : detail::DialogLink {
+    Dialog& self;
+    detail::DialogFrame* frame = nullptr;  // owned; deleted by destroy()
+    std::map<int, std::unique_ptr<Window>> items;
+    BaseUnits units;
+    QPainter* painter = nullptr;  // the client's painter during a Paint message
+    std::vector<const Message*> dispatching;  // messages being dispatched, innermost last
+    QEventLoop* loop = nullptr;
+    bool ended = false;
+    int result = 0;
+    Icon bigIcon, smallIcon, queriedDragIcon;
+    Region region;
+
+    explicit Impl(Dialog& d)
+        : self(d)
+    {
+    }
+
+    std::intptr_t send(const Message& m) override
+    {
+        std::intptr_t r = 0;
+        dispatching.push_back(&m);
+        try {
+            if (!self.onMessage(m, r))
+                defaults(m, r);
+        } catch (const DataExchangeFailure&) {
+            // Already reported by its prompt.
+        } catch (const std::exception& e) {
+            appMessageBox(e.what(), MB_OK | MB_ICONEXCLAMATION);
+        } catch (...) {
+            appMessageBox("An unexpected error occurred.", MB_OK | MB_ICONEXCLAMATION);
+        }
+        dispatching.pop_back();
+        return r;
+    }
+
+    void defaults(const Message& m, std::intptr_t& r)
+    {
+        switch (m.kind) {
+        case MessageKind::Command:
+            if (m.id == IDC_OK)
+                self.onOK();
+            else if (m.id == IDC_CANCEL)
+                self.onCancel();
+            break;
+        case MessageKind::Close:
+            self.onCancel();
+            break;
+        case MessageKind::QueryDragIcon:
+            r = 0;
+            break;
+        default:
+            break;
+        }
+    }
+
+    void paintClient(QPainter& p) override
+    {
+        painter = &p;
+        send(Message::paint());
+        painter = nullptr;
+    }
+
+    QPixmap dragIcon() override
+    {
+        queriedDragIcon = Icon();
+        if (send(Message{MessageKind::QueryDragIcon, 0, 0, 0}) == 0)
+            return {};
+        return detail::iconPixmap(queriedDragIcon, QSize(32, 32));
+    }
+
+    QWidget* makeControl(const ControlTemplate& c, QWidget* parent)
+    {
+        QWidget* w = nullptr;
+        switch (c.kind) {
+        case ControlKind::Static: {
+            auto label = new detail::TextLabel(parent);
+            if ((c.style & 0x1F) == SS_BITMAP) {
+                const Bitmap b = resources::bitmap(c.image);
+                label->setPixmap(detail::toPixmap(b));
+            } else if ((c.style & 0x1F) == SS_BLACKFRAME) {
+                label->setFrameStyle(QFrame::Box | QFrame::Plain);
+                QPalette p = label->palette();
+                p.setColor(QPalette::WindowText, Qt::black);
+                label->setPalette(p);
+            } else {
+                label->setText(QString::fromStdString(c.text));
+                label->setAlignment(((c.style & 0x1F) == SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+                detail::applyStaticColors(label);
+            }
+            w = label;
+            break;
+        }
+        case ControlKind::Edit: {
+            auto edit = new detail::EditField(parent, (c.style & ES_UPPERCASE) != 0);
+            edit->setAlignment(editAlignment(c.style));
+            edit->setFrame((c.style & WS_BORDER) != 0);
+            edit->setTextMargins(0, 0, 0, 0);
+            if (c.style & ES_READONLY) {
+                edit->setReadOnly(true);
+                detail::applyStaticColors(edit);
+            }
+            w = edit;
+            break;
+        }
+        case ControlKind::PushButton: {
+            auto b = new detail::PushField(QString::fromStdString(c.text), parent);
+            b->setAutoDefault(false);
+            connectClick(b, c.id);
+            w = b;
+            break;
+        }
+        case ControlKind::CheckBox: {
+            auto b = new detail::CheckField(QString::fromStdString(c.text), parent);
+            QPalette p = b->palette();
+            const DialogColors colors = dialogColors();
+            if (colors.set)
+                p.setColor(QPalette::WindowText, detail::toQColor(colors.text));
+            b->setPalette(p);
+            connectClick(b, c.id);
+            w = b;
+            break;
+        }
+        case ControlKind::OwnerDrawButton: {
+            auto b = new detail::OwnerDrawField(parent);
+            b->setText(QString::fromStdString(c.text));
+            connectClick(b, c.id);
+            w = b;
+            break;
+        }
+        case ControlKind::Slider: {
+            const bool vertical = (c.style & TBS_VERT) != 0;
+            auto s = new detail::SliderField(*this, c.id, vertical ? Qt::Vertical : Qt::Horizontal, parent);
+            // Track bars run from the top down when vertical.
+            s->setInvertedAppearance(vertical);
+            s->setInvertedControls(vertical);
+            s->setRange(0, 100);
+            w = s;
+            break;
+        }
+        case ControlKind::Animation:
+            w = new QWidget(parent);
+            break;
+        }
+        const Rect r = place(c);
+        w->setGeometry(r.left, r.top, r.width(), r.height());
+        if ((c.style & 0x1F) == SS_BITMAP && c.kind == ControlKind::Static) {
+            const Bitmap b = resources::bitmap(c.image);
+            if (!b.isNull())
+                w->resize(b.size().cx, b.size().cy);
+        }
+        w->setEnabled((c.style & WS_DISABLED) == 0);
+        w->setHidden((c.style & WS_VISIBLE) == 0);
+        if (c.kind == ControlKind::Static || c.kind == ControlKind::Animation)
+            w->setFocusPolicy(Qt::NoFocus);
+        else
+            w->setFocusPolicy((c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+        return w;
+    }
+
+    Rect place(const ControlTemplate& c) const
+    {
+        const Rect at = mapDialogRect(Rect{c.x, c.y, c.cx, c.cy}, units);
+        // Position and size are mapped one by one, as the dialog manager does.
+        return Rect{at.left, at.top, at.left + at.right, at.top + at.bottom};
+    }
+
+    void connectClick(QAbstractButton* b, int id)
+    {
+        QObject::connect(b, &QAbstractButton::clicked, b, [this, id] { send(Message::command(id)); });
+    }
+
+    void destroy()
+    {
+        items.clear();
+        delete frame;
+        frame = nullptr;
+    }
+};
+
+Dialog::Dialog(int templateId, Window*)
+    : m_impl(std::make_unique<Impl>(*this))
+    , m_templateId(templateId)
+{
+}
+
+Dialog::~Dialog()
+{
+    m_impl->destroy();
+}
+
+bool Dialog::create()
+{
+    if (m_impl->frame != nullptr)
+        return true;
+    const DialogTemplate* t = resources::dialog(m_templateId);
+    if (t == nullptr) {
+        qCWarning(detail::trace) << "no dialog template" << m_templateId;
+        return false;
+    }
+    registerDialogFonts();
+    m_impl->ended = false;
+    m_impl->result = 0;
+    const bool caption = (t->style & WS_CAPTION) == WS_CAPTION;
+    const int border = caption || (t->style & DS_MODALFRAME) ? kFrameBorder : 0;
+    auto frame = new detail::DialogFrame(*m_impl, caption, border);
+    m_impl->frame = frame;
+    frame->setFont(QFont(QString::fromStdString(t->fontName), t->fontPoints));
+    detail::applyDialogColors(frame);
+    frame->setWindowTitle(QString::fromStdString(t->caption));
+    m_impl->units = ui::baseUnits(t->fontName, t->fontPoints);
+    const Size client = mapDialogSize(Size{t->cx, t->cy}, m_impl->units);
+    frame->setClientSize(QSize(client.cx, client.cy));
+    bind(frame, m_templateId);
+
+    for (const ControlTemplate& c : t->controls) {
+        QWidget* w = m_impl->makeControl(c, frame->client());
+        auto item = std::make_unique<Window>();
+        item->bind(w, c.id);
+        // Several controls may share -1 (labels); only numbered ones are looked up.
+        if (c.id != -1)
+            m_impl->items[c.id] = std::move(item);
+        else
+            m_impl->items[-1000 - static_cast<int>(m_impl->items.size())] = std::move(item);
+    }
+
+    bool focusFirst = true;
+    try {
+        focusFirst = onInitDialog();
+    } catch (const DataExchangeFailure&) {
+    } catch (const std::exception& e) {
+        appMessageBox(e.what(), MB_OK | MB_ICONEXCLAMATION);
+    }
+    if (focusFirst && m_impl->frame != nullptr) {
+        for (QWidget* w : frame->client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w->focusPolicy() & Qt::TabFocus && !w->isHidden() && w->isEnabled()) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+int Dialog::doModal()
+{
+    if (!create())
+        return -1;
+    detail::DialogFrame* frame = m_impl->frame;
+    if (!m_impl->ended) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect avail = screen->availableGeometry();
+            frame->move(avail.center() - QPoint(frame->width() / 2, frame->height() / 2));
+        }
+        frame->show();
+        frame->raise();
+        frame->activateWindow();
+        QEventLoop loop;
+        m_impl->loop = &loop;
+        if (!m_impl->ended)
+            loop.exec();
+        m_impl->loop = nullptr;
+    }
+    destroyWindow();
+    return m_impl->result;
+}
+
+void Dialog::destroyWindow()
+{
+    m_impl->destroy();
+}
+
+bool Dialog::isCreated() const { return m_impl->frame != nullptr; }
+
+void Dialog::endDialog(int result)
+{
+    m_impl->ended = true;
+    m_impl->result = result;
+    if (m_impl->loop != nullptr)
+        m_impl->loop->quit();
+    else if (m_impl->frame != nullptr)
+        m_impl->frame->hide();
+}
+
+bool Dialog::hasEnded() const { return m_impl->ended; }
+int Dialog::result() const { return m_impl->result; }
+
+bool Dialog::updateData(bool saveAndValidate)
+{
+    DataExchange dx(*this, saveAndValidate);
+    try {
+        doDataExchange(dx);
+    } catch (const DataExchangeFailure&) {
+        return false;
+    }
+    return true;
+}
+
+Window* Dialog::getDlgItem(int id) const
+{
+    auto it = m_impl->items.find(id);
+    return it == m_impl->items.end() ? nullptr : it->second.get();
+}
+
+std::intptr_t Dialog::sendMessage(const Message& message)
+{
+    return m_impl->send(message);
+}
+
+void Dialog::postMessage(const Message& message)
+{
+    if (m_impl->frame == nullptr)
+        return;
+    Impl* impl = m_impl.get();
+    QMetaObject::invokeMethod(m_impl->frame, [impl, message] { impl->send(message); }, Qt::QueuedConnection);
+}
+
+bool Dialog::setTimer(int id, int ms)
+{
+    return m_impl->frame != nullptr && m_impl->frame->startWindowTimer(id, ms) != 0;
+}
+
+bool Dialog::killTimer(int id)
+{
+    return m_impl->frame != nullptr && m_impl->frame->stopWindowTimer(id);
+}
+
+bool Dialog::hasTimer(int id) const
+{
+    return m_impl->frame != nullptr && m_impl->frame->hasWindowTimer(id);
+}
+
+void Dialog::setIcon(const Icon& icon, bool big)
+{
+    (big ? m_impl->bigIcon : m_impl->smallIcon) = icon;
+    if (m_impl->frame != nullptr && big)
+        m_impl->frame->setWindowIcon(detail::toQIcon(icon));
+}
+
+Icon Dialog::icon(bool big) const { return big ? m_impl->bigIcon : m_impl->smallIcon; }
+
+void Dialog::setWindowRgn(const Region& region, bool redraw)
+{
+    m_impl->region = region;
+    if (m_impl->frame == nullptr)
+        return;
+    m_impl->frame->setRegion(region.data() ? region.data()->region : QRegion());
+    if (redraw)
+        m_impl->frame->update();
+}
+
+Region Dialog::windowRgn() const { return m_impl->region; }
+
+bool Dialog::isIconic() const
+{
+    return m_impl->frame != nullptr && m_impl->frame->isMinimized();
+}
+
+Rect Dialog::clientRect() const
+{
+    if (m_impl->frame == nullptr)
+        return {};
+    const QWidget* c = m_impl->frame->client();
+    return Rect{0, 0, c->width(), c->height()};
+}
+
+Rect Dialog::windowRect() const
+{
+    if (m_impl->frame == nullptr)
+        return {};
+    return Rect{0, 0, m_impl->frame->width(), m_impl->frame->height()};
+}
+
+Point Dialog::clientOrigin() const
+{
+    if (m_impl->frame == nullptr)
+        return {};
+    const QPoint o = m_impl->frame->clientOrigin();
+    return Point{o.x(), o.y()};
+}
+
+BaseUnits Dialog::baseUnits() const { return m_impl->units; }
+
+int Dialog::messageBox(const std::string& text, const std::string& caption, std::uint32_t style)
+{
+    return prompt().showMessage(MessageRequest{text, caption, style, this});
+}
+
+void Dialog::setQueriedDragIcon(const Icon& icon) { m_impl->queriedDragIcon = icon; }
+
+bool Dialog::saveScreenshot(const std::string& pngPath) const
+{
+    detail::DialogFrame* frame = m_impl->frame;
+    if (frame == nullptr)
+        return false;
+    QImage image(frame->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const QRegion clip = frame->region().isEmpty() ? QRegion(frame->rect()) : frame->region();
+    frame->render(&image, QPoint(), clip);
+    return image.save(QString::fromStdString(pngPath), "PNG");
+}
+
+bool Dialog::onInitDialog()
+{
+    updateData(false);
+    return true;
+}
+
+void Dialog::onOK()
+{
+    if (updateData(true))
+        endDialog(IDOK);
+}
+
+void Dialog::onCancel()
+{
+    endDialog(IDCANCEL);
+}
+
+bool Dialog::onMessage(const Message&, std::intptr_t&)
+{
+    return false;
+}
+
+void Dialog::defaultHandling()
+{
+    if (m_impl->dispatching.empty())
+        return;
+    std::intptr_t r = 0;
+    m_impl->defaults(*m_impl->dispatching.back(), r);
+}
+
+} // namespace platform::ui
+
+// ---- PaintContext ---------------------------------------------------------------------------
+
+#include "platform/ui/paint_context.h"
+
+namespace platform::ui {
+
+PaintContext::PaintContext(Dialog& dialog)
+    : m_dialog(dialog)
+{
+}
+
+PaintContext::~PaintContext() = default;
+
+bool PaintContext::isValid() const
+{
+    return m_dialog.m_impl->painter != nullptr;
+}
+
+void PaintContext::eraseIconBackground()
+{
+    QPainter* p = m_dialog.m_impl->painter;
+    if (p == nullptr || m_dialog.m_impl->frame == nullptr)
+        return;
+    const DialogColors c = dialogColors();
+    const QColor bg = c.set ? detail::toQColor(c.background) : m_dialog.m_impl->frame->palette().color(QPalette::Window);
+    p->fillRect(m_dialog.m_impl->frame->client()->rect(), bg);
+}
+
+void PaintContext::drawIcon(int x, int y, const Icon& icon)
+{
+    QPainter* p = m_dialog.m_impl->painter;
+    if (p == nullptr)
+        return;
+    const int cx = systemMetric(SM_CXICON), cy = systemMetric(SM_CYICON);
+    p->drawPixmap(x, y, detail::iconPixmap(icon, QSize(cx, cy)));
+}
+
+} // namespace platform::ui
