@@ -1,0 +1,46 @@
+#pragma once
+// Inside of an open multimedia file: shared by the byte I/O (riff.cpp) and the chunk navigation
+// (riff_chunks.cpp). Not part of the public interface.
+
+#include "platform/mm/riff.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace platform::mm {
+
+struct MmioFile {
+    int fd = -1;                            // the file; -1 for a memory view
+    const unsigned char* memory = nullptr;  // memory view (read-only)
+    std::int64_t memorySize = 0;
+    bool writable = false;
+    std::size_t bufferCapacity = 0;         // 0: unbuffered writes
+    std::vector<char> pending;              // bytes written, not yet in the file
+    std::int64_t pendingStart = 0;          // file offset of pending[0]
+    std::int64_t position = 0;              // where the next read or write happens
+};
+
+namespace detail {
+
+// Largest file a RIFF size field can describe.
+inline constexpr std::int64_t kMaxRiffFileBytes = 0xFFFFFFFFll;
+
+// Length of the file including what is still buffered; -1 when it cannot be known.
+std::int64_t fileLength(MmioFile& f);
+
+inline void putLe32(unsigned char* p, std::uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+inline std::uint32_t getLe32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
+        | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+} // namespace detail
+} // namespace platform::mm
