@@ -16,6 +16,7 @@ inline constexpr MMRESULT MMSYSERR_ALLOCATED = 4;    // device busy
 inline constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;  // null or closed handle
 inline constexpr MMRESULT MMSYSERR_NODRIVER = 6;     // no device can be opened
 inline constexpr MMRESULT MMSYSERR_NOMEM = 7;
+inline constexpr MMRESULT MMSYSERR_BADERRNUM = 9;   // no text for this code
 inline constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
 inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 inline constexpr MMRESULT WAVERR_BADFORMAT = 32;     // format not accepted by the device

@@ -1,0 +1,365 @@
+#include "platform/mm/wave_stream.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace platform::mm::detail {
+namespace {
+
+// Headers smaller than this are not headers of ours: 32 bytes is the record's size on the
+// platform the callers were first written for; sizeof(WAVEHDR) is larger here.
+constexpr std::uint32_t kMinHeaderSize = 32;
+// How long a command waits for the service thread; it answers within a device poll, so this is
+// reached only if the device hangs.
+constexpr std::chrono::seconds kCommandTimeout{5};
+// How long the service waits for the device's delay to go down when there is nothing to write.
+constexpr std::uint32_t kProgressWaitMs = 10;
+
+// Flags are read by callers without our lock (a player looks at WHDR_DONE from another thread),
+// so they are written atomically.
+void setFlags(WAVEHDR* h, std::uint32_t set, std::uint32_t clear) {
+    std::atomic_ref<std::uint32_t> flags(h->dwFlags);
+    std::uint32_t old = flags.load(std::memory_order_relaxed);
+    while (!flags.compare_exchange_weak(old, (old & ~clear) | set, std::memory_order_release,
+                                        std::memory_order_relaxed)) {
+    }
+}
+std::uint32_t flagsOf(WAVEHDR* h) {
+    return std::atomic_ref<std::uint32_t>(h->dwFlags).load(std::memory_order_acquire);
+}
+
+MMRESULT checkHeader(const WAVEHDR* h, std::uint32_t size) {
+    if (!h || size < kMinHeaderSize) return MMSYSERR_INVALPARAM;
+    if (!h->lpData && h->dwBufferLength > 0) return MMSYSERR_INVALPARAM;
+    return MMSYSERR_NOERROR;
+}
+
+} // namespace
+
+WaveStream::WaveStream(std::unique_ptr<audio::Device> device, std::shared_ptr<WaveNotifier> notifier)
+    : m_direction(device->direction()),
+      m_bytesPerFrame(device->format().bytesPerFrame()),
+      m_rateHz(device->format().rate_hz),
+      m_chunkFrames(std::max(1u, device->format().rate_hz / 50)),  // 20 ms
+      m_device(std::move(device)),
+      m_notifier(std::move(notifier)) {}
+
+WaveStream::~WaveStream() {
+    if (m_service.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+            poke();
+        }
+        m_service.join();
+    }
+}
+
+bool WaveStream::startService() {
+    try {
+        m_service = std::thread([this] { serviceLoop(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void WaveStream::notify(std::uint32_t message) {
+    if (m_notifier) m_notifier->push(message, nullptr);
+}
+
+// ---- caller side ----
+
+MMRESULT WaveStream::prepare(WAVEHDR* header, std::uint32_t headerSize) {
+    if (MMRESULT r = checkHeader(header, headerSize)) return r;
+    std::lock_guard lock(m_mutex);
+    if (m_closing) return MMSYSERR_INVALHANDLE;
+    if (!isQueued(header)) setFlags(header, WHDR_PREPARED, 0);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WaveStream::unprepare(WAVEHDR* header, std::uint32_t headerSize) {
+    if (MMRESULT r = checkHeader(header, headerSize)) return r;
+    std::lock_guard lock(m_mutex);
+    if (m_closing) return MMSYSERR_INVALHANDLE;
+    if (isQueued(header)) return WAVERR_STILLPLAYING;
+    setFlags(header, 0, WHDR_PREPARED);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WaveStream::queue(WAVEHDR* header, std::uint32_t headerSize) {
+    if (MMRESULT r = checkHeader(header, headerSize)) return r;
+    std::lock_guard lock(m_mutex);
+    if (m_closing) return MMSYSERR_INVALHANDLE;
+    if (!(flagsOf(header) & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+    if (isQueued(header)) return WAVERR_STILLPLAYING;
+    if (m_direction == audio::Direction::capture) header->dwBytesRecorded = 0;
+    setFlags(header, WHDR_INQUEUE, WHDR_DONE);
+    m_queuedBytes += header->dwBufferLength;
+    m_queue.push_back(Entry{header, m_queuedBytes});
+    poke();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WaveStream::pause() {
+    if (m_direction == audio::Direction::capture) return stop();
+    std::unique_lock lock(m_mutex);
+    if (m_closing) return MMSYSERR_INVALHANDLE;
+    m_wantPaused = true;
+    return waitApplied(lock);
+}
+
+MMRESULT WaveStream::restart() {
+    std::unique_lock lock(m_mutex);
+    if (m_closing) return MMSYSERR_INVALHANDLE;
+    if (m_direction == audio::Direction::capture) {
+        m_wantRunning = true;
+    } else {
+        m_wantPaused = false;
+    }
+    return waitApplied(lock);
+}
+
+MMRESULT WaveStream::stop() {
+    std::unique_lock lock(m_mutex);
+    if (m_closing) return MMSYSERR_INVALHANDLE;
+    if (m_direction == audio::Direction::playback) {
+        m_wantPaused = true;
+    } else {
+        returnPartialInput();
+        m_wantRunning = false;
+        m_dropPending = true;
+    }
+    return waitApplied(lock);
+}
+
+MMRESULT WaveStream::reset() {
+    std::unique_lock lock(m_mutex);
+    if (m_closing) return MMSYSERR_INVALHANDLE;
+    returnAll();
+    m_queuedBytes = 0;
+    m_writtenFrames = 0;
+    m_delayFrames = 0;
+    m_dropPending = true;
+    if (m_direction == audio::Direction::capture) m_wantRunning = false;
+    return waitApplied(lock);
+}
+
+MMRESULT WaveStream::close() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closing) return MMSYSERR_INVALHANDLE;
+        if (!m_queue.empty()) return WAVERR_STILLPLAYING;
+        m_closing = true;
+        poke();
+    }
+    if (m_service.joinable()) m_service.join();
+    m_device.reset();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WaveStream::position(MMTIME* time, std::uint32_t timeSize) {
+    if (!time || timeSize < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
+    std::lock_guard lock(m_mutex);
+    if (m_closing) return MMSYSERR_INVALHANDLE;
+    const std::uint64_t frames = m_direction == audio::Direction::playback
+                                     ? m_writtenFrames - std::min<std::uint64_t>(m_delayFrames, m_writtenFrames)
+                                     : m_writtenFrames;
+    std::uint64_t value = frames;
+    switch (time->wType) {
+    case TIME_BYTES:
+        value = frames * m_bytesPerFrame;
+        break;
+    case TIME_MS:
+        value = frames * 1000u / m_rateHz;
+        break;
+    default:
+        time->wType = TIME_SAMPLES;
+        break;
+    }
+    time->value = static_cast<std::uint32_t>(value);
+    return MMSYSERR_NOERROR;
+}
+
+// ---- helpers, m_mutex held ----
+
+bool WaveStream::isQueued(const WAVEHDR* header) const {
+    return std::any_of(m_queue.begin(), m_queue.end(), [&](const Entry& e) { return e.header == header; });
+}
+
+void WaveStream::complete(WAVEHDR* header) {
+    setFlags(header, WHDR_DONE, WHDR_INQUEUE);
+    if (m_notifier)
+        m_notifier->push(m_direction == audio::Direction::playback ? MM_WOM_DONE : MM_WIM_DATA, header);
+}
+
+void WaveStream::returnAll() {
+    for (const Entry& e : m_queue) complete(e.header);
+    m_queue.clear();
+    m_copied = 0;
+    m_copyOffset = 0;
+}
+
+void WaveStream::returnPartialInput() {
+    if (m_queue.empty() || m_queue.front().header->dwBytesRecorded == 0) return;
+    complete(m_queue.front().header);
+    m_queue.pop_front();
+}
+
+void WaveStream::completeHeard() {
+    const std::uint64_t delay = std::min<std::uint64_t>(m_delayFrames, m_writtenFrames);
+    std::uint64_t heard = (m_writtenFrames - delay) * m_bytesPerFrame;
+    // Less than a frame left and nothing after it: those bytes cannot be played until more
+    // come, so they do not hold their header back.
+    if (m_copied == m_queue.size() && m_scratch.size() < m_bytesPerFrame) heard += m_scratch.size();
+    while (m_copied > 0 && m_queue.front().end_byte <= heard) {
+        complete(m_queue.front().header);
+        m_queue.pop_front();
+        --m_copied;
+    }
+}
+
+MMRESULT WaveStream::waitApplied(std::unique_lock<std::mutex>& lock) {
+    const std::uint64_t serial = ++m_commandSerial;
+    poke();
+    const bool applied = m_changed.wait_for(lock, kCommandTimeout, [&] { return m_appliedSerial >= serial || m_closing; });
+    return applied ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+}
+
+void WaveStream::poke() {
+    m_changed.notify_all();
+    if (m_device) m_device->wake();
+}
+
+// ---- service thread ----
+
+void WaveStream::serviceLoop() {
+    std::unique_lock lock(m_mutex);
+    while (!m_closing) {
+        if (m_appliedSerial != m_commandSerial) {
+            const std::uint64_t serial = m_commandSerial;
+            const bool drop = std::exchange(m_dropPending, false);
+            const bool hold = m_direction == audio::Direction::playback && m_wantPaused;
+            lock.unlock();
+            if (drop) {
+                m_device->drop();
+                m_scratch.clear();
+            }
+            if (hold != m_held) {
+                // A device that cannot pause is held by not writing to it.
+                m_device->pause(hold);
+                m_held = hold;
+            }
+            lock.lock();
+            if (drop) m_delayFrames = 0;
+            m_appliedSerial = serial;
+            m_changed.notify_all();
+            continue;
+        }
+        if (m_direction == audio::Direction::playback) {
+            serviceOutput(lock);
+        } else {
+            serviceInput(lock);
+        }
+    }
+}
+
+void WaveStream::serviceOutput(std::unique_lock<std::mutex>& lock) {
+    if (m_held) {
+        m_changed.wait(lock);
+        return;
+    }
+    if (m_deviceFailed) {
+        // Nothing can be played: every header comes back at once, so callers do not wait forever.
+        returnAll();
+        m_changed.wait(lock);
+        return;
+    }
+    const std::size_t want = std::size_t{m_chunkFrames} * m_bytesPerFrame;
+    while (m_scratch.size() < want && m_copied < m_queue.size()) {
+        const WAVEHDR* h = m_queue[m_copied].header;
+        const std::size_t n = std::min<std::size_t>(want - m_scratch.size(), h->dwBufferLength - m_copyOffset);
+        m_scratch.insert(m_scratch.end(), h->lpData + m_copyOffset, h->lpData + m_copyOffset + n);
+        m_copyOffset += n;
+        if (m_copyOffset == h->dwBufferLength) {
+            ++m_copied;
+            m_copyOffset = 0;
+        }
+    }
+    if (m_scratch.size() < m_bytesPerFrame) {
+        if (m_copied == 0) {
+            m_changed.wait(lock);
+            return;
+        }
+        // Everything queued is at the device: watch it being heard.
+        lock.unlock();
+        m_device->waitForProgress(kProgressWaitMs);
+        const audio::DeviceState state = m_device->state();
+        lock.lock();
+        if (m_dropPending) return;
+        m_delayFrames = state.delay_frames;
+        completeHeard();
+        return;
+    }
+
+    const std::uint32_t frames = static_cast<std::uint32_t>(m_scratch.size() / m_bytesPerFrame);
+    lock.unlock();
+    const audio::Transfer t = m_device->write(m_scratch.data(), frames);
+    const audio::DeviceState state = m_device->state();
+    lock.lock();
+    if (m_dropPending) return;  // a reset came: these frames are dropped with the rest
+    if (t.error.status != audio::DeviceStatus::ok && t.error.status != audio::DeviceStatus::woken) {
+        std::fprintf(stderr, "wave out: %s\n", t.error.text.c_str());
+        m_deviceFailed = true;
+        m_scratch.clear();
+        return;
+    }
+    m_scratch.erase(m_scratch.begin(), m_scratch.begin() + std::size_t{t.frames} * m_bytesPerFrame);
+    m_writtenFrames += t.frames;
+    m_delayFrames = state.delay_frames;
+    completeHeard();
+}
+
+void WaveStream::serviceInput(std::unique_lock<std::mutex>& lock) {
+    // Headers of no length are full at once.
+    while (!m_queue.empty() && m_queue.front().header->dwBufferLength == 0) {
+        complete(m_queue.front().header);
+        m_queue.pop_front();
+    }
+    if (!m_wantRunning || m_deviceFailed) {
+        m_changed.wait(lock);
+        return;
+    }
+    m_scratch.resize(std::size_t{m_chunkFrames} * m_bytesPerFrame);
+    lock.unlock();
+    const audio::Transfer t = m_device->read(m_scratch.data(), m_chunkFrames);
+    lock.lock();
+    if (m_dropPending || !m_wantRunning) return;  // stopped meanwhile: what was read is dropped
+    if (t.error.status != audio::DeviceStatus::ok && t.error.status != audio::DeviceStatus::woken) {
+        std::fprintf(stderr, "wave in: %s\n", t.error.text.c_str());
+        m_deviceFailed = true;
+        return;
+    }
+    m_writtenFrames += t.frames;
+    // Captured frames fill the queued headers in order; with none queued they are lost.
+    const std::size_t total = std::size_t{t.frames} * m_bytesPerFrame;
+    std::size_t offset = 0;
+    while (offset < total && !m_queue.empty()) {
+        WAVEHDR* h = m_queue.front().header;
+        const std::size_t n = std::min<std::size_t>(h->dwBufferLength - h->dwBytesRecorded, total - offset);
+        std::memcpy(h->lpData + h->dwBytesRecorded, m_scratch.data() + offset, n);
+        h->dwBytesRecorded += static_cast<std::uint32_t>(n);
+        offset += n;
+        if (h->dwBytesRecorded == h->dwBufferLength) {
+            complete(h);
+            m_queue.pop_front();
+        }
+    }
+}
+
+} // namespace platform::mm::detail
