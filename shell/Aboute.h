@@ -1,0 +1,13 @@
+#pragma once
+// The About box: the program's name and version, closed with OK, Enter or Escape.
+
+#include "platform/ui/dialog.h"
+
+class CAboutDlg : public platform::ui::Dialog {
+public:
+    explicit CAboutDlg(platform::ui::Window* parent = nullptr);
+    ~CAboutDlg() override;
+
+protected:
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+};

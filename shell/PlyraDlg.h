@@ -1,0 +1,119 @@
+#pragma once
+// The main window: the round, skinned player. It owns every object of the program for its whole
+// life and carries the state that all its handlers share. Every handler runs on the window thread.
+
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message_map.h"
+#include "platform/ui/region.h"
+#include "platform/ui/resources.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class CPlyraDlg : public platform::ui::Dialog {
+public:
+    explicit CPlyraDlg(platform::ui::Window* parent = nullptr);
+    ~CPlyraDlg() override;
+
+    static constexpr int kPlaylistSize = 200;
+
+    // State, in the order it is constructed (destroyed in reverse).
+    std::string m_fileName;     // open file with extension, without folder
+    int m_animInterval = 0;     // period of the picture animation, ms
+    int m_elapsedSec = 0;       // elapsed whole seconds
+    int m_autoPlay = 0;         // flag: play right after opening
+    int m_isPcm = 0;            // flag: the open file is raw PCM
+    int m_animRunning = 0;      // flag: the animation timer runs
+    int m_recordPending = 0;    // flag: the next Open opens the finished recording
+    std::int32_t m_fileBytes = 0;
+    int m_stretchPending = 0;   // flag: the next Open opens the speed-changed file
+    double m_elapsed = 0.0;     // elapsed seconds counter
+    float m_speedFactor = 1.0f;
+    float m_speedUpFactor = 1.0f;
+    float m_slowDownFactor = 1.0f;
+    float m_stretchFrom = 0.0f;
+    std::string m_fileExt;
+    int m_playIndex = 0;
+    int m_playCount = 0;
+    int m_paused = 0;
+    int m_loaded = 0;
+    int m_playing = 0;
+    platform::ui::Region m_windowRgn;
+    std::array<std::string, kPlaylistSize> m_playlist;
+    int m_lengthMs = 0;         // ms on the media path, whole seconds on the raw PCM path
+    int m_volumeLevel = 500;
+    double m_doorOpen = 0.0;
+    int m_mediaRunning = 0;
+    int m_firstOpen = 1;
+    int m_repeat = 0;
+    std::string m_curPath;
+    int m_volumePercent = 50;
+    int m_mediaPos = 0;
+
+    platform::ui::BitmapButton m_btnPlay;
+    platform::ui::BitmapButton m_btnNext;
+    platform::ui::BitmapButton m_btnPrevious;
+    platform::ui::BitmapButton m_btnOpen;
+    platform::ui::BitmapButton m_btnEject;
+    platform::ui::BitmapButton m_btnBack;
+    platform::ui::BitmapButton m_btnRepeat;
+    platform::ui::BitmapButton m_btnClose;
+    platform::ui::BitmapButton m_btnSlowDown;
+    platform::ui::BitmapButton m_btnSpeedUp;
+    platform::ui::BitmapButton m_btnExit;
+    platform::ui::BitmapButton m_btnPlayList;
+    platform::ui::BitmapButton m_btnPause;
+    platform::ui::BitmapButton m_btnForward;
+
+    platform::ui::Static m_pic1082;
+    platform::ui::Static m_pic1081;
+    platform::ui::Static m_pic1080;
+    platform::ui::Static m_pic1079;
+    platform::ui::Static m_pic1078;
+    platform::ui::Static m_pic1077;
+    platform::ui::Static m_pic1083;
+    platform::ui::Static m_pic1084;
+    platform::ui::Static m_recLabel;
+    platform::ui::Button m_btnRec;
+    platform::ui::Static m_repeatLabel;
+    platform::ui::Edit m_editTotalSec;
+    platform::ui::Edit m_editElapsedMin;
+    platform::ui::Button m_chkAuto;
+    platform::ui::Edit m_editStretch;
+    platform::ui::Static m_pic1058;
+    platform::ui::Static m_pic1057;
+    platform::ui::Static m_pic1056;
+    platform::ui::SliderCtrl m_posSlider;
+    platform::ui::SliderCtrl m_volSlider;
+    platform::ui::AnimateCtrl m_animate;
+    platform::ui::Button m_chkSound;
+
+    // Values of the fields.
+    int m_totalMin = 0;
+    int m_totalSec = 0;
+    int m_elapsedMin = 0;
+    int m_elapsedSecShown = 0;
+    std::string m_title;
+    float m_stretchStart = 0.0f;
+    int m_bits = 0;
+    int m_channels = 0;
+    float m_kHz = 0.0f;
+    platform::ui::Icon m_hIcon;
+
+    // Handlers.
+    void OnPaint();
+    platform::ui::Icon OnQueryDragIcon();
+    void OnClose();
+    void OnChar(char32_t ch);
+    void OnAbout();
+
+protected:
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    bool OnInitDialog() override;
+    bool onMessage(const platform::ui::Message& message, std::intptr_t& result) override;
+
+private:
+    void OnNoAction();
+};

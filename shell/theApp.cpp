@@ -1,0 +1,5 @@
+// The one application object of the program, constructed before main().
+
+#include "shell/Plyra.h"
+
+CPlyraApp theApp;
