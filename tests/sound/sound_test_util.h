@@ -1,0 +1,118 @@
+#pragma once
+// Helpers shared by the sound tests: a private folder, file bytes, little-endian builders.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace soundtest {
+
+using Bytes = std::vector<unsigned char>;
+
+inline std::filesystem::path makeTempDir()
+{
+    char name[] = "/tmp/plyra-sound.XXXXXX";
+    if (::mkdtemp(name) == nullptr)
+        return {};
+    return name;
+}
+
+inline Bytes readFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFile(const std::filesystem::path& p, const Bytes& b)
+{
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+inline void le16(Bytes& b, std::uint16_t v)
+{
+    b.push_back(static_cast<unsigned char>(v));
+    b.push_back(static_cast<unsigned char>(v >> 8));
+}
+
+inline void le32(Bytes& b, std::uint32_t v)
+{
+    le16(b, static_cast<std::uint16_t>(v));
+    le16(b, static_cast<std::uint16_t>(v >> 16));
+}
+
+inline std::uint32_t getLe32(const Bytes& b, std::size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+inline void tag(Bytes& b, const char* t)
+{
+    b.insert(b.end(), t, t + 4);
+}
+
+// A chunk whose header claims `claimed` bytes, followed by `data` (and a pad byte when asked).
+inline Bytes chunk(const char* id, std::uint32_t claimed, const Bytes& data, bool pad = false)
+{
+    Bytes b;
+    tag(b, id);
+    le32(b, claimed);
+    b.insert(b.end(), data.begin(), data.end());
+    if (pad)
+        b.push_back(0);
+    return b;
+}
+
+inline Bytes chunk(const char* id, const Bytes& data)
+{
+    return chunk(id, static_cast<std::uint32_t>(data.size()), data, data.size() % 2 == 1);
+}
+
+inline Bytes riffWave(const Bytes& body)
+{
+    Bytes b;
+    tag(b, "RIFF");
+    le32(b, static_cast<std::uint32_t>(body.size() + 4));
+    tag(b, "WAVE");
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
+inline Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A PCM fmt record of 16 bytes (without the extra size).
+inline Bytes pcmFormat16(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits)
+{
+    Bytes b;
+    const auto align = static_cast<std::uint16_t>(channels * bits / 8);
+    le16(b, 1);
+    le16(b, channels);
+    le32(b, rate);
+    le32(b, rate * align);
+    le16(b, align);
+    le16(b, bits);
+    return b;
+}
+
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = makeTempDir();
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+};
+
+} // namespace soundtest
