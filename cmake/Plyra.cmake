@@ -27,9 +27,11 @@ endfunction()
 # byte arrays, with a lookup table: plyra_embedded_<namespace>() returns {name, bytes, size}.
 function(plyra_embed target ns)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded_${ns}.cpp)
+  string(REPLACE ";" "|" files "${ARGN}")
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -DOUT=${out} -DNS=${ns} "-DFILES=${ARGN}" -P ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+    COMMAND ${CMAKE_COMMAND} -DOUT=${out} -DNS=${ns} "-DFILES=${files}" -P ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+    VERBATIM
     DEPENDS ${ARGN} ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
     COMMENT "Embedding ${ns} resources")
   target_sources(${target} PRIVATE ${out})

@@ -1,5 +1,6 @@
 # Writes OUT: a C++ file holding each of FILES as a byte array and a table of them.
 # Used by plyra_embed(); run as cmake -P.
+string(REPLACE "|" ";" FILES "${FILES}")
 set(body "// Generated from the resource files; do not edit.\n#include <cstddef>\n#include <span>\n#include <string_view>\n\nnamespace {\n")
 set(table "")
 set(i 0)

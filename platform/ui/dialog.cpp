@@ -76,12 +76,12 @@ struct Dialog::Impl final : detail::DialogLink {
         switch (m.kind) {
         case MessageKind::Command:
             if (m.id == IDC_OK)
-                self.onOK();
+                self.OnOK();
             else if (m.id == IDC_CANCEL)
-                self.onCancel();
+                self.OnCancel();
             break;
         case MessageKind::Close:
-            self.onCancel();
+            self.OnCancel();
             break;
         case MessageKind::QueryDragIcon:
             r = 0;
@@ -263,7 +263,7 @@ bool Dialog::create()
 
     bool focusFirst = true;
     try {
-        focusFirst = onInitDialog();
+        focusFirst = OnInitDialog();
     } catch (const DataExchangeFailure&) {
     } catch (const std::exception& e) {
         appMessageBox(e.what(), MB_OK | MB_ICONEXCLAMATION);
@@ -326,7 +326,7 @@ bool Dialog::updateData(bool saveAndValidate)
 {
     DataExchange dx(*this, saveAndValidate);
     try {
-        doDataExchange(dx);
+        DoDataExchange(dx);
     } catch (const DataExchangeFailure&) {
         return false;
     }
@@ -433,23 +433,29 @@ bool Dialog::saveScreenshot(const std::string& pngPath) const
     QImage image(frame->size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     const QRegion clip = frame->region().isEmpty() ? QRegion(frame->rect()) : frame->region();
-    frame->render(&image, QPoint(), clip);
+    if (frame->isMinimized()) {
+        // An iconic window shows only what its paint handler draws: no controls.
+        frame->render(&image, QPoint(), clip, QWidget::DrawWindowBackground);
+        frame->client()->render(&image, frame->clientOrigin(), QRegion(), QWidget::DrawWindowBackground);
+    } else {
+        frame->render(&image, QPoint(), clip);
+    }
     return image.save(QString::fromStdString(pngPath), "PNG");
 }
 
-bool Dialog::onInitDialog()
+bool Dialog::OnInitDialog()
 {
     updateData(false);
     return true;
 }
 
-void Dialog::onOK()
+void Dialog::OnOK()
 {
     if (updateData(true))
         endDialog(IDOK);
 }
 
-void Dialog::onCancel()
+void Dialog::OnCancel()
 {
     endDialog(IDCANCEL);
 }
