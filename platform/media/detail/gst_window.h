@@ -1,0 +1,92 @@
+#pragma once
+// One media window over a playbin that plays only the sound.
+//
+// Two states are kept apart: what the user asked for (m_wanted: stopped, paused, playing) and
+// what the pipeline reports (m_actual, from its state-changed messages). After a successful open
+// the pipeline never goes below PAUSED, so the medium stays loaded and a seek settles at once;
+// stopped and paused differ only in what resume() does.
+//
+// Window thread only. Bus messages are handled by a watch on the GLib main context of the thread
+// that opened the window (Qt's event loop runs it on Linux) and, before anything else, by every
+// call on the window, so no answer depends on whether the loop has run. One small handler per
+// message type. A state change that fails means the error is on the bus: its handler says what
+// happens next.
+
+#include "platform/media/detail/gst_ref.h"
+#include "platform/media/media_engine.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::media::detail {
+
+class GstMediaWindow final : public MediaWindow {
+public:
+    // Opens `path` and prerolls it (to PAUSED) so that the length is known at once; blocks until
+    // the medium is loaded, at most `prerollTimeoutMs`. A medium that does not load gives a
+    // window with nothing open.
+    static std::unique_ptr<GstMediaWindow> open(const std::string& path, int prerollTimeoutMs);
+    ~GstMediaWindow() override;
+
+    void showMaximized() override {}
+    void repaint() override {}
+    void setTimeFormat(const std::string& format) override;
+    std::int32_t lengthMs() override;
+    std::int32_t positionMs() override;
+    void setVolume(int level) override;
+    void setActiveTimer(int periodMs) override { m_activeTimerMs = periodMs; }
+    void play() override;
+    void seek(std::int32_t ms) override;
+    void stop() override;
+    void pause() override;
+    void resume() override;
+    void close() override;
+
+    // Whether a medium is open and can be played (false after a failed open, an error or close).
+    bool playable() const { return m_pipeline && !m_failed; }
+    // The last error GStreamer reported, for the trace and for tests; empty when none.
+    const std::string& lastError() const { return m_lastError; }
+    // The factory names of every element in the pipeline, its bins' elements included: what the
+    // medium is decoded with (for the trace and for tests).
+    std::vector<std::string> elementFactories() const;
+
+private:
+    enum class Wanted { stopped, paused, playing };
+
+    GstMediaWindow() = default;
+    bool load(const std::string& path, int prerollTimeoutMs);
+
+    // Bus.
+    void watchBus();
+    void handlePending();
+    void handle(GstMessage* message);
+    void onEndOfStream();
+    void onError(GstMessage* message);
+    void onWarning(GstMessage* message);
+    void onStateChanged(GstMessage* message);
+    void onDurationChanged();
+    static gboolean busWatch(GstBus* bus, GstMessage* message, gpointer self);
+
+    // Pipeline.
+    void requestState(GstState state);
+    bool queryPositionMs(std::int32_t* ms) const;
+    void updateLength();
+    void holdAtCurrentPosition();
+    void release();
+
+    GstRef<GstElement> m_pipeline;   // the playbin; null when nothing is open
+    GstRef<GstBus> m_bus;
+    GstRef<GSource> m_busWatch;      // attached to the opening thread's main context
+    Wanted m_wanted = Wanted::stopped;
+    GstState m_actual = GST_STATE_NULL;
+    bool m_failed = false;           // an error stopped the pipeline; only queries remain
+    std::int32_t m_lengthMs = 0;
+    std::int32_t m_positionMs = 0;   // where the sound stands while not playing
+    int m_volumeLevel = 1000;
+    int m_activeTimerMs = 0;
+    std::string m_lastError;
+};
+
+} // namespace platform::media::detail

@@ -1,0 +1,256 @@
+#include "platform/media/detail/gst_window.h"
+
+#include "platform/media/detail/gst_audio_sink.h"
+#include "platform/media/detail/gst_debug.h"
+#include "platform/media/detail/gst_video_skip.h"
+
+#include <algorithm>
+#include <limits>
+#include <strings.h>
+
+namespace platform::media::detail {
+namespace {
+
+constexpr int kMaxVolumeLevel = 10000;  // playbin's volume goes up to 10.0 (level / 1000)
+
+std::int32_t nanosecondsToMs(gint64 ns)
+{
+    const gint64 ms = (ns + GST_MSECOND / 2) / GST_MSECOND;
+    return static_cast<std::int32_t>(std::clamp<gint64>(ms, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+} // namespace
+
+std::unique_ptr<GstMediaWindow> GstMediaWindow::open(const std::string& path, int prerollTimeoutMs)
+{
+    std::unique_ptr<GstMediaWindow> window(new GstMediaWindow());
+    if (!window->load(path, prerollTimeoutMs))
+        window->release();
+    return window;
+}
+
+GstMediaWindow::~GstMediaWindow()
+{
+    release();
+}
+
+bool GstMediaWindow::load(const std::string& path, int prerollTimeoutMs)
+{
+    if (path.empty())
+        return false;
+    GError* rawError = nullptr;
+    std::unique_ptr<gchar, GFreeDeleter> uri(gst_filename_to_uri(path.c_str(), &rawError));
+    std::unique_ptr<GError, GFreeDeleter> error(rawError);
+    if (!uri) {
+        m_lastError = error ? error->message : "no URI for the path";
+        GST_INFO("cannot open %s: %s", path.c_str(), m_lastError.c_str());
+        return false;
+    }
+
+    m_pipeline = GstRef<GstElement>::adopt(gst_element_factory_make("playbin", nullptr));
+    if (!m_pipeline) {
+        m_lastError = "no playbin element";
+        GST_WARNING("%s", m_lastError.c_str());
+        return false;
+    }
+    // Sound only: no video or subtitle sink; the volume is applied by playbin's own element so
+    // that levels above normal amplify whatever the sink is.
+    gst_util_set_object_arg(G_OBJECT(m_pipeline.get()), "flags", "audio+soft-volume");
+    g_object_set(m_pipeline.get(), "uri", uri.get(), nullptr);
+    if (GstRef<GstElement> sink = makeAudioSink())
+        g_object_set(m_pipeline.get(), "audio-sink", sink.get(), nullptr);
+    skipVideoDecoding(m_pipeline.get());
+    setVolume(m_volumeLevel);
+
+    m_bus = GstRef<GstBus>::adopt(gst_element_get_bus(m_pipeline.get()));
+    requestState(GST_STATE_PAUSED);
+    const GstStateChangeReturn preroll = gst_element_get_state(
+        m_pipeline.get(), nullptr, nullptr, static_cast<GstClockTime>(prerollTimeoutMs) * GST_MSECOND);
+    handlePending();
+    if (m_failed || preroll == GST_STATE_CHANGE_FAILURE) {
+        GST_INFO("cannot open %s: %s", path.c_str(), m_lastError.c_str());
+        return false;
+    }
+    if (preroll == GST_STATE_CHANGE_ASYNC) {
+        m_lastError = "the medium did not load in time";
+        GST_INFO("cannot open %s: %s", path.c_str(), m_lastError.c_str());
+        return false;
+    }
+    updateLength();
+    watchBus();
+    GST_INFO("opened %s: %d ms", path.c_str(), m_lengthMs);
+    return true;
+}
+
+void GstMediaWindow::release()
+{
+    if (m_busWatch) {
+        g_source_destroy(m_busWatch.get());
+        m_busWatch.reset();
+    }
+    if (m_pipeline)
+        gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    m_bus.reset();
+    m_pipeline.reset();
+    m_wanted = Wanted::stopped;
+    m_actual = GST_STATE_NULL;
+    m_lengthMs = 0;
+    m_positionMs = 0;
+}
+
+void GstMediaWindow::requestState(GstState state)
+{
+    if (gst_element_set_state(m_pipeline.get(), state) == GST_STATE_CHANGE_FAILURE)
+        handlePending();  // the error is on the bus
+}
+
+bool GstMediaWindow::queryPositionMs(std::int32_t* ms) const
+{
+    gint64 ns = 0;
+    if (!gst_element_query_position(m_pipeline.get(), GST_FORMAT_TIME, &ns) || ns < 0)
+        return false;
+    *ms = nanosecondsToMs(ns);
+    if (m_lengthMs > 0)
+        *ms = std::min(*ms, m_lengthMs);
+    return true;
+}
+
+void GstMediaWindow::updateLength()
+{
+    gint64 ns = 0;
+    if (gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &ns) && ns >= 0)
+        m_lengthMs = nanosecondsToMs(ns);
+}
+
+// Playing stops where the sound is now; the pipeline stays loaded at that point.
+void GstMediaWindow::holdAtCurrentPosition()
+{
+    std::int32_t now = 0;
+    if (queryPositionMs(&now))
+        m_positionMs = now;
+    requestState(GST_STATE_PAUSED);
+}
+
+std::vector<std::string> GstMediaWindow::elementFactories() const
+{
+    std::vector<std::string> names;
+    if (!m_pipeline)
+        return names;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(m_pipeline.get()));
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK:
+            if (GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item))))
+                names.emplace_back(GST_OBJECT_NAME(factory));
+            g_value_reset(&item);
+            break;
+        case GST_ITERATOR_RESYNC:
+            names.clear();
+            gst_iterator_resync(it);
+            break;
+        case GST_ITERATOR_ERROR:
+        case GST_ITERATOR_DONE:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return names;
+}
+
+void GstMediaWindow::setTimeFormat(const std::string& format)
+{
+    if (strcasecmp(format.c_str(), "ms") != 0)
+        GST_INFO("time format \"%s\" is not known; positions stay in ms", format.c_str());
+}
+
+std::int32_t GstMediaWindow::lengthMs()
+{
+    handlePending();
+    return m_lengthMs;
+}
+
+std::int32_t GstMediaWindow::positionMs()
+{
+    handlePending();
+    if (playable() && m_wanted == Wanted::playing && m_actual == GST_STATE_PLAYING) {
+        std::int32_t now = 0;
+        if (queryPositionMs(&now))
+            m_positionMs = now;
+    }
+    return m_positionMs;
+}
+
+void GstMediaWindow::setVolume(int level)
+{
+    m_volumeLevel = std::clamp(level, 0, kMaxVolumeLevel);
+    if (m_pipeline)
+        g_object_set(m_pipeline.get(), "volume", m_volumeLevel / 1000.0, nullptr);
+}
+
+void GstMediaWindow::play()
+{
+    handlePending();
+    if (!playable() || m_wanted == Wanted::playing)
+        return;
+    if (m_lengthMs > 0 && m_positionMs >= m_lengthMs)
+        return;  // at the end: nothing left to play
+    m_wanted = Wanted::playing;
+    requestState(GST_STATE_PLAYING);
+}
+
+void GstMediaWindow::seek(std::int32_t ms)
+{
+    handlePending();
+    if (!playable())
+        return;
+    if (m_wanted == Wanted::playing)
+        holdAtCurrentPosition();
+    m_wanted = Wanted::stopped;
+    std::int32_t target = std::max<std::int32_t>(ms, 0);  // -1, the start marker, is 0 too
+    if (m_lengthMs > 0)
+        target = std::min(target, m_lengthMs);
+    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags, static_cast<gint64>(target) * GST_MSECOND))
+        m_positionMs = target;
+    else
+        GST_INFO("seek to %d ms refused; the position stays at %d ms", target, m_positionMs);
+}
+
+void GstMediaWindow::stop()
+{
+    handlePending();
+    if (!playable())
+        return;
+    if (m_wanted == Wanted::playing)
+        holdAtCurrentPosition();
+    m_wanted = Wanted::stopped;
+}
+
+void GstMediaWindow::pause()
+{
+    handlePending();
+    if (!playable() || m_wanted != Wanted::playing)
+        return;
+    holdAtCurrentPosition();
+    m_wanted = Wanted::paused;
+}
+
+void GstMediaWindow::resume()
+{
+    handlePending();
+    if (!playable() || m_wanted != Wanted::paused)
+        return;
+    m_wanted = Wanted::playing;
+    requestState(GST_STATE_PLAYING);
+}
+
+void GstMediaWindow::close()
+{
+    release();
+}
+
+} // namespace platform::media::detail

@@ -1,0 +1,126 @@
+// The bus of a media window: one handler per message type, all on the window thread.
+
+#include "platform/media/detail/gst_debug.h"
+#include "platform/media/detail/gst_window.h"
+
+#include <memory>
+
+namespace platform::media::detail {
+
+void GstMediaWindow::watchBus()
+{
+    m_busWatch = GstRef<GSource>::adopt(gst_bus_create_watch(m_bus.get()));
+    g_source_set_callback(m_busWatch.get(), G_SOURCE_FUNC(&GstMediaWindow::busWatch), this, nullptr);
+    // The opening thread's own context: for Qt's main thread that is GLib's default context.
+    GMainContext* context = g_main_context_ref_thread_default();
+    g_source_attach(m_busWatch.get(), context);
+    g_main_context_unref(context);
+}
+
+// Called by the main context that the watch is attached to, so on the window thread. The watch
+// is destroyed before the window, so `self` is alive whenever this runs.
+gboolean GstMediaWindow::busWatch(GstBus*, GstMessage* message, gpointer self)
+{
+    static_cast<GstMediaWindow*>(self)->handle(message);
+    return G_SOURCE_CONTINUE;
+}
+
+void GstMediaWindow::handlePending()
+{
+    if (!m_bus)
+        return;
+    while (GstMessage* raw = gst_bus_pop(m_bus.get())) {
+        auto message = GstRef<GstMessage>::adopt(raw);
+        handle(message.get());
+        if (!m_bus)
+            break;  // a handler released the pipeline
+    }
+}
+
+void GstMediaWindow::handle(GstMessage* message)
+{
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+        onEndOfStream();
+        break;
+    case GST_MESSAGE_ERROR:
+        onError(message);
+        break;
+    case GST_MESSAGE_WARNING:
+        onWarning(message);
+        break;
+    case GST_MESSAGE_STATE_CHANGED:
+        onStateChanged(message);
+        break;
+    case GST_MESSAGE_DURATION_CHANGED:
+        onDurationChanged();
+        break;
+    default:
+        break;  // buffering, tags, stream status, missing decoders for skipped pictures: not ours
+    }
+}
+
+// The end of the medium. Only an end reached while playing counts: one that was already on the
+// bus when the user stopped, paused or seeked describes a position the user has left.
+void GstMediaWindow::onEndOfStream()
+{
+    if (!m_pipeline || m_wanted != Wanted::playing)
+        return;
+    updateLength();
+    if (m_lengthMs > 0) {
+        m_positionMs = m_lengthMs;
+    } else {
+        std::int32_t now = 0;
+        if (queryPositionMs(&now))
+            m_positionMs = now;
+    }
+    m_wanted = Wanted::stopped;
+    requestState(GST_STATE_PAUSED);
+    GST_DEBUG("end of medium at %d ms", m_positionMs);
+}
+
+// An error ends playing for good; the length and the last position stay for the queries.
+void GstMediaWindow::onError(GstMessage* message)
+{
+    GError* raw = nullptr;
+    gchar* rawDebug = nullptr;
+    gst_message_parse_error(message, &raw, &rawDebug);
+    std::unique_ptr<GError, GFreeDeleter> error(raw);
+    std::unique_ptr<gchar, GFreeDeleter> debug(rawDebug);
+    m_lastError = error ? error->message : "unknown error";
+    GST_INFO("error from %s: %s (%s)", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), m_lastError.c_str(),
+             debug ? debug.get() : "");
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_wanted = Wanted::stopped;
+    if (m_pipeline)
+        gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+}
+
+void GstMediaWindow::onWarning(GstMessage* message)
+{
+    GError* raw = nullptr;
+    gchar* rawDebug = nullptr;
+    gst_message_parse_warning(message, &raw, &rawDebug);
+    std::unique_ptr<GError, GFreeDeleter> warning(raw);
+    std::unique_ptr<gchar, GFreeDeleter> debug(rawDebug);
+    GST_INFO("warning from %s: %s", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), warning ? warning->message : "");
+}
+
+void GstMediaWindow::onStateChanged(GstMessage* message)
+{
+    if (!m_pipeline || GST_MESSAGE_SRC(message) != GST_OBJECT(m_pipeline.get()))
+        return;
+    GstState now = GST_STATE_NULL;
+    gst_message_parse_state_changed(message, nullptr, &now, nullptr);
+    m_actual = now;
+}
+
+void GstMediaWindow::onDurationChanged()
+{
+    if (m_pipeline)
+        updateLength();
+}
+
+} // namespace platform::media::detail

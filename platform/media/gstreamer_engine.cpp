@@ -1,0 +1,74 @@
+#include "platform/media/gstreamer_engine.h"
+
+#include "platform/media/detail/gst_debug.h"
+#include "platform/media/detail/gst_window.h"
+
+#include <mutex>
+
+GST_DEBUG_CATEGORY(plyra_media_debug);
+
+namespace platform::media {
+namespace {
+
+// How long opening a medium may wait for it to load (preroll); a local file loads in tens of ms.
+constexpr int kPrerollTimeoutMs = 5000;
+
+// A window for a medium that cannot be opened because GStreamer cannot start.
+class NothingOpen final : public MediaWindow {
+public:
+    void showMaximized() override {}
+    void repaint() override {}
+    void setTimeFormat(const std::string&) override {}
+    std::int32_t lengthMs() override { return 0; }
+    std::int32_t positionMs() override { return 0; }
+    void setVolume(int) override {}
+    void setActiveTimer(int) override {}
+    void play() override {}
+    void seek(std::int32_t) override {}
+    void stop() override {}
+    void pause() override {}
+    void resume() override {}
+    void close() override {}
+};
+
+class GstreamerEngine final : public MediaEngine {
+public:
+    // GStreamer's library is linked in, so it can always be started; whether it starts is known
+    // only when the first window asks.
+    bool available() override { return true; }
+
+    std::unique_ptr<MediaWindow> open(const OpenRequest& request) override
+    {
+        if (!started())
+            return std::make_unique<NothingOpen>();
+        return detail::GstMediaWindow::open(request.path, kPrerollTimeoutMs);
+    }
+
+private:
+    // gst_init once, by the first window; the result is kept for the run.
+    bool started()
+    {
+        std::call_once(m_initOnce, [this] {
+            GError* error = nullptr;
+            m_started = gst_init_check(nullptr, nullptr, &error) != FALSE;
+            if (error)
+                g_error_free(error);
+            if (m_started)
+                GST_DEBUG_CATEGORY_INIT(plyra_media_debug, "plyra-media", 0, "Plyra media windows");
+        });
+        return m_started;
+    }
+
+    std::once_flag m_initOnce;
+    bool m_started = false;
+};
+
+} // namespace
+
+MediaEngine& gstreamerEngine()
+{
+    static GstreamerEngine engine;
+    return engine;
+}
+
+} // namespace platform::media

@@ -1,0 +1,85 @@
+#pragma once
+// The media window's backend: an engine opens one window per medium, and each window plays the
+// sound of its medium (the picture is never shown). Two engines exist: GStreamer (the default,
+// gstreamer_engine.h) and a scripted one for tests (scripted_engine.h).
+//
+// Contract shared by every engine and window:
+// - Every call comes from the window thread (the thread that runs the application's event loop);
+//   none may be made from another thread. A window belongs to the engine that opened it.
+// - No call shows a message, a dialog or a picture, and no call throws.
+// - Units: positions, lengths and periods in milliseconds. "ms" is the only time format.
+// - A window that could not open its medium still exists: its length and position are 0 and the
+//   transport calls do nothing.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform::media {
+
+// Style bits given at creation. Our windows never have a play bar, menu, open command or error
+// dialog, so the bits are kept for the caller's benefit and do not change what a window does.
+inline constexpr std::uint32_t MCIWNDF_NOPLAYBAR = 0x0002;
+inline constexpr std::uint32_t MCIWNDF_NOMENU = 0x0008;
+inline constexpr std::uint32_t MCIWNDF_NOERRORDLG = 0x4000;
+inline constexpr std::uint32_t MCIWNDF_NOOPEN = 0x8000;
+
+// What a window is opened with. `parent` is an opaque owner key (never dereferenced).
+struct OpenRequest {
+    const void* parent = nullptr;
+    std::uint32_t style = 0;
+    std::string path;
+};
+
+class MediaWindow {
+public:
+    // Destroying a window closes its medium first if close() was not called.
+    virtual ~MediaWindow() = default;
+
+    // Nothing to show: the picture is never decoded. Kept so callers can make the calls they
+    // would make on a visible window; the scripted window records them.
+    virtual void showMaximized() = 0;
+    virtual void repaint() = 0;
+
+    // Only "ms" is known; other formats change nothing (positions stay in ms).
+    virtual void setTimeFormat(const std::string& format) = 0;
+
+    // Length of the medium, 0 when nothing is open. Does not block.
+    virtual std::int32_t lengthMs() = 0;
+    // While playing, where the sound is now; while paused or stopped, where it stood; after a
+    // seek, the new position; after the end, the length. Does not block.
+    virtual std::int32_t positionMs() = 0;
+
+    // 0 silent, 1000 normal, 2000 twice the amplitude; negative counts as 0.
+    virtual void setVolume(int level) = 0;
+    // Update period the caller would like; kept, it changes nothing else.
+    virtual void setActiveTimer(int periodMs) = 0;
+
+    // Plays from the position to the end, then stops there (position == length). At the end
+    // already, nothing plays. Playing again while playing goes on.
+    virtual void play() = 0;
+    // Moves to `ms` (clamped to 0..length; -1 is the start) and stops there.
+    virtual void seek(std::int32_t ms) = 0;
+    // Stops where the sound is; play() goes on from there.
+    virtual void stop() = 0;
+    // While playing: holds where the sound is. Otherwise nothing changes.
+    virtual void pause() = 0;
+    // After pause(): plays on from where it was held. Otherwise nothing changes.
+    virtual void resume() = 0;
+    // Closes the medium; afterwards every call does nothing and the queries give 0.
+    virtual void close() = 0;
+};
+
+class MediaEngine {
+public:
+    virtual ~MediaEngine() = default;
+
+    // Whether windows can be opened at all (the engine's library can start). Cheap; starts nothing.
+    virtual bool available() = 0;
+
+    // A window for the request's path. Never null: a medium that cannot be opened gives a window
+    // whose length is 0. May block while the medium is opened (bounded by the engine's time-out).
+    virtual std::unique_ptr<MediaWindow> open(const OpenRequest& request) = 0;
+};
+
+} // namespace platform::media

@@ -1,0 +1,175 @@
+// The handle registry: every call looks its handle up, so null, closed and stale handles reach
+// no window. The registry and the windows belong to the window thread.
+
+#include "platform/media/media_window.h"
+
+#include <limits>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace platform::media {
+namespace {
+
+struct Entry {
+    const void* parent = nullptr;
+    std::unique_ptr<MediaWindow> window;
+};
+
+struct Registry {
+    std::map<MediaHandle, Entry> windows;
+    MediaHandle lastHandle = kNullMedia;
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+MediaWindow* find(MediaHandle h)
+{
+    auto& windows = registry().windows;
+    auto it = windows.find(h);
+    return it == windows.end() ? nullptr : it->second.window.get();
+}
+
+MediaHandle nextHandle()
+{
+    Registry& r = registry();
+    do {
+        r.lastHandle = r.lastHandle == std::numeric_limits<MediaHandle>::max() ? 1 : r.lastHandle + 1;
+    } while (r.windows.count(r.lastHandle) != 0);
+    return r.lastHandle;
+}
+
+// Stands in when an engine breaks its promise to return a window: nothing is open.
+class EmptyWindow final : public MediaWindow {
+public:
+    void showMaximized() override {}
+    void repaint() override {}
+    void setTimeFormat(const std::string&) override {}
+    std::int32_t lengthMs() override { return 0; }
+    std::int32_t positionMs() override { return 0; }
+    void setVolume(int) override {}
+    void setActiveTimer(int) override {}
+    void play() override {}
+    void seek(std::int32_t) override {}
+    void stop() override {}
+    void pause() override {}
+    void resume() override {}
+    void close() override {}
+};
+
+} // namespace
+
+bool registerClass()
+{
+    return currentEngine().available();
+}
+
+MediaHandle create(const void* parent, std::uint32_t style, const std::string& path)
+{
+    std::unique_ptr<MediaWindow> window = currentEngine().open(OpenRequest{parent, style, path});
+    if (!window)
+        window = std::make_unique<EmptyWindow>();
+    const MediaHandle h = nextHandle();
+    registry().windows.emplace(h, Entry{parent, std::move(window)});
+    return h;
+}
+
+void showMaximized(MediaHandle h)
+{
+    if (MediaWindow* w = find(h))
+        w->showMaximized();
+}
+
+void repaint(MediaHandle h)
+{
+    if (MediaWindow* w = find(h))
+        w->repaint();
+}
+
+void setTimeFormat(MediaHandle h, const std::string& format)
+{
+    if (MediaWindow* w = find(h))
+        w->setTimeFormat(format);
+}
+
+std::int32_t getLength(MediaHandle h)
+{
+    MediaWindow* w = find(h);
+    return w ? w->lengthMs() : 0;
+}
+
+std::int32_t getPosition(MediaHandle h)
+{
+    MediaWindow* w = find(h);
+    return w ? w->positionMs() : 0;
+}
+
+void setVolume(MediaHandle h, int level)
+{
+    if (MediaWindow* w = find(h))
+        w->setVolume(level);
+}
+
+void setActiveTimer(MediaHandle h, int periodMs)
+{
+    if (MediaWindow* w = find(h))
+        w->setActiveTimer(periodMs);
+}
+
+void play(MediaHandle h)
+{
+    if (MediaWindow* w = find(h))
+        w->play();
+}
+
+void seek(MediaHandle h, std::int32_t ms)
+{
+    if (MediaWindow* w = find(h))
+        w->seek(ms);
+}
+
+void stop(MediaHandle h)
+{
+    if (MediaWindow* w = find(h))
+        w->stop();
+}
+
+void pause(MediaHandle h)
+{
+    if (MediaWindow* w = find(h))
+        w->pause();
+}
+
+void resume(MediaHandle h)
+{
+    if (MediaWindow* w = find(h))
+        w->resume();
+}
+
+void close(MediaHandle h)
+{
+    auto& windows = registry().windows;
+    auto it = windows.find(h);
+    if (it == windows.end())
+        return;
+    // Out of the registry first, so the handle is stale even while the window closes.
+    std::unique_ptr<MediaWindow> window = std::move(it->second.window);
+    windows.erase(it);
+    window->close();
+}
+
+void closeAllOf(const void* parent)
+{
+    std::vector<MediaHandle> owned;
+    for (const auto& [h, entry] : registry().windows)
+        if (entry.parent == parent)
+            owned.push_back(h);
+    for (MediaHandle h : owned)
+        close(h);
+}
+
+} // namespace platform::media

@@ -1,0 +1,155 @@
+#include "platform/media/scripted_engine.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace platform::media {
+namespace {
+
+// The window the registry holds: forwards every command to the shared record.
+class ScriptedProxy final : public MediaWindow {
+public:
+    explicit ScriptedProxy(std::shared_ptr<ScriptedMediaWindow> record) : m_record(std::move(record)) {}
+    ~ScriptedProxy() override
+    {
+        if (!m_record->closed())
+            m_record->receive({MediaOp::close});
+    }
+
+    void showMaximized() override { m_record->receive({MediaOp::show_maximized}); }
+    void repaint() override { m_record->receive({MediaOp::repaint}); }
+    void setTimeFormat(const std::string& format) override { m_record->receive({MediaOp::set_time_format, 0, format}); }
+    std::int32_t lengthMs() override { return m_record->closed() ? 0 : m_record->length(); }
+    std::int32_t positionMs() override { return m_record->closed() ? 0 : m_record->position(); }
+    void setVolume(int level) override { m_record->receive({MediaOp::set_volume, level}); }
+    void setActiveTimer(int periodMs) override { m_record->receive({MediaOp::set_active_timer, periodMs}); }
+    void play() override { m_record->receive({MediaOp::play}); }
+    void seek(std::int32_t ms) override { m_record->receive({MediaOp::seek, ms}); }
+    void stop() override { m_record->receive({MediaOp::stop}); }
+    void pause() override { m_record->receive({MediaOp::pause}); }
+    void resume() override { m_record->receive({MediaOp::resume}); }
+    void close() override
+    {
+        if (!m_record->closed())
+            m_record->receive({MediaOp::close});
+    }
+
+private:
+    std::shared_ptr<ScriptedMediaWindow> m_record;
+};
+
+} // namespace
+
+ScriptedMediaWindow::ScriptedMediaWindow(OpenRequest request, std::int32_t lengthMs)
+    : m_request(std::move(request)), m_lengthMs(std::max<std::int32_t>(lengthMs, 0))
+{
+}
+
+void ScriptedMediaWindow::setLength(std::int32_t ms)
+{
+    m_lengthMs = std::max<std::int32_t>(ms, 0);
+    m_positionMs = std::min(m_positionMs, m_lengthMs);
+}
+
+void ScriptedMediaWindow::setPosition(std::int32_t ms)
+{
+    m_positionMs = std::clamp<std::int32_t>(ms, 0, m_lengthMs);
+}
+
+void ScriptedMediaWindow::advance(std::int32_t ms)
+{
+    if (!m_playing || ms <= 0)
+        return;
+    if (ms >= m_lengthMs - m_positionMs)
+        reachEnd();
+    else
+        m_positionMs += ms;
+}
+
+void ScriptedMediaWindow::reachEnd()
+{
+    m_positionMs = m_lengthMs;
+    m_playing = false;
+    m_paused = false;
+}
+
+std::size_t ScriptedMediaWindow::count(MediaOp op) const
+{
+    return static_cast<std::size_t>(
+        std::count_if(m_calls.begin(), m_calls.end(), [op](const MediaCall& c) { return c.op == op; }));
+}
+
+void ScriptedMediaWindow::receive(const MediaCall& call)
+{
+    if (m_closed)
+        return;
+    m_calls.push_back(call);
+    switch (call.op) {
+    case MediaOp::show_maximized:
+    case MediaOp::repaint:
+    case MediaOp::set_time_format:
+        break;
+    case MediaOp::set_volume:
+        m_volume = std::max<int>(static_cast<int>(call.value), 0);
+        break;
+    case MediaOp::set_active_timer:
+        m_activeTimerMs = static_cast<int>(call.value);
+        break;
+    case MediaOp::play:
+        // At the end already there is nothing left to play.
+        m_playing = m_positionMs < m_lengthMs;
+        m_paused = false;
+        break;
+    case MediaOp::seek:
+        setPosition(call.value < 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(call.value, m_lengthMs)));
+        m_playing = false;
+        m_paused = false;
+        break;
+    case MediaOp::stop:
+        m_playing = false;
+        m_paused = false;
+        break;
+    case MediaOp::pause:
+        if (m_playing) {
+            m_playing = false;
+            m_paused = true;
+        }
+        break;
+    case MediaOp::resume:
+        if (m_paused) {
+            m_paused = false;
+            m_playing = true;
+        }
+        break;
+    case MediaOp::close:
+        m_closed = true;
+        m_playing = false;
+        m_paused = false;
+        break;
+    }
+}
+
+std::vector<ScriptedMediaWindow*> ScriptedMediaEngine::windows() const
+{
+    std::vector<ScriptedMediaWindow*> out;
+    out.reserve(m_windows.size());
+    for (const auto& w : m_windows)
+        out.push_back(w.get());
+    return out;
+}
+
+ScriptedMediaWindow* ScriptedMediaEngine::last() const
+{
+    return m_windows.empty() ? nullptr : m_windows.back().get();
+}
+
+std::unique_ptr<MediaWindow> ScriptedMediaEngine::open(const OpenRequest& request)
+{
+    auto it = m_lengths.find(request.path);
+    const std::int32_t length = it == m_lengths.end() ? m_defaultLengthMs : it->second;
+    auto record = std::make_shared<ScriptedMediaWindow>(request, length);
+    m_windows.push_back(record);
+    return std::make_unique<ScriptedProxy>(std::move(record));
+}
+
+} // namespace platform::media

@@ -1,0 +1,116 @@
+#pragma once
+// A media engine for tests: no sound, no clock. The test sets each window's length and position
+// and reads back every command the window received. Window thread only, like every engine.
+//
+//   ScriptedMediaEngine engine;
+//   engine.setLength("/music/a.mp3", 3500);          // lengths known at open
+//   ScopedMediaEngine use(engine);
+//   ... code under test creates and drives windows ...
+//   ScriptedMediaWindow& w = *engine.windows().back();
+//   w.advance(1000);                                   // 1 s of play passes
+//   EXPECT_EQ(w.calls().back(), (MediaCall{MediaOp::play}));
+
+#include "platform/media/media_engine.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::media {
+
+enum class MediaOp {
+    show_maximized,
+    repaint,
+    set_time_format,  // text: the format
+    set_volume,       // value: the level
+    set_active_timer, // value: the period in ms
+    play,
+    seek,             // value: the position asked for (-1 = start)
+    stop,
+    pause,
+    resume,
+    close,
+};
+
+// One command a window received, with its argument.
+struct MediaCall {
+    MediaCall(MediaOp op_, std::int64_t value_ = 0, std::string text_ = {})
+        : op(op_), value(value_), text(std::move(text_)) {}
+    MediaOp op;
+    std::int64_t value = 0;
+    std::string text;
+    bool operator==(const MediaCall&) const = default;
+};
+
+// What one scripted window was opened with, what it was told and where it stands. Outlives the
+// handle: the test can look at a window after it was closed.
+class ScriptedMediaWindow {
+public:
+    explicit ScriptedMediaWindow(OpenRequest request, std::int32_t lengthMs);
+
+    const OpenRequest& request() const { return m_request; }
+
+    // Script.
+    void setLength(std::int32_t ms);
+    void setPosition(std::int32_t ms);  // clamped to 0..length
+    // Lets `ms` of play pass: the position moves on while playing and stops at the length, where
+    // the window stops, as a real medium does at its end.
+    void advance(std::int32_t ms);
+    // The medium plays to its end now: position = length, stopped.
+    void reachEnd();
+
+    // Reading back.
+    std::int32_t length() const { return m_lengthMs; }
+    std::int32_t position() const { return m_positionMs; }
+    bool isPlaying() const { return m_playing; }
+    bool isPaused() const { return m_paused; }
+    bool closed() const { return m_closed; }
+    int volume() const { return m_volume; }           // last level set; 1000 until then
+    int activeTimer() const { return m_activeTimerMs; }  // last period set; 0 until then
+    const std::vector<MediaCall>& calls() const { return m_calls; }
+    std::size_t count(MediaOp op) const;
+    void clearCalls() { m_calls.clear(); }
+
+    // The commands, as the window in the registry receives them (same meaning as MediaWindow).
+    void receive(const MediaCall& call);
+
+private:
+    OpenRequest m_request;
+    std::int32_t m_lengthMs = 0;
+    std::int32_t m_positionMs = 0;
+    bool m_playing = false;
+    bool m_paused = false;
+    bool m_closed = false;
+    int m_volume = 1000;
+    int m_activeTimerMs = 0;
+    std::vector<MediaCall> m_calls;
+};
+
+class ScriptedMediaEngine final : public MediaEngine {
+public:
+    // Length given to windows opened for `path`; paths not set get the default length.
+    void setLength(const std::string& path, std::int32_t ms) { m_lengths[path] = ms; }
+    void setDefaultLength(std::int32_t ms) { m_defaultLengthMs = ms; }
+    // Makes available() answer false (an engine that cannot start). Windows still open.
+    void setAvailable(bool available) { m_available = available; }
+
+    // Every window opened so far, oldest first, closed ones included.
+    std::vector<ScriptedMediaWindow*> windows() const;
+    // The newest window, or null when none was opened.
+    ScriptedMediaWindow* last() const;
+
+    bool available() override { return m_available; }
+    std::unique_ptr<MediaWindow> open(const OpenRequest& request) override;
+
+private:
+    std::map<std::string, std::int32_t> m_lengths;
+    std::int32_t m_defaultLengthMs = 0;
+    bool m_available = true;
+    // Shared with the window objects in the registry, so a record outlives either side.
+    std::vector<std::shared_ptr<ScriptedMediaWindow>> m_windows;
+};
+
+} // namespace platform::media

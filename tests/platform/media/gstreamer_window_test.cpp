@@ -1,0 +1,258 @@
+// The GStreamer engine through the handle functions, on media files made by the test: lengths,
+// the position in real time, pause, seek, the end of a medium, and what it never decodes.
+
+#include "media_fixture.h"
+
+#include "platform/media/detail/gst_video_skip.h"
+#include "platform/media/detail/gst_window.h"
+#include "platform/media/gstreamer_engine.h"
+#include "platform/media/media_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+namespace media = platform::media;
+using media::MediaHandle;
+using media_test::Clock;
+using media_test::msSince;
+using media_test::pumpFor;
+using media_test::pumpUntil;
+
+namespace {
+
+constexpr std::uint32_t kStyle = 0xC00A;
+
+class GstreamerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { media_test::ensureApplication(); }
+    void TearDown() override
+    {
+        for (MediaHandle h : opened)
+            media::close(h);
+    }
+    MediaHandle open(const std::string& path)
+    {
+        EXPECT_TRUE(media::registerClass());
+        const MediaHandle h = media::create(this, kStyle, path);
+        media::setTimeFormat(h, "ms");
+        opened.push_back(h);
+        return h;
+    }
+
+    media_test::MediaFiles files;
+    std::vector<MediaHandle> opened;
+};
+
+TEST_F(GstreamerWindowTest, LengthIsWhatTheFfmpegToolsMeasure)
+{
+    // ffprobe's figure for an MP3 counts the encoder's padding frames (5.040 s for these 5 s of
+    // sound); what plays is the decoded sound, which ffmpeg measures without them.
+    struct Case { std::string name, path; std::int32_t reference; };
+    const std::vector<Case> cases = {
+        {"wav", files.wav(), media_test::ffprobeLengthMs(files.wav())},
+        {"mp3", files.mp3(), media_test::decodedLengthMs(files.mp3())},
+        {"avi", files.avi(), media_test::ffprobeLengthMs(files.avi())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.reference, 4900);
+        const MediaHandle h = open(c.path);
+        EXPECT_NEAR(media::getLength(h), c.reference, 30);
+        EXPECT_EQ(media::getPosition(h), 0);
+    }
+}
+
+TEST_F(GstreamerWindowTest, WhatCannotBeOpenedGivesAHandleOfLengthZeroThatNeverPlays)
+{
+    for (const std::string& path : {files.text(), files.path("missing.mp3"), std::string()}) {
+        SCOPED_TRACE(path);
+        const MediaHandle h = open(path);
+        EXPECT_NE(h, media::kNullMedia);
+        EXPECT_EQ(media::getLength(h), 0);
+        media::play(h);
+        pumpFor(200);
+        EXPECT_EQ(media::getPosition(h), 0);
+        media::seek(h, 1000);
+        EXPECT_EQ(media::getPosition(h), 0);
+    }
+}
+
+TEST_F(GstreamerWindowTest, PositionRunsInRealTimeWhilePlayingAndHoldsWhilePausedOrStopped)
+{
+    const MediaHandle h = open(files.wav());
+    media::play(h);
+    pumpFor(300);
+    const std::int32_t p1 = media::getPosition(h);
+    const auto t1 = Clock::now();
+    pumpFor(1000);
+    const std::int32_t p2 = media::getPosition(h);
+    const std::int64_t wall = msSince(t1);
+    EXPECT_GT(p1, 0);
+    EXPECT_NEAR(p2 - p1, wall, 250) << "the position should follow the wall clock";
+
+    media::pause(h);
+    const std::int32_t held = media::getPosition(h);
+    EXPECT_NEAR(held, p2, 150);
+    pumpFor(500);
+    EXPECT_EQ(media::getPosition(h), held) << "paused";
+
+    media::resume(h);
+    pumpFor(500);
+    const std::int32_t resumed = media::getPosition(h);
+    EXPECT_GT(resumed, held + 200);
+    EXPECT_LT(resumed, held + 800);
+
+    media::stop(h);
+    const std::int32_t stopped = media::getPosition(h);
+    media::resume(h);  // a stopped window is not resumed
+    pumpFor(400);
+    EXPECT_EQ(media::getPosition(h), stopped) << "stopped";
+    media::play(h);  // play goes on from where it stopped
+    pumpFor(400);
+    EXPECT_GT(media::getPosition(h), stopped + 150);
+}
+
+TEST_F(GstreamerWindowTest, SeekMovesThereAndStops)
+{
+    const MediaHandle h = open(files.mp3());
+    const std::int32_t length = media::getLength(h);
+    media::play(h);
+    pumpFor(300);
+
+    media::seek(h, 2500);
+    EXPECT_EQ(media::getPosition(h), 2500);
+    pumpFor(300);
+    EXPECT_EQ(media::getPosition(h), 2500) << "a seek stops the window";
+
+    media::play(h);
+    pumpFor(500);
+    const std::int32_t after = media::getPosition(h);
+    EXPECT_GT(after, 2500 + 200);
+    EXPECT_LT(after, 2500 + 900);
+
+    media::seek(h, -1);
+    EXPECT_EQ(media::getPosition(h), 0);
+    media::seek(h, length + 10000);
+    EXPECT_EQ(media::getPosition(h), length);
+}
+
+TEST_F(GstreamerWindowTest, AtTheEndTheWindowStopsWithThePositionAtTheLength)
+{
+    for (const std::string& path : {files.wav(), files.mp3(), files.avi()}) {
+        SCOPED_TRACE(path);
+        const MediaHandle h = open(path);
+        const std::int32_t length = media::getLength(h);
+        ASSERT_GT(length, 0);
+        media::seek(h, length - 600);
+        media::play(h);
+        EXPECT_TRUE(pumpUntil([&] { return media::getPosition(h) == length; }, 3000))
+            << "position " << media::getPosition(h) << " of " << length;
+        pumpFor(300);
+        EXPECT_EQ(media::getPosition(h), length);
+        media::play(h);  // nothing is left to play
+        pumpFor(300);
+        EXPECT_EQ(media::getPosition(h), length);
+
+        media::seek(h, 0);  // what the end of a medium with repeat does
+        media::play(h);
+        pumpFor(400);
+        EXPECT_GT(media::getPosition(h), 150);
+        EXPECT_LT(media::getPosition(h), 1000);
+    }
+}
+
+TEST_F(GstreamerWindowTest, TheEndIsFoundWithoutTheEventLoopRunning)
+{
+    // The main window asks for the position from its timer; the answer must not wait for the
+    // bus watch to have run.
+    const MediaHandle h = open(files.wav());
+    const std::int32_t length = media::getLength(h);
+    media::seek(h, length - 300);
+    media::play(h);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(media::getPosition(h), length);
+}
+
+TEST_F(GstreamerWindowTest, AClosedHandleDoesNothingAndGivesZero)
+{
+    const MediaHandle h = open(files.wav());
+    media::play(h);
+    pumpFor(200);
+    media::close(h);
+    EXPECT_EQ(media::getLength(h), 0);
+    EXPECT_EQ(media::getPosition(h), 0);
+    media::play(h);
+    media::seek(h, 1000);
+    media::setVolume(h, 1000);
+    media::pause(h);
+    media::resume(h);
+    media::stop(h);
+    media::close(h);
+    EXPECT_EQ(media::getPosition(h), 0);
+}
+
+TEST_F(GstreamerWindowTest, OwnersCloseTheirPlayingWindows)
+{
+    const int owner = 0;
+    const MediaHandle a = media::create(&owner, kStyle, files.wav());
+    const MediaHandle b = media::create(&owner, kStyle, files.mp3());
+    media::play(a);
+    media::play(b);
+    pumpFor(200);
+    media::closeAllOf(&owner);
+    EXPECT_EQ(media::getLength(a), 0);
+    EXPECT_EQ(media::getLength(b), 0);
+}
+
+TEST(GstreamerVideoSkip, DecodersOfPicturesAreSkippedAndSoundDecodersKept)
+{
+    media::registerClass();
+    media_test::ensureApplication();
+    media::close(media::create(nullptr, 0, ""));  // starts GStreamer
+    struct Case { const char* factory; bool picture; };
+    for (const Case c : {Case{"avdec_mpeg4", true}, Case{"avdec_h264", true}, Case{"jpegdec", true},
+                         Case{"pngdec", true}, Case{"mpg123audiodec", false}, Case{"avdec_mp3", false},
+                         Case{"wavparse", false}, Case{"avidemux", false}}) {
+        SCOPED_TRACE(c.factory);
+        GstElementFactory* factory = gst_element_factory_find(c.factory);
+        ASSERT_NE(factory, nullptr) << "GStreamer has no " << c.factory;
+        EXPECT_EQ(media::detail::decodesPicture(factory), c.picture);
+        gst_object_unref(factory);
+    }
+}
+
+TEST(GstreamerVideoSkip, AnAviIsPlayedWithoutDecodingItsPicture)
+{
+    media_test::ensureApplication();
+    media_test::MediaFiles files;
+    auto window = media::gstreamerEngine().open({nullptr, kStyle, files.avi()});
+    auto* gst = dynamic_cast<media::detail::GstMediaWindow*>(window.get());
+    ASSERT_NE(gst, nullptr);
+    ASSERT_TRUE(gst->playable()) << gst->lastError();
+    window->play();
+    pumpFor(300);
+    const std::vector<std::string> elements = gst->elementFactories();
+    std::string all;
+    for (const std::string& name : elements)
+        all += name + " ";
+    SCOPED_TRACE(all);
+    EXPECT_NE(std::find(elements.begin(), elements.end(), "avidemux"), elements.end());
+    EXPECT_TRUE(std::any_of(elements.begin(), elements.end(),
+                            [](const std::string& n) { return n == "mpg123audiodec" || n == "avdec_mp3"; }));
+    for (const std::string& name : elements) {
+        GstElementFactory* factory = gst_element_factory_find(name.c_str());
+        ASSERT_NE(factory, nullptr);
+        EXPECT_FALSE(media::detail::decodesPicture(factory)) << name << " decodes the picture";
+        EXPECT_FALSE(gst_element_factory_list_is_type(factory, GST_ELEMENT_FACTORY_TYPE_SINK |
+                                                                   GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO))
+            << name << " is a video sink";
+        gst_object_unref(factory);
+    }
+    EXPECT_GT(window->positionMs(), 0);
+    window->close();
+}
+
+} // namespace

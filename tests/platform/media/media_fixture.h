@@ -1,0 +1,75 @@
+#pragma once
+// Shared by the media tests: media files made at test time with sox, lame and ffmpeg, the
+// reference lengths the ffmpeg tools give for them, an event loop to pump while waiting for bus
+// messages, and a recorder of what the test bed's sink plays.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace media_test {
+
+// Runs a shell command line; its standard output, or a failed assertion when it exits non-zero.
+std::string run(const std::string& command);
+
+// Files in a private temporary folder, each made on first use and removed with the folder.
+class MediaFiles {
+public:
+    MediaFiles();
+    ~MediaFiles();
+    MediaFiles(const MediaFiles&) = delete;
+    MediaFiles& operator=(const MediaFiles&) = delete;
+
+    std::string wav();   // 5 s, 1 kHz sine at 0.3 of full scale, 48 kHz stereo 16-bit
+    std::string mp3();   // the same sound as MP3
+    std::string avi();   // 5 s of a moving test picture (mpeg4) with a 660 Hz sine (MP3)
+    std::string text();  // a text file
+    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+
+private:
+    std::string m_dir;
+};
+
+// Length in ms as ffprobe reports it for the container.
+std::int32_t ffprobeLengthMs(const std::string& path);
+// Length in ms of the sound ffmpeg decodes (the encoder's padding left out), at 48 kHz.
+std::int32_t decodedLengthMs(const std::string& path);
+
+// Makes sure a QCoreApplication exists; runs its event loop (and with it GLib's default main
+// context) for `ms`, or until `done` answers true. Returns what `done` answered last.
+void ensureApplication();
+void pumpFor(int ms);
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs);
+
+using Clock = std::chrono::steady_clock;
+inline std::int64_t msSince(Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// Whether the test bed's sound server is set for this process (scripts/test always sets it).
+bool soundServerSet();
+
+// Records the test bed's sink monitor (ci_sink.monitor) as 48 kHz mono 16-bit while alive.
+class MonitorRecording {
+public:
+    explicit MonitorRecording(const std::string& rawPath);
+    ~MonitorRecording();
+    // Waits until the recorder delivers data; false if it never does.
+    bool waitUntilRunning(int timeoutMs);
+    // Stops the recorder and returns the samples it took.
+    std::vector<std::int16_t> finish();
+
+private:
+    std::string m_path;
+    int m_pid = -1;
+};
+
+// The loudest RMS over windows of `windowMs` (hop 50 ms), in sample units (full scale 32767).
+double loudestRms(const std::vector<std::int16_t>& samples, int windowMs);
+// Rising zero crossings per second over the loudest second: the frequency of a pure tone.
+double toneFrequency(const std::vector<std::int16_t>& samples);
+
+} // namespace media_test
