@@ -1,0 +1,85 @@
+// The periodic timer on real time: its pace, its end, and a kill from inside its own callback.
+
+#include "platform/mm/periodic_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace platform::mm;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Counter {
+    std::atomic<int> ticks{0};
+    std::atomic<std::uint32_t> killSelfAt{0};
+    std::atomic<std::uint32_t> id{0};
+};
+
+void countTick(std::uint32_t, std::uint32_t, std::uintptr_t user, std::uintptr_t, std::uintptr_t)
+{
+    auto* c = reinterpret_cast<Counter*>(user);
+    const int n = ++c->ticks;
+    if (c->killSelfAt != 0 && static_cast<std::uint32_t>(n) == c->killSelfAt)
+        timeKillEvent(c->id);
+}
+
+TEST(PeriodicTimer, TicksAtItsPeriodAndNeverAfterKill)
+{
+    Counter c;
+    const std::uint32_t id = timeSetEvent(100, 10, countTick, reinterpret_cast<std::uintptr_t>(&c), TIME_PERIODIC);
+    ASSERT_NE(id, 0u);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(timeKillEvent(id), MMSYSERR_NOERROR);
+    const int atKill = c.ticks;
+    // About 10 a second; wide enough for a loaded two-core machine.
+    EXPECT_GE(atKill, 6);
+    EXPECT_LE(atKill, 11);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(c.ticks, atKill);
+    EXPECT_EQ(timeKillEvent(id), TIMERR_NOCANDO);
+}
+
+TEST(PeriodicTimer, KillFromItsOwnCallbackStopsIt)
+{
+    Counter c;
+    c.killSelfAt = 3;
+    c.id = timeSetEvent(10, 10, countTick, reinterpret_cast<std::uintptr_t>(&c), TIME_PERIODIC);
+    ASSERT_NE(c.id, 0u);
+    for (int i = 0; i < 200 && c.ticks < 3; ++i)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(c.ticks, 3);
+}
+
+TEST(PeriodicTimer, OneShotFiresOnceAndRefusalsGiveZero)
+{
+    Counter c;
+    const std::uint32_t id = timeSetEvent(20, 10, countTick, reinterpret_cast<std::uintptr_t>(&c), TIME_ONESHOT);
+    ASSERT_NE(id, 0u);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(c.ticks, 1);
+    EXPECT_EQ(timeKillEvent(id), MMSYSERR_NOERROR);
+    EXPECT_EQ(timeSetEvent(0, 10, countTick, 0, TIME_PERIODIC), 0u);
+    EXPECT_EQ(timeSetEvent(10, 10, nullptr, 0, TIME_PERIODIC), 0u);
+}
+
+TEST(PeriodicTimer, StartAndKillInALoop)
+{
+    Counter c;
+    for (int i = 0; i < 200; ++i) {
+        const std::uint32_t id = timeSetEvent(1, 1, countTick, reinterpret_cast<std::uintptr_t>(&c), TIME_PERIODIC);
+        ASSERT_NE(id, 0u);
+        if (i % 3 == 0)
+            std::this_thread::sleep_for(2ms);
+        timeKillEvent(id);
+    }
+    const int after = c.ticks;
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(c.ticks, after);
+}
+
+} // namespace
