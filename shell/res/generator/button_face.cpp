@@ -1,6 +1,6 @@
 #include "button_face.h"
 
-#include "palette_colors.h"
+#include "skin_colors.h"
 
 namespace skin {
 
@@ -27,6 +27,7 @@ struct Tones {
     double gloss;
     Rgb glyphTop, glyphBottom;
     double glow;
+    Rgb glyphShadow;
 };
 
 Tones tonesFor(FaceState state)
@@ -34,21 +35,23 @@ Tones tonesFor(FaceState state)
     using namespace colors;
     switch (state) {
     case FaceState::Pressed:
-        return {{24, 24, 28},
-                {128, 130, 140},
-                {{0.0, {16, 16, 19}}, {0.5, {30, 30, 35}}, {1.0, {50, 51, 58}}},
+        return {{10, 10, 12},
+                {110, 112, 122},
+                {{0.0, {6, 6, 8}}, {0.6, {18, 18, 22}}, {1.0, {36, 37, 42}}},
                 0.0,
                 kGlyphLit,
                 kGlyph,
-                0.45};
+                0.45,
+                kGlyphShadow};
     case FaceState::Disabled:
         return {{150, 150, 150},
                 {52, 52, 52},
                 {{0.0, {104, 104, 104}}, {0.46, {78, 78, 78}}, {0.54, {66, 66, 66}}, {1.0, {80, 80, 80}}},
                 0.18,
-                {128, 128, 128},
-                {112, 112, 112},
-                0.0};
+                {138, 138, 138},
+                {118, 118, 118},
+                0.0,
+                {34, 34, 34}};
     case FaceState::Normal:
         break;
     }
@@ -58,7 +61,8 @@ Tones tonesFor(FaceState state)
             0.32,
             kGlyphLit,
             kGlyph,
-            0.22};
+            0.22,
+            kGlyphShadow};
 }
 
 } // namespace
@@ -78,7 +82,7 @@ Canvas drawButtonFace(const FaceLayout& l, FaceState state, Glyph glyph)
 
     if (state == FaceState::Pressed) {
         // Inner shadow along the top and left edges of the sunken body.
-        c.fill(subtract(body, moved(body, {1.2 * s, 1.6 * s})), solid(colors::kBlack), 0.55);
+        c.fill(subtract(body, moved(body, {1.2 * s, 1.6 * s})), solid(colors::kBlack), 0.8);
     }
     if (t.gloss > 0.0) {
         // Highlight over the upper half, strongest at the top edge.
@@ -93,7 +97,7 @@ Canvas drawButtonFace(const FaceLayout& l, FaceState state, Glyph glyph)
         glyphCentre = glyphCentre + Vec2{1.0, 1.0};
     const auto layers = glyphLayers(glyph, glyphCentre, s);
     for (const GlyphLayer& layer : layers)
-        c.fill(moved(layer.shape, {0.6 * s, 0.9 * s}), solid(colors::kGlyphShadow), 0.75 * layer.strength);
+        c.fill(moved(layer.shape, {0.6 * s, 0.9 * s}), solid(t.glyphShadow), 0.75 * layer.strength);
     if (t.glow > 0.0)
         for (const GlyphLayer& layer : layers)
             c.glow(intersect(layer.shape, body), t.glyphBottom, 2.2 * s, t.glow * layer.strength);

@@ -4,7 +4,6 @@
 #include "button_face.h"
 #include "quantize.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace skin {
@@ -73,19 +72,6 @@ std::vector<std::uint8_t> encode(const Canvas& c, int bits)
 
 } // namespace
 
-const std::vector<ButtonBitmapSpec>& buttonBitmapSpecs()
-{
-    static const std::vector<ButtonBitmapSpec> specs = [] {
-        std::vector<ButtonBitmapSpec> v{{"PLAYU", 25, 25, 8}, {"PLAYD", 25, 23, 8}, {"PLAYX", 64, 64, 8}};
-        for (const ButtonDesign& d : kDesigns) {
-            v.push_back({std::string(d.caption) + "U", 25, 24, 24});
-            v.push_back({std::string(d.caption) + "D", 25, 25, 24});
-        }
-        return v;
-    }();
-    return specs;
-}
-
 std::vector<OutputFile> makeButtonBitmaps()
 {
     std::vector<OutputFile> out;
@@ -106,8 +92,6 @@ std::vector<OutputFile> makeButtonBitmaps()
         add(std::string(d.caption) + "U", drawButtonFace(roundedLayout(24, d.glyphOffset), FaceState::Normal, d.glyph), 24);
         add(std::string(d.caption) + "D", drawButtonFace(roundedLayout(25, d.glyphOffset), FaceState::Pressed, d.glyph), 24);
     }
-    if (out.size() != buttonBitmapSpecs().size())
-        throw std::logic_error("button list and bitmap table disagree");
     return out;
 }
 

@@ -4,20 +4,9 @@
 
 #include "output.h"
 
-#include <string>
 #include <vector>
 
 namespace skin {
-
-struct ButtonBitmapSpec {
-    std::string name;  // resource name, upper case
-    int width;
-    int height;
-    int bits;          // 24, or 8 with a palette
-};
-
-// Every button bitmap with the size and depth the window expects of it.
-const std::vector<ButtonBitmapSpec>& buttonBitmapSpecs();
 
 std::vector<OutputFile> makeButtonBitmaps();
 

@@ -6,14 +6,6 @@
 
 namespace skin {
 
-Pixel toPixel(Rgb c)
-{
-    auto channel = [](double v) {
-        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
-    };
-    return {channel(c.r), channel(c.g), channel(c.b)};
-}
-
 Paint solid(Rgb colour, double alpha)
 {
     return [=](Vec2) { return Rgba{colour, alpha}; };

@@ -47,13 +47,13 @@ Shape pixelLetter(const Frame& f, double left, double top, const std::array<std:
 }
 
 constexpr std::array<std::string_view, 7> kLetterS{
-    ".####.",
-    "##..##",
+    ".#####",
+    "##....",
     "##....",
     ".####.",
     "....##",
-    "##..##",
-    ".####.",
+    "....##",
+    "#####.",
 };
 
 Shape chevron(const Frame& f, double tipX, double direction, double width)
@@ -65,8 +65,8 @@ Shape chevron(const Frame& f, double tipX, double direction, double width)
 
 std::vector<GlyphLayer> repeatArrows(const Frame& f)
 {
-    const double r = 4.6, w = 2.0;
-    const double gap = 0.55;  // radians left open on each side for the arrow heads
+    const double r = 5.0, w = 1.8;
+    const double gap = 0.62;  // radians left open on each side for the arrow heads
     Shape arcs = subtract(ring(f.centre, f.len(r), f.len(w)),
                           unite(wedge(f.centre, -gap, gap), wedge(f.centre, kPi - gap, kPi + gap)));
     // Heads at the clockwise ends of the two arcs: pointing down on the right, up on the left.
@@ -74,8 +74,8 @@ std::vector<GlyphLayer> repeatArrows(const Frame& f)
         const Vec2 end{std::cos(endAngle) * r, std::sin(endAngle) * r};
         const Vec2 tangent{-std::sin(endAngle), std::cos(endAngle)};
         const Vec2 radial{std::cos(endAngle), std::sin(endAngle)};
-        const Vec2 tip = end + tangent * 3.4;
-        const Vec2 b1 = end + radial * 3.0 - tangent * 0.4, b2 = end - radial * 3.0 - tangent * 0.4;
+        const Vec2 tip = end + tangent * 3.6;
+        const Vec2 b1 = end + radial * 3.1 - tangent * 0.3, b2 = end - radial * 3.1 - tangent * 0.3;
         return polygon({f.at(tip.x, tip.y), f.at(b1.x, b1.y), f.at(b2.x, b2.y)});
     };
     Shape all = unite(arcs, unite(head(-gap), head(kPi - gap)));
@@ -112,7 +112,8 @@ std::vector<GlyphLayer> glyphLayers(Glyph glyph, Vec2 centre, double scale)
     }
     case Glyph::SpeedUp:
     case Glyph::SlowDown: {
-        Shape s = pixelLetter(f, -7.0, -3.5, kLetterS);
+        // Whole-pixel letters: drawn around 13, 12 (see buttons.cpp) their edges fall on pixel edges.
+        Shape s = pixelLetter(f, -7.0, -4.0, kLetterS);
         Shape sign = box(f.at(1.0, -1.0), f.at(7.0, 1.0));
         if (glyph == Glyph::SpeedUp)
             sign = unite(sign, box(f.at(3.0, -3.0), f.at(5.0, 3.0)));

@@ -1,6 +1,8 @@
 #include "quantize.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -54,9 +56,9 @@ long distance2(const Pixel& a, const Pixel& b)
     return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
 }
 
-std::vector<Pixel> medianCut(Box all, int colours)
+std::vector<Pixel> medianCut(const Box& all, int colours)
 {
-    std::vector<Box> boxes{std::move(all)};
+    std::vector<Box> boxes{all};
     while (static_cast<int>(boxes.size()) < colours) {
         // Split the box whose widest channel, weighted by its pixel count, is largest.
         int pick = -1;
@@ -66,10 +68,12 @@ std::vector<Pixel> medianCut(Box all, int colours)
             if (boxes[i].size() < 2)
                 continue;
             const auto [c, range] = widest(boxes[i]);
-            long pixels = 0;
+            // Pixel counts enter as their square root: a small but distinct part of the
+            // picture (a chrome edge beside a large red disc) still gets entries of its own.
+            double pixels = 0.0;
             for (const Weighted& w : boxes[i])
-                pixels += w.count;
-            const double score = static_cast<double>(range) * static_cast<double>(pixels);
+                pixels += std::sqrt(static_cast<double>(w.count));
+            const double score = static_cast<double>(range) * pixels;
             if (score > pickScore) {
                 pickScore = score;
                 pick = static_cast<int>(i);
@@ -107,6 +111,36 @@ std::vector<Pixel> medianCut(Box all, int colours)
     return palette;
 }
 
+std::size_t nearest(const Pixel& p, const std::vector<Pixel>& palette, std::size_t first)
+{
+    std::size_t best = first;
+    for (std::size_t e = first + 1; e < palette.size(); ++e)
+        if (distance2(p, palette[e]) < distance2(p, palette[best]))
+            best = e;
+    return best;
+}
+
+// A few rounds of moving each entry to the mean of the colours nearest to it: median cut alone
+// leaves whole gradients (the chrome edge of the icon) merged into one muddy entry.
+void refine(std::vector<Pixel>& palette, const Box& colours)
+{
+    constexpr int kRounds = 12;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::array<double, 4>> sums(palette.size(), {0.0, 0.0, 0.0, 0.0});
+        for (const Weighted& w : colours) {
+            auto& s = sums[nearest(w.colour, palette, 0)];
+            const double n = static_cast<double>(w.count);
+            s[0] += w.colour.r * n;
+            s[1] += w.colour.g * n;
+            s[2] += w.colour.b * n;
+            s[3] += n;
+        }
+        for (std::size_t e = 0; e < palette.size(); ++e)
+            if (sums[e][3] > 0.0)
+                palette[e] = toPixel({sums[e][0] / sums[e][3], sums[e][1] / sums[e][3], sums[e][2] / sums[e][3]});
+    }
+}
+
 } // namespace
 
 IndexedImage quantize(int width, int height, const std::vector<Pixel>& pixels, int colours,
@@ -134,8 +168,9 @@ IndexedImage quantize(int width, int height, const std::vector<Pixel>& pixels, i
     if (reserved)
         out.palette.push_back(*reserved);
     if (!all.empty()) {
-        for (const Pixel& p : medianCut(std::move(all), colours - firstFree))
-            out.palette.push_back(p);
+        std::vector<Pixel> chosen = medianCut(all, colours - firstFree);
+        refine(chosen, all);
+        out.palette.insert(out.palette.end(), chosen.begin(), chosen.end());
     }
 
     out.indices.resize(n);
@@ -144,11 +179,7 @@ IndexedImage quantize(int width, int height, const std::vector<Pixel>& pixels, i
             out.indices[i] = 0;
             continue;
         }
-        std::size_t best = static_cast<std::size_t>(firstFree);
-        for (std::size_t e = best + 1; e < out.palette.size(); ++e)
-            if (distance2(pixels[i], out.palette[e]) < distance2(pixels[i], out.palette[best]))
-                best = e;
-        out.indices[i] = static_cast<std::uint8_t>(best);
+        out.indices[i] = static_cast<std::uint8_t>(nearest(pixels[i], out.palette, static_cast<std::size_t>(firstFree)));
     }
     return out;
 }

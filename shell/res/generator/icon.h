@@ -1,0 +1,14 @@
+#pragma once
+// The application icon (icon128.ico): a red disc with a chrome edge and a green play triangle,
+// at 48, 32 and 16 pixels, each at 24, 8 and 4 bits per pixel, transparent outside the disc.
+
+#include "output.h"
+
+namespace skin {
+
+inline constexpr int kIconSizes[] = {48, 32, 16};
+inline constexpr int kIconDepths[] = {24, 8, 4};
+
+OutputFile makeIcon();
+
+} // namespace skin
