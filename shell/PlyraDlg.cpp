@@ -21,7 +21,20 @@ CPlyraDlg::CPlyraDlg(Window* parent)
         m_hIcon = resources::icon(IDR_MAINFRAME);
 }
 
-CPlyraDlg::~CPlyraDlg() = default;
+CPlyraDlg::~CPlyraDlg()
+{
+    destroyWindow();
+}
+
+void CPlyraDlg::OnDestroy()
+{
+    // The clock's ticks show and hide pictures: stop it before the controls go.
+    StopAnimation();
+    m_clock.Kill();
+    // The media windows are children of the hidden animation control.
+    platform::media::closeAllOf(m_animate.ownerKey());
+    killTimer(0);
+}
 
 void CPlyraDlg::DoDataExchange(DataExchange& dx)
 {
@@ -126,6 +139,7 @@ Icon CPlyraDlg::OnQueryDragIcon()
 
 void CPlyraDlg::OnClose()
 {
+    StopAndRewind();
     messageBox(" WHY ? ", "Security", MB_OK);
     defaultHandling();
 }
@@ -142,6 +156,3 @@ void CPlyraDlg::OnAbout()
     dlg.doModal();
 }
 
-void CPlyraDlg::OnNoAction()
-{
-}

@@ -2,6 +2,10 @@
 // The main window: the round, skinned player. It owns every object of the program for its whole
 // life and carries the state that all its handlers share. Every handler runs on the window thread.
 
+#include "shell/FScreen.h"
+#include "shell/clock.h"
+
+#include "platform/media/media_window.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_map.h"
@@ -40,6 +44,8 @@ public:
     int m_paused = 0;
     int m_loaded = 0;
     int m_playing = 0;
+    platform::media::MediaHandle m_mediaWnd = platform::media::kNullMedia;  // wraps m_hMedia
+    CFScreen m_fullScreen;
     platform::ui::Region m_windowRgn;
     std::array<std::string, kPlaylistSize> m_playlist;
     int m_lengthMs = 0;         // ms on the media path, whole seconds on the raw PCM path
@@ -51,6 +57,7 @@ public:
     std::string m_curPath;
     int m_volumePercent = 50;
     int m_mediaPos = 0;
+    platform::media::MediaHandle m_hMedia = platform::media::kNullMedia;
 
     platform::ui::BitmapButton m_btnPlay;
     platform::ui::BitmapButton m_btnNext;
@@ -66,6 +73,7 @@ public:
     platform::ui::BitmapButton m_btnPlayList;
     platform::ui::BitmapButton m_btnPause;
     platform::ui::BitmapButton m_btnForward;
+    CClock m_clock{10};
 
     platform::ui::Static m_pic1082;
     platform::ui::Static m_pic1081;
@@ -102,18 +110,61 @@ public:
     float m_kHz = 0.0f;
     platform::ui::Icon m_hIcon;
 
-    // Handlers.
+    // Window.
     void OnPaint();
     platform::ui::Icon OnQueryDragIcon();
     void OnClose();
     void OnChar(char32_t ch);
     void OnAbout();
 
+    // Opening media and the playlist.
+    void OnOpen();
+    void CreateMediaWindow(std::string path);
+
+    // Transport.
+    void OnPlay();
+    void StopAndRewind();
+    void OnPauseMenu();
+    void OnStopMenu();
+    void OnPauseButton();
+    void OnTimer(int id);
+    void OnSeekRelease(std::intptr_t& result);
+    void OnForward();
+    void OnBack();
+    void OnPrevious();
+    void OnAutoCheck();
+    void OnRepeat();
+    void OnCloseButton();
+
+    // Volume, speed presets, CD tray, volume control program, Exit.
+    void OnSoundCheck();
+    void OnVolumeSliderDraw(std::intptr_t& result);
+    void OnVolumeUp();
+    void OnVolumeMute();
+    void OnVolumeDown();
+    void OnSpeedDouble();
+    void OnSpeedHalf();
+    void OnDoorOpen();
+    void OnDoorClosed();
+    void OnEjectButton();
+    void OnAdvancedVolume();
+    void OnExit();
+
+    // Picture animation. AnimationStep runs on the clock's thread.
+    void StartAnimation();
+    void StopAnimation();
+    void AnimationStep(std::uint32_t timerId);
+    void OnNextButton();
+    void OnPreviousButton();
+    static int AnimationCounter();
+
 protected:
     void DoDataExchange(platform::ui::DataExchange& dx) override;
     bool OnInitDialog() override;
+    void OnDestroy() override;
     bool onMessage(const platform::ui::Message& message, std::intptr_t& result) override;
 
 private:
-    void OnNoAction();
+    // Leaves the current medium: animation, timer, handle, slider and time fields.
+    void ReleaseMedium(bool closeWindow, bool stopFirst);
 };

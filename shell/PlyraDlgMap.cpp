@@ -8,23 +8,56 @@ using namespace platform::ui;
 
 namespace {
 
-using Map = MessageMap<CPlyraDlg>;
+using D = CPlyraDlg;
+using Map = MessageMap<D>;
 
 const Map& plyraMessageMap()
 {
     static const Map map{
-        onPaint(&CPlyraDlg::OnPaint),
-        onQueryDragIcon(&CPlyraDlg::OnQueryDragIcon),
-        noAction<CPlyraDlg>(MessageKind::CommandUpdate, ID_FILE_OPEN),
-        noAction<CPlyraDlg>(MessageKind::CommandUpdate, ID_PLAY_PLAY),
-        onClose(&CPlyraDlg::OnClose),
-        onChar(&CPlyraDlg::OnChar),
-        onCommand(ID_ABOUT, &CPlyraDlg::OnAbout),
-        noAction<CPlyraDlg>(MessageKind::Notify, IDC_POS_SLIDER, NM_CUSTOMDRAW),
-        noAction<CPlyraDlg>(MessageKind::Command, IDC_NO_SUCH_EDIT, EN_CHANGE),
-        noAction<CPlyraDlg>(MessageKind::Command, IDC_NO_SUCH_BUTTON, BN_CLICKED),
+        onPaint(&D::OnPaint),
+        onQueryDragIcon(&D::OnQueryDragIcon),
+        onCommand(ID_PLAY_PAUSE, &D::OnPauseMenu),
+        onCommand(IDC_SOUND_CHECK, &D::OnSoundCheck),
+        onCommand(ID_FILE_OPEN, &D::OnOpen),
+        onCommand(ID_PLAY_PLAY, &D::OnPlay),
+        onCommand(ID_PLAY_STOP, &D::OnStopMenu),
+        noAction<D>(MessageKind::CommandUpdate, ID_FILE_OPEN),
+        noAction<D>(MessageKind::CommandUpdate, ID_PLAY_PLAY),
+        onCommand(ID_SPEED_DOUBLE, &D::OnSpeedDouble),
+        onCommand(ID_SPEED_HALF, &D::OnSpeedHalf),
+        onCommand(ID_VOLUME_UP, &D::OnVolumeUp),
+        onCommand(ID_VOLUME_MUTE, &D::OnVolumeMute),
+        onCommand(ID_VOLUME_DOWN, &D::OnVolumeDown),
+        onClose(&D::OnClose),
+        onChar(&D::OnChar),
+        onCommand(ID_PLAY_REPEAT, &D::OnRepeat),
+        onCommand(ID_FILE_EJECT, &D::OnDoorOpen),
+        onCommand(ID_FILE_INSERT, &D::OnDoorClosed),
+        onCommand(ID_FILE_EXIT, &D::OnExit),
+        onCommand(ID_ABOUT, &D::OnAbout),
+        onCommand(ID_VOLUME_ADVANCED, &D::OnAdvancedVolume),
+        onNotify(IDC_VOLUME_SLIDER, NM_CUSTOMDRAW, &D::OnVolumeSliderDraw),
+        noAction<D>(MessageKind::Notify, IDC_POS_SLIDER, NM_CUSTOMDRAW),
+        onTimer(&D::OnTimer),
+        onCommand(ID_PLAY_PREVIOUS, &D::OnPrevious),
+        onNotify(IDC_POS_SLIDER, NM_RELEASEDCAPTURE, &D::OnSeekRelease),
+        onCommand(IDC_PAUSE, &D::OnPauseButton),
+        onCommand(IDC_EJECT, &D::OnEjectButton),
+        onCommand(IDC_PREVIOUS, &D::OnPreviousButton),
+        onCommand(IDC_NEXT, &D::OnNextButton),
+        onCommand(IDC_EXIT, &D::OnCloseButton),
+        onCommand(IDC_FORWARD, &D::OnForward),
+        onCommand(IDC_BACK, &D::OnBack),
+        noAction<D>(MessageKind::Command, IDC_NO_SUCH_EDIT, EN_CHANGE),
+        noAction<D>(MessageKind::Command, IDC_NO_SUCH_BUTTON, BN_CLICKED),
+        onCommand(IDC_AUTO, &D::OnAutoCheck),
+        onCommand(ID_FILE_CLOSE, &D::StopAndRewind),
         // Moving the position slider's thumb changes nothing; seeking happens on release.
-        noAction<CPlyraDlg>(MessageKind::HScroll),
+        noAction<D>(MessageKind::HScroll, IDC_POS_SLIDER),
+        onCommand(IDC_PLAY, &D::OnPlay),
+        onCommand(IDC_OPEN, &D::OnOpen),
+        onCommand(IDC_REPEAT, &D::OnRepeat),
+        onCommand(IDC_CLOSE, &D::StopAndRewind),
     };
     return map;
 }

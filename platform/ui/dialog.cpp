@@ -223,6 +223,8 @@ Dialog::Dialog(int templateId, Window*)
 
 Dialog::~Dialog()
 {
+    // A derived class's OnDestroy cannot run here any more: derived windows call destroyWindow()
+    // in their own destructors when they need it.
     m_impl->destroy();
 }
 
@@ -304,6 +306,8 @@ int Dialog::doModal()
 
 void Dialog::destroyWindow()
 {
+    if (m_impl->frame != nullptr)
+        OnDestroy();
     m_impl->destroy();
 }
 
@@ -313,10 +317,10 @@ void Dialog::endDialog(int result)
 {
     m_impl->ended = true;
     m_impl->result = result;
+    // A modal run returns and destroys the window; a modeless window stays until its owner
+    // destroys it (hiding it here would send it a show-window message of its own).
     if (m_impl->loop != nullptr)
         m_impl->loop->quit();
-    else if (m_impl->frame != nullptr)
-        m_impl->frame->hide();
 }
 
 bool Dialog::hasEnded() const { return m_impl->ended; }

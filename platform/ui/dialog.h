@@ -4,7 +4,7 @@
 //
 // Threads: the window thread only, except postMessage() (any thread).
 // Lifecycle: construct (no window) -> create() or doModal() makes the window from the template
-// and runs onInitDialog() -> messages go through onMessage() (the map) or the default handling
+// and runs OnInitDialog() -> messages go through onMessage() (the map) or the default handling
 // -> endDialog() ends it (a modal run returns; the window is destroyed) -> destroy.
 
 #include "platform/ui/dialog_units.h"
@@ -30,7 +30,7 @@ public:
     // Creates the window, shows it, runs until endDialog(), destroys the window and returns
     // the result given to endDialog(). -1 when the template is missing.
     int doModal();
-    // Creates the window (not shown) and runs onInitDialog(). For modeless use and tests.
+    // Creates the window (not shown) and runs OnInitDialog(). For modeless use and tests.
     bool create();
     void destroyWindow();
     bool isCreated() const;
@@ -83,16 +83,19 @@ public:
 protected:
     // Base: binds and fills the controls (updateData(false)); returns true, so the focus goes to
     // the first control that takes it.
-    virtual bool onInitDialog();
-    virtual void doDataExchange(DataExchange&) {}
+    virtual bool OnInitDialog();
+    virtual void DoDataExchange(DataExchange&) {}
     // Base: read the fields back; when that succeeds, end with IDOK.
-    virtual void onOK();
+    virtual void OnOK();
     // Base: end with IDCANCEL.
-    virtual void onCancel();
+    virtual void OnCancel();
     // The message map. Return true when an entry handled the message.
     virtual bool onMessage(const Message& message, std::intptr_t& result);
-    // The default handling of the message being dispatched: Enter (IDOK) runs onOK(), Escape
-    // (IDCANCEL) and the close message run onCancel(), everything else does nothing.
+    // Runs when the window is about to be destroyed, while its controls still exist: stop
+    // whatever still calls into them here.
+    virtual void OnDestroy() {}
+    // The default handling of the message being dispatched: Enter (IDOK) runs OnOK(), Escape
+    // (IDCANCEL) and the close message run OnCancel(), everything else does nothing.
     void defaultHandling();
 
 private:

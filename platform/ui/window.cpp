@@ -60,7 +60,12 @@ void applyShow(QWidget* w, int cmd)
 {
     switch (cmd) {
     case SW_HIDE: w->hide(); break;
-    case SW_SHOWMAXIMIZED: w->showMaximized(); break;
+    case SW_SHOWMAXIMIZED:
+        if (auto frame = dynamic_cast<detail::DialogFrame*>(w))
+            frame->maximize();
+        else
+            w->showMaximized();
+        break;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE: w->showMinimized(); break;
     case SW_RESTORE:

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QTimerEvent>
 
@@ -49,6 +50,19 @@ void DialogFrame::setClientSize(QSize size)
 {
     m_client->setGeometry(QRect(clientOrigin(), size));
     setFixedSize(size.width() + 2 * m_border, size.height() + 2 * m_border + m_captionHeight);
+}
+
+void DialogFrame::maximize()
+{
+    QRect area(0, 0, 1024, 768);
+    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setGeometry(area);
+    m_client->setGeometry(QRect(clientOrigin(), QSize(area.width() - 2 * m_border,
+                                                      area.height() - 2 * m_border - m_captionHeight)));
+    showMaximized();
 }
 
 void DialogFrame::setRegion(const QRegion& region)

@@ -54,6 +54,8 @@ public:
     int captionHeight() const { return m_captionHeight; }
     QPoint clientOrigin() const { return QPoint(m_border, m_border + m_captionHeight); }
     void setClientSize(QSize size);
+    // Fills the screen's available area (there may be no window manager to do it).
+    void maximize();
     void setRegion(const QRegion& region);  // window coordinates; empty: none
     const QRegion& region() const { return m_region; }
 

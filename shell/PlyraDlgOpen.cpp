@@ -1,0 +1,141 @@
+// Getting media in: the Open command and the media window it makes for a path.
+
+#include "shell/FileLength.h"
+#include "shell/PlyraDlg.h"
+#include "shell/resource.h"
+
+#include "platform/media/media_window.h"
+#include "platform/ui/prompt.h"
+
+#include <filesystem>
+#include <system_error>
+
+using namespace platform::ui;
+namespace media = platform::media;
+
+namespace {
+
+constexpr std::uint32_t kMediaStyle = 0xC00A;  // no open command, no error boxes, no menu, no play bar
+constexpr const char* kOpenFilter =
+    "All Files(*.*)|*.*|PCM Files(*.pcm)|*.pcm|WAV Files(*.wav)|*.wav|MP3 Files (*.mp3)|*.mp3|AVI Files(*.avi)|*.avi|";
+
+std::string fileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The text after the last point of the file name; empty when there is none.
+std::string extensionOf(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+// The file name cut before its last point.
+std::string titleOf(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+} // namespace
+
+void CPlyraDlg::ReleaseMedium(bool closeWindow, bool stopFirst)
+{
+    StopAnimation();
+    if (stopFirst)
+        StopAndRewind();
+    if (closeWindow)
+        media::close(m_hMedia);
+    killTimer(0);
+    m_hMedia = media::kNullMedia;
+    m_posSlider.setPos(0);
+    m_elapsedMin = 0;
+    m_elapsedSecShown = 0;
+    m_totalMin = 0;
+    m_totalSec = 0;
+    updateData(false);
+}
+
+void CPlyraDlg::OnOpen()
+{
+    OpenFileRequest request;
+    request.filter = kOpenFilter;
+    request.selectedFilter = 0;
+    request.owner = this;
+    const auto chosen = prompt().openFile(request);
+    if (!chosen || chosen->empty())
+        return;
+    // The file dialog leaves the process in the chosen file's folder: the raw PCM path loads the
+    // bare file name from there.
+    std::error_code ec;
+    std::filesystem::current_path(std::filesystem::path(chosen->front()).parent_path(), ec);
+
+    for (const std::string& path : *chosen) {
+        m_curPath = path;
+        // The playlist keeps the first 200 files opened; later ones still open.
+        if (m_playCount < kPlaylistSize) {
+            m_playlist[static_cast<std::size_t>(m_playCount)] = path;
+            ++m_playCount;
+        }
+    }
+    const std::string name = fileNameOf(m_curPath);
+    m_title = titleOf(name);
+    updateData(false);
+
+    std::string error;
+    const auto bytes = MeasureFile(m_curPath, error);
+    if (!bytes) {
+        appMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    m_fileBytes = *bytes;
+
+    if (m_loaded == 1)
+        ReleaseMedium(true, true);
+
+    m_fileExt = extensionOf(name);
+    m_isPcm = m_fileExt == "pcm" ? 1 : 0;
+    m_fileName = name;
+
+    if (m_isPcm == 0) {
+        if (m_firstOpen == 0)
+            StopAndRewind();
+        CreateMediaWindow(m_curPath);
+    }
+    m_playing = 0;
+    m_paused = 0;
+    m_loaded = 1;
+    if (m_autoPlay == 1)
+        OnPlay();
+}
+
+void CPlyraDlg::CreateMediaWindow(std::string path)
+{
+    if (m_hMedia != media::kNullMedia)
+        StopAndRewind();
+    m_curPath = path;
+    media::registerClass();
+    killTimer(0);
+    setTimer(0, 1000);
+    // An existing media window stays and keeps its medium.
+    if (m_hMedia == media::kNullMedia && m_mediaRunning == 0) {
+        m_hMedia = media::create(m_animate.ownerKey(), kMediaStyle, m_curPath);
+        media::showMaximized(m_hMedia);
+    }
+    m_volSlider.setRange(0, 1000, true);
+    m_volSlider.setPos(500);
+    m_chkSound.setCheck(BST_CHECKED);
+    m_mediaWnd = m_hMedia;
+    media::repaint(m_mediaWnd);
+    media::setTimeFormat(m_hMedia, "ms");
+    m_lengthMs = media::getLength(m_hMedia);
+    m_totalSec = (m_lengthMs / 1000) % 60;
+    m_totalMin = (m_lengthMs / 1000 - m_totalSec) / 60;
+    m_posSlider.setRange(0, m_lengthMs, true);
+    m_posSlider.setPos(0);
+    updateData(false);
+    media::setVolume(m_hMedia, m_volumeLevel);
+    m_firstOpen = 0;
+}

@@ -1,0 +1,181 @@
+// The transport: play, pause, stop, the one-second timer with the time display and the end of a
+// medium, seeking, the five-second skips, Previous, Auto, Repeat and the close button.
+
+#include "shell/PlyraDlg.h"
+
+#include "platform/media/media_window.h"
+
+using namespace platform::ui;
+namespace media = platform::media;
+
+namespace {
+constexpr int kSkipMs = 5000;
+}
+
+void CPlyraDlg::OnPlay()
+{
+    if (m_recordPending == 1 || m_stretchPending == 1)
+        OnOpen();
+    if (m_loaded != 1)
+        return;
+    if (m_isPcm != 0)
+        return;  // raw PCM files play through the wave-out player, which this build does not have yet
+    if (m_playing == 0) {
+        media::play(m_hMedia);
+        m_mediaRunning = 1;
+        StartAnimation();
+        m_playing = 1;
+    } else if (m_paused == 1) {
+        media::pause(m_hMedia);
+        m_mediaRunning = 0;
+        StartAnimation();
+        m_paused = 0;
+        OnPauseMenu();  // resumes: m_mediaRunning was 0
+    } else {
+        m_playing = 0;
+        StopAndRewind();
+        OnPlay();
+    }
+}
+
+void CPlyraDlg::StopAndRewind()
+{
+    StopAnimation();
+    m_playing = 0;
+    media::seek(m_hMedia, 0);
+    m_posSlider.setPos(0);
+    if (m_isPcm == 0)
+        media::stop(m_hMedia);
+    m_elapsedSecShown = 0;
+    m_elapsedMin = 0;
+    m_mediaRunning = 0;
+    m_mediaPos = 0;
+    m_elapsed = 0.0;
+    updateData(false);
+}
+
+void CPlyraDlg::OnPauseMenu()
+{
+    if (m_mediaRunning == 0) {
+        m_mediaRunning = 1;
+        media::resume(m_hMedia);
+    } else {
+        m_mediaRunning = 0;
+        media::pause(m_hMedia);
+    }
+}
+
+void CPlyraDlg::OnStopMenu()
+{
+    media::seek(m_hMedia, -1);
+    m_mediaRunning = 0;
+}
+
+void CPlyraDlg::OnPauseButton()
+{
+    if (m_loaded != 1)
+        return;
+    if (m_paused == 0) {
+        StopAnimation();
+        m_paused = 1;
+    } else {
+        StartAnimation();
+        m_paused = 0;
+    }
+    if (m_isPcm == 0)
+        OnPauseMenu();
+}
+
+void CPlyraDlg::OnTimer(int)
+{
+    if (m_isPcm == 0) {
+        m_mediaPos = media::getPosition(m_hMedia);
+        if (m_mediaRunning == 1) {
+            m_elapsed += 1.0;
+            m_elapsedSec = static_cast<int>(m_elapsed);
+            m_elapsedSecShown = m_elapsedSec % 60;
+            m_elapsedMin = (m_elapsedSec - m_elapsedSecShown) / 60;
+            updateData(false);
+        }
+        m_posSlider.setPos(m_mediaPos);
+        // The end test counts ticks in whole seconds, strictly past the length.
+        if (m_elapsedSec > m_lengthMs / 1000) {
+            StopAndRewind();
+            if (m_repeat == 1)
+                OnPlay();
+        }
+    }
+    defaultHandling();
+}
+
+void CPlyraDlg::OnSeekRelease(std::intptr_t& result)
+{
+    media::pause(m_hMedia);
+    const int p = m_posSlider.getPos();
+    media::seek(m_hMedia, p);
+    m_posSlider.setPos(p);
+    m_elapsed = media::getPosition(m_hMedia) / 1000.0;
+    m_mediaPos = p;
+    if (m_paused == 0 && m_playing == 1)
+        media::play(m_hMedia);
+    if (m_hMedia == media::kNullMedia)
+        m_posSlider.setPos(0);
+    result = 0;
+}
+
+void CPlyraDlg::OnForward()
+{
+    media::pause(m_hMedia);
+    const int target = media::getPosition(m_hMedia) + kSkipMs;
+    if (target < m_lengthMs)
+        media::seek(m_hMedia, target);
+    media::play(m_hMedia);
+}
+
+void CPlyraDlg::OnBack()
+{
+    media::pause(m_hMedia);
+    int p = media::getPosition(m_hMedia);
+    if (m_lengthMs > kSkipMs && p < m_lengthMs)
+        p -= kSkipMs;
+    if (p > 0)
+        media::seek(m_hMedia, p);
+    media::play(m_hMedia);
+}
+
+void CPlyraDlg::OnPrevious()
+{
+    StopAndRewind();
+    if (m_playIndex > 0)
+        --m_playIndex;
+    const std::string& entry = m_playlist[static_cast<std::size_t>(m_playIndex)];
+    if (!entry.empty()) {
+        CreateMediaWindow(entry);
+        OnPlay();
+    } else {
+        OnOpen();
+    }
+}
+
+void CPlyraDlg::OnAutoCheck()
+{
+    m_autoPlay = m_chkAuto.getCheck() == BST_CHECKED ? 1 : 0;
+}
+
+void CPlyraDlg::OnRepeat()
+{
+    if (m_repeat == 0) {
+        m_repeat = 1;
+        m_repeatLabel.showWindow(SW_SHOW);
+    } else {
+        m_repeat = 0;
+        m_repeatLabel.showWindow(SW_HIDE);
+    }
+}
+
+void CPlyraDlg::OnCloseButton()
+{
+    if (m_playing == 1)
+        StopAnimation();
+    OnOK();
+}
