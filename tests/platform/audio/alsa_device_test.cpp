@@ -1,0 +1,205 @@
+// The ALSA driver through the test bed's sound server: ci_sink is the default sink (its monitor
+// hears what is played), the default source is a 440 Hz sine.
+
+#include "platform/audio/backend.h"
+#include "platform/audio/pcm_analysis.h"
+#include "platform/audio/sample_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace platform::audio;
+using Clock = std::chrono::steady_clock;
+
+bool haveTestBed() {
+    return std::getenv("PULSE_SERVER") != nullptr;
+}
+#define REQUIRE_TEST_BED() \
+    if (!haveTestBed()) GTEST_SKIP() << "needs the test bed's sound server (scripts/lib/testbed.sh)"
+
+std::vector<std::uint8_t> tone(const PcmFormat& f, double hz, double amplitude, std::uint32_t frames) {
+    std::vector<std::uint8_t> v(std::size_t{frames} * f.bytesPerFrame());
+    for (std::uint32_t i = 0; i < frames; ++i)
+        for (std::uint32_t c = 0; c < f.channels; ++c)
+            encodeSample(amplitude * std::sin(2 * std::numbers::pi * hz * i / f.rate_hz), f.bits_per_sample,
+                         &v[(std::size_t{i} * f.channels + c) * f.bytesPerSample()]);
+    return v;
+}
+
+// Writes every frame, blocking in real time.
+void writeAll(Device& d, const std::vector<std::uint8_t>& data) {
+    const std::uint32_t bpf = d.format().bytesPerFrame();
+    std::uint32_t done = 0;
+    const auto frames = static_cast<std::uint32_t>(data.size() / bpf);
+    while (done < frames) {
+        Transfer t = d.write(data.data() + std::size_t{done} * bpf, frames - done);
+        ASSERT_TRUE(t.error.ok() || t.error.status == DeviceStatus::woken) << t.error.text;
+        done += t.frames;
+    }
+}
+
+std::vector<std::uint8_t> readFrames(Device& d, std::uint32_t frames) {
+    const std::uint32_t bpf = d.format().bytesPerFrame();
+    std::vector<std::uint8_t> v(std::size_t{frames} * bpf);
+    std::uint32_t done = 0;
+    while (done < frames) {
+        Transfer t = d.read(v.data() + std::size_t{done} * bpf, frames - done);
+        EXPECT_TRUE(t.error.ok()) << t.error.text;
+        if (!t.error.ok()) break;
+        done += t.frames;
+    }
+    return v;
+}
+
+class AlsaFormats : public ::testing::TestWithParam<PcmFormat> {};
+
+TEST_P(AlsaFormats, ASecondOfToneReachesTheSinkMonitorInRealTime) {
+    REQUIRE_TEST_BED();
+    const PcmFormat f = GetParam();
+    auto backend = makeAlsaBackend();
+    ASSERT_TRUE(backend->query(Direction::playback, f).ok());
+    ASSERT_TRUE(backend->query(Direction::capture, f).ok());
+
+    // The capture is routed to the sink's monitor for this process only.
+    ASSERT_EQ(setenv("PULSE_SOURCE", "ci_sink.monitor", 1), 0);
+    DeviceError e;
+    auto monitor = backend->open(Direction::capture, f, &e);
+    unsetenv("PULSE_SOURCE");
+    ASSERT_TRUE(monitor) << e.text;
+    std::vector<std::uint8_t> heard;
+    std::thread listener([&] { heard = readFrames(*monitor, f.rate_hz * 2); });
+
+    auto out = backend->open(Direction::playback, f, &e);
+    ASSERT_TRUE(out) << e.text;
+    const auto start = Clock::now();
+    writeAll(*out, tone(f, 1000, 0.5, f.rate_hz));
+    ASSERT_TRUE(out->drain().ok());
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    listener.join();
+    EXPECT_GT(seconds, 0.9) << "writing blocks in real time and drain waits for the end";
+    EXPECT_LT(seconds, 2.0);
+
+    // Find the loud second in the two recorded ones and measure it.
+    const std::uint32_t bpf = f.bytesPerFrame();
+    const std::size_t window = f.rate_hz / 10;
+    std::size_t loudWindows = 0;
+    std::vector<std::uint8_t> loud;
+    for (std::size_t at = 0; at + window <= heard.size() / bpf; at += window) {
+        const ToneMeasure m = measureTone(&heard[at * bpf], window, f);
+        if (m.rms > 0.2) {
+            ++loudWindows;
+            loud.insert(loud.end(), heard.begin() + at * bpf, heard.begin() + (at + window) * bpf);
+        }
+    }
+    EXPECT_GE(loudWindows, 8u) << "about a second of the tone was heard";
+    const ToneMeasure m = measureTone(loud.data(), loud.size() / bpf, f);
+    EXPECT_NEAR(m.frequency_hz, 1000, 10);
+    EXPECT_NEAR(m.rms, 0.5 / std::sqrt(2.0), 0.08);
+}
+
+TEST_P(AlsaFormats, CapturesTheDefaultSourcesSine) {
+    REQUIRE_TEST_BED();
+    const PcmFormat f = GetParam();
+    DeviceError e;
+    auto in = makeAlsaBackend()->open(Direction::capture, f, &e);
+    ASSERT_TRUE(in) << e.text;
+    const auto start = Clock::now();
+    const auto got = readFrames(*in, f.rate_hz);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_GT(seconds, 0.8) << "capture is paced";
+    // The first tenth may hold the stream's start-up; measure the rest.
+    const std::size_t skip = f.rate_hz / 10;
+    const ToneMeasure m = measureTone(&got[skip * f.bytesPerFrame()], f.rate_hz - skip, f);
+    EXPECT_NEAR(m.frequency_hz, 440, 5);
+    EXPECT_GT(m.rms, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, AlsaFormats, ::testing::Values(PcmFormat{22050, 1, 16}, PcmFormat{8000, 1, 16}),
+                         [](const auto& info) { return std::to_string(info.param.rate_hz) + "Hz"; });
+
+TEST(AlsaDevice, PauseHoldsTheDelayAndDropEmptiesIt) {
+    REQUIRE_TEST_BED();
+    const PcmFormat f{22050, 1, 16};
+    DeviceError e;
+    auto out = makeAlsaBackend()->open(Direction::playback, f, &e);
+    ASSERT_TRUE(out) << e.text;
+    const auto data = tone(f, 500, 0.3, f.rate_hz / 2);
+    // Fill the buffer, and some: the stream runs.
+    writeAll(*out, std::vector<std::uint8_t>(data.begin(), data.begin() + data.size() / 2));
+    ASSERT_TRUE(out->state().running);
+
+    ASSERT_TRUE(out->pause(true).ok());
+    const std::uint32_t held = out->state().delay_frames;
+    EXPECT_GT(held, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NEAR(double(out->state().delay_frames), double(held), f.rate_hz * 0.01) << "nothing played while held";
+    EXPECT_TRUE(out->state().paused);
+
+    ASSERT_TRUE(out->pause(false).ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_LT(out->state().delay_frames, held) << "playing again";
+
+    ASSERT_TRUE(out->drop().ok());
+    EXPECT_EQ(out->state().delay_frames, 0u);
+    EXPECT_FALSE(out->state().running);
+    // And it plays again after the drop.
+    writeAll(*out, std::vector<std::uint8_t>(data.begin(), data.begin() + 2000));
+    EXPECT_GT(out->state().delay_frames, 0u);
+}
+
+TEST(AlsaDevice, WakeCutsABlockedWriteShort) {
+    REQUIRE_TEST_BED();
+    const PcmFormat f{8000, 1, 16};
+    DeviceError e;
+    auto out = makeAlsaBackend()->open(Direction::playback, f, &e);
+    ASSERT_TRUE(out) << e.text;
+    const auto data = tone(f, 500, 0.3, f.rate_hz * 2);
+    std::thread waker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        out->wake();
+    });
+    const auto start = Clock::now();
+    std::uint32_t done = 0;
+    Transfer t;
+    do {
+        t = out->write(data.data() + done * 2, f.rate_hz * 2 - done);
+        done += t.frames;
+    } while (t.error.ok() && done < f.rate_hz * 2);
+    waker.join();
+    EXPECT_EQ(t.error.status, DeviceStatus::woken);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.0);
+}
+
+TEST(AlsaDevice, AMissingDeviceIsAReadableErrorNotACrash) {
+    auto backend = makeAlsaBackend("plyra_no_such_pcm");
+    for (Direction d : {Direction::playback, Direction::capture}) {
+        DeviceError e;
+        EXPECT_FALSE(backend->open(d, {22050, 1, 16}, &e));
+        EXPECT_NE(e.status, DeviceStatus::ok);
+        EXPECT_NE(e.text.find("plyra_no_such_pcm"), std::string::npos) << e.text;
+        EXPECT_GT(e.text.size(), std::string("plyra_no_such_pcm").size() + 20) << "the library's reason too: " << e.text;
+        EXPECT_FALSE(backend->query(d, {22050, 1, 16}).ok());
+    }
+}
+
+TEST(AlsaDevice, QueryAnswersPerFormatWithoutOpeningAStream) {
+    REQUIRE_TEST_BED();
+    auto backend = makeAlsaBackend();
+    for (std::uint16_t bits : {8, 16, 24, 32}) {
+        const DeviceError e = backend->query(Direction::playback, {22050, 2, bits});
+        EXPECT_TRUE(e.ok()) << bits << " bits: " << e.text;
+    }
+    const DeviceError bad = backend->query(Direction::playback, {22050, 1, 12});
+    EXPECT_EQ(bad.status, DeviceStatus::bad_format);
+    EXPECT_FALSE(bad.text.empty());
+}
+
+} // namespace
