@@ -14,6 +14,17 @@
 // - A completion function may call prepare, unprepare and write on the same handle.
 // - Every call may be made from any thread; calls on one handle are serialised inside.
 // - A null or closed handle gives MMSYSERR_INVALHANDLE.
+// - Output: a header is done when its frames have been heard (the device's delay has passed
+//   them), not merely written; the device is written ahead by its own buffer (about 0.1 s) so
+//   that a completion function or thread refilling done headers keeps the sound gapless. A
+//   playback that runs out of headers thus ends with every buffer heard.
+// - Frames: the device's frame layout comes from nChannels and wBitsPerSample (8, 16, 24 or
+//   32); nBlockAlign and nAvgBytesPerSec are not used. Headers form one byte stream, so a header
+//   whose length is not a whole number of frames continues in the next one.
+// - Header sizes of 32 bytes or more are taken (callers written for 32-bit records pass 32).
+// - Loops (WHDR_BEGINLOOP/ENDLOOP, dwLoops) are not supported: every header plays once.
+// - Device 0 and WAVE_MAPPER name the one device: the current audio backend's default.
+// - waveInStop returns the header being filled (when it holds bytes) and keeps the others.
 
 #include "platform/mm/wave_types.h"
 #include "platform/thread/message_thread.h"
@@ -59,9 +70,12 @@ MMRESULT waveOutPause(HWAVEOUT h);
 MMRESULT waveOutRestart(HWAVEOUT h);
 MMRESULT waveOutReset(HWAVEOUT h);
 MMRESULT waveOutClose(HWAVEOUT h);
+// Samples (frames) heard since open or reset; TIME_BYTES and TIME_MS are answered too, any
+// other unit as TIME_SAMPLES (wType says which).
 MMRESULT waveOutGetPosition(HWAVEOUT h, MMTIME* time, std::uint32_t timeSize);
 // Fills `text` (at most `size` characters including the terminating zero) with a readable text
-// for `code`; MMSYSERR_BADERRNUM-like non-zero when the code is unknown.
+// for `code`; MMSYSERR_BADERRNUM (and an empty text) when the code is unknown, MMSYSERR_INVALPARAM
+// when `text` is null or `size` is 0.
 MMRESULT waveOutGetErrorText(MMRESULT code, char* text, std::uint32_t size);
 
 // Input. Recording into the queued headers begins at waveInStart.
@@ -74,6 +88,8 @@ MMRESULT waveInStart(HWAVEIN h);
 MMRESULT waveInStop(HWAVEIN h);
 MMRESULT waveInReset(HWAVEIN h);
 MMRESULT waveInClose(HWAVEIN h);
+// Frames recorded since open or reset, in the same record as waveOutGetPosition.
+MMRESULT waveInGetPosition(HWAVEIN h, MMTIME* time, std::uint32_t timeSize);
 MMRESULT waveInGetErrorText(MMRESULT code, char* text, std::uint32_t size);
 
 } // namespace platform::mm

@@ -102,6 +102,10 @@ MMRESULT waveInStart(HWAVEIN h) {
     return withStream(h, [](detail::WaveStream& s) { return s.restart(); });
 }
 
+MMRESULT waveInGetPosition(HWAVEIN h, MMTIME* time, std::uint32_t timeSize) {
+    return withStream(h, [&](detail::WaveStream& s) { return s.position(time, timeSize); });
+}
+
 MMRESULT waveInStop(HWAVEIN h) {
     return withStream(h, [](detail::WaveStream& s) { return s.stop(); });
 }
