@@ -1,0 +1,169 @@
+#include "sound/Pipe.h"
+
+#include "platform/ui/prompt.h"
+#include "platform/ui/window_thread.h"
+
+namespace {
+
+// How long the destructor waits for the devices to give back their buffers after the stop.
+constexpr int kDrainLimitMs = 5000;
+
+} // namespace
+
+CPipe::CPipe()
+{
+    m_recorder.m_callback = &CPipe::RecordCallback;
+    m_recorder.m_owner = this;
+    m_player.m_callback = &CPipe::PlayCallback;
+    m_player.m_owner = this;
+}
+
+CPipe::~CPipe()
+{
+    Shutdown();
+}
+
+void CPipe::Shutdown()
+{
+    bool recording = false;
+    {
+        std::lock_guard lock(m_writerLock);
+        recording = m_writer != nullptr;
+    }
+    if (recording)
+        StopRecording();
+    bool playing = false;
+    {
+        std::lock_guard lock(m_readerLock);
+        playing = m_reader != nullptr;
+    }
+    if (playing)
+        StopPlayback();
+    else
+        m_player.Stop();  // a playback whose data has run out may still be playing its end
+
+    // No notice may reach a sound thread after it has ended: wait for every buffer first.
+    m_recorder.WaitUntilDrained(kDrainLimitMs);
+    m_player.WaitUntilIdle(kDrainLimitMs);
+    m_recorder.quitAndJoin();
+    m_player.quitAndJoin();
+}
+
+void CPipe::RecordCallback(CBuffer* buffer, void* owner)
+{
+    static_cast<CPipe*>(owner)->WriteRecordedBuffer(buffer);
+}
+
+void CPipe::PlayCallback(CBuffer* buffer, void* owner)
+{
+    static_cast<CPipe*>(owner)->FillPlaybackBuffer(buffer);
+}
+
+void CPipe::StartRecording()
+{
+    auto* writer = new CSoundFile(RecordingPath(), m_recorder.GetFormat());
+    {
+        std::lock_guard lock(m_writerLock);
+        delete m_writer;  // only when StartRecording ran twice without a stop between
+        m_writer = writer;
+        m_writeFailed = false;
+    }
+    if (writer->IsReady())
+        m_recorder.Start(nullptr);
+    // Otherwise nothing is recorded and nothing is shown; the writer stays until StopRecording.
+}
+
+void CPipe::StopRecording()
+{
+    m_recorder.Stop();
+    CloseWriter();
+}
+
+void CPipe::CloseWriter()
+{
+    bool report = false;
+    {
+        std::lock_guard lock(m_writerLock);
+        if (m_writer == nullptr)
+            return;
+        const bool wasReady = m_writer->IsReady();
+        const bool complete = m_writer->Close();
+        delete m_writer;
+        m_writer = nullptr;
+        // The closing bytes are writes too: a failure there is reported like any other.
+        report = wasReady && !complete && !m_writeFailed;
+    }
+    if (report)
+        ReportWriteFailure();
+}
+
+void CPipe::WriteRecordedBuffer(CBuffer* buffer)
+{
+    bool failedNow = false;
+    {
+        std::lock_guard lock(m_writerLock);
+        if (m_writer == nullptr)
+            return;
+        if (!m_writer->Write(buffer) && !m_writeFailed) {
+            m_writeFailed = true;
+            failedNow = true;
+        }
+    }
+    if (!failedNow)
+        return;
+    // On the recording thread: this Stop does not wait for the buffers (they come back to this
+    // thread); the device closes after the last of them. The file stays open, whole up to the
+    // failure, until StopRecording closes it.
+    m_recorder.Stop();
+    ReportWriteFailure();
+}
+
+void CPipe::ReportWriteFailure()
+{
+    platform::ui::postToWindowThread([] { platform::ui::appMessageBox("Unable to write to file"); });
+}
+
+void CPipe::StartPlayback()
+{
+    auto* reader = new CSoundFile(RecordingPath(), nullptr);
+    {
+        std::lock_guard lock(m_readerLock);
+        delete m_reader;  // only when StartPlayback ran twice without a stop between
+        m_reader = reader;
+    }
+    if (reader->IsReady()) {
+        // The player's Start fills its first three buffers here, on this thread.
+        m_player.Start(reader->GetFormat());
+        return;
+    }
+    platform::ui::appMessageBox("Unable to open file");
+    OnPlayEnd();
+}
+
+void CPipe::FillPlaybackBuffer(CBuffer* buffer)
+{
+    bool ended = false;
+    {
+        std::lock_guard lock(m_readerLock);
+        if (m_reader == nullptr) {
+            buffer->m_length = 0;
+            return;
+        }
+        if (!m_reader->Read(buffer)) {
+            // No more data, or a failed read: the buffer's length is 0 and the player ends.
+            delete m_reader;
+            m_reader = nullptr;
+            ended = true;
+        }
+    }
+    if (ended)
+        OnPlayEnd();
+}
+
+void CPipe::StopPlayback()
+{
+    m_player.Stop();
+    std::lock_guard lock(m_readerLock);
+    delete m_reader;
+    m_reader = nullptr;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The record/play pipe: joins the recording thread and the playback thread to the recording
+// file, path m_pathPrefix + "rec.pcm" (a RIFF WAVE file: PCM, mono, 22050 Hz, 16 bits).
+// While recording, every buffer the recording thread hands over is written to the file; while
+// playing back, the playback thread's buffers are filled from it until it ends.
+//
+// Threads:
+// - StartRecording, StopRecording, StartPlayback, StopPlayback, the constructor and the
+//   destructor run on the window thread.
+// - WriteRecordedBuffer runs on the recording thread; FillPlaybackBuffer on the playback thread
+//   (and on the window thread for the first three fills, inside StartPlayback).
+// - OnPlayEnd runs on whichever thread found the end of the data, with no lock of the pipe held.
+// Locks: m_writerLock guards m_writer and m_writeFailed: WriteRecordedBuffer holds it around
+// its use of the writer, StopRecording around the deletion. m_readerLock guards m_reader: the
+// fill and StopPlayback both use and delete it under it, and whoever deletes it sets it to null.
+// No message box is shown while a lock is held; the recording thread never waits for the window
+// thread.
+
+#include "sound/PtrFifo.h"
+#include "sound/SoundFile.h"
+#include "sound/SoundIn.h"
+#include "sound/SoundOut.h"
+
+#include <mutex>
+#include <string>
+
+class CPipe {
+public:
+    // Starts the two sound threads and registers the callbacks with this pipe as the owner.
+    CPipe();
+    // Shutdown().
+    virtual ~CPipe();
+    CPipe(const CPipe&) = delete;
+    CPipe& operator=(const CPipe&) = delete;
+
+    // A playback has ended because the file has no more data, or could not start because the
+    // file could not be opened. May run on the playback thread; an override must not wait for
+    // the window thread.
+    virtual void OnPlayEnd() {}
+
+    // Ends a recording as a complete file, stops a playback, waits until both devices gave back
+    // all their buffers, then ends the two threads; nothing of the pipe runs on them afterwards.
+    // A derived class whose OnPlayEnd uses its own members calls it in its destructor, before
+    // those members go. Window thread; a second call does nothing more.
+    void Shutdown();
+
+    void StartRecording();
+    void StopRecording();
+    void StartPlayback();
+    void StopPlayback();
+
+    static void RecordCallback(CBuffer* buffer, void* owner);
+    static void PlayCallback(CBuffer* buffer, void* owner);
+    void WriteRecordedBuffer(CBuffer* buffer);
+    void FillPlaybackBuffer(CBuffer* buffer);
+
+    // The recording file's path.
+    std::string RecordingPath() const { return m_pathPrefix + "rec.pcm"; }
+
+    // Put in front of "rec.pcm"; written only by the window's Open command (window thread).
+    std::string m_pathPrefix;
+
+protected:
+    CPtrFifo m_fifo1;
+    CPtrFifo m_fifo2;
+    CSoundFile* m_writer = nullptr;  // owned; guarded by m_writerLock
+    CSoundFile* m_reader = nullptr;  // owned; guarded by m_readerLock
+    CSoundOut m_player;
+    CSoundIn m_recorder;
+
+private:
+    // Deletes the writer, closing the file; reports a file that could not be completed.
+    void CloseWriter();
+    // Shows "Unable to write to file" from the window thread, without waiting for it.
+    static void ReportWriteFailure();
+
+    std::mutex m_writerLock;
+    std::mutex m_readerLock;
+    bool m_writeFailed = false;  // guarded by m_writerLock: shown once per recording
+};

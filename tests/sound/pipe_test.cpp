@@ -1,0 +1,237 @@
+// The record/play pipe on the virtual device with a driven clock.
+
+#include "sound/Pipe.h"
+
+#include "sound_test_util.h"
+#include "virtual_audio.h"
+
+#include "platform/ui/recording_prompt.h"
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+#include <sys/resource.h>
+
+using namespace soundtest;
+
+namespace {
+
+class TestPipe : public CPipe {
+public:
+    // Counts the buffers written, so that a test can wait for the recording thread.
+    TestPipe() { m_recorder.m_callback = &TestPipe::CountingRecordCallback; }
+    ~TestPipe() override { Shutdown(); }  // OnPlayEnd uses members of this class
+
+    static void CountingRecordCallback(CBuffer* buffer, void* owner)
+    {
+        RecordCallback(buffer, owner);
+        ++static_cast<TestPipe*>(owner)->written;
+    }
+    bool waitForWritten(int count)
+    {
+        return waitFor([&] { return written.load() >= count; });
+    }
+    void OnPlayEnd() override
+    {
+        ++playEnds;
+        onWindowThread = std::this_thread::get_id() == testThread;
+    }
+    CSoundIn& recorder() { return m_recorder; }
+    CSoundOut& player() { return m_player; }
+
+    std::atomic<int> written{0};
+    std::atomic<int> playEnds{0};
+    std::atomic<bool> onWindowThread{false};
+    const std::thread::id testThread = std::this_thread::get_id();
+};
+
+class PipeTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        prefix = (dir / "song.wav").string();
+    }
+    std::string recording() const { return prefix + "rec.pcm"; }
+
+    VirtualAudio audio;
+    platform::ui::RecordingPrompt prompt;
+    std::string prefix;
+};
+
+// The file's samples after the 46-byte header, with its sizes checked.
+Bytes recordedSamples(const std::string& path)
+{
+    const Bytes file = readFile(path);
+    if (file.size() < 46) {
+        ADD_FAILURE() << path << " has " << file.size() << " bytes";
+        return {};
+    }
+    EXPECT_EQ(getLe32(file, 4), file.size() - 8);
+    EXPECT_EQ(getLe32(file, 42), file.size() - 46);
+    return Bytes(file.begin() + 46, file.end());
+}
+
+} // namespace
+
+TEST_F(PipeTest, RecordsToThePrefixedPathAndPlaysItAllBack)
+{
+    TestPipe pipe;
+    pipe.m_pathPrefix = prefix;
+    EXPECT_EQ(pipe.RecordingPath(), dir.string() + "/song.wavrec.pcm");
+    pipe.StartRecording();
+    ASSERT_TRUE(pipe.recorder().IsRecording());
+    audio.capture(3500);
+    ASSERT_TRUE(pipe.waitForWritten(3));
+    pipe.StopRecording();
+
+    // Whole buffers only: the half buffer before the stop is not in the file.
+    const Bytes data = recordedSamples(recording());
+    ASSERT_EQ(data.size(), 3u * 2000u);
+    EXPECT_TRUE(isTone(samples16(data)));
+
+    pipe.StartPlayback();
+    ASSERT_TRUE(pipe.player().IsPlaying() || pipe.playEnds.load() > 0);
+    EXPECT_EQ(audio.backend.record(Direction::playback).format.rate_hz, 22050u);
+    audio.playToTheEnd(data.size() / 2);
+    ASSERT_TRUE(pipe.player().WaitUntilIdle(5000));
+    const auto heard = audio.backend.record(Direction::playback).heard_bytes;
+    EXPECT_EQ(heard.size(), data.size());
+    EXPECT_TRUE(heard == data);
+    EXPECT_EQ(pipe.playEnds.load(), 1);
+    // The three fills of Start took the whole file: the end was found by the playback thread.
+    EXPECT_FALSE(pipe.onWindowThread.load());
+    EXPECT_TRUE(prompt.texts().empty());
+
+    pipe.StopPlayback();  // after the end: nothing left to stop
+    EXPECT_EQ(pipe.playEnds.load(), 1);
+}
+
+TEST_F(PipeTest, ARecordingFileThatCannotBeCreatedRecordsNothingAndSaysNothing)
+{
+    TestPipe pipe;
+    pipe.m_pathPrefix = (dir / "missing" / "x").string();
+    pipe.StartRecording();
+    EXPECT_FALSE(pipe.recorder().IsRecording());
+    EXPECT_EQ(audio.backend.openedCount(Direction::capture), 0u);
+    pipe.StopRecording();
+    EXPECT_TRUE(prompt.texts().empty());
+}
+
+TEST_F(PipeTest, PlaybackWithoutAReadableRecording)
+{
+    struct Case {
+        const char* name;
+        bool makeFile;
+        std::vector<std::string> texts;
+    };
+    for (const Case& c : {Case{"no file", false, {"Unable to open file"}},
+                          Case{"not RIFF WAVE", true, {"Error descending into file", "Unable to open file"}}}) {
+        SCOPED_TRACE(c.name);
+        prompt.clear();
+        if (c.makeFile)
+            writeFile(recording(), Bytes(100, 'x'));
+        TestPipe pipe;
+        pipe.m_pathPrefix = prefix;
+        pipe.StartPlayback();
+        EXPECT_EQ(prompt.texts(), c.texts);
+        EXPECT_EQ(pipe.playEnds.load(), 1);
+        EXPECT_TRUE(pipe.onWindowThread.load());
+        EXPECT_EQ(audio.backend.openedCount(Direction::playback), 0u);
+        pipe.StopPlayback();
+        EXPECT_EQ(pipe.playEnds.load(), 1);
+    }
+}
+
+// A file that cannot grow past 10000 bytes stands for a full disk.
+TEST_F(PipeTest, AWriteFailureEndsTheRecordingOnceAndLeavesAWholeFile)
+{
+    TestPipe pipe;
+    pipe.m_pathPrefix = prefix;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 10000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    pipe.StartRecording();
+    ASSERT_TRUE(pipe.recorder().IsRecording());
+    // The writer's 8 KiB buffer: the second flush, with the ninth buffer, fails.
+    audio.capture(9000);
+    ASSERT_TRUE(prompt.waitForMessages(1, 5000));
+    // The recording ends by itself on the recording thread; the device closes.
+    ASSERT_TRUE(waitFor([&] { return !pipe.recorder().IsDeviceOpen(); }));
+    EXPECT_FALSE(pipe.recorder().IsRecording());
+    EXPECT_EQ(pipe.recorder().QueuedBuffers(), 0);
+    EXPECT_FALSE(audio.backend.record(Direction::capture).open);
+    audio.backend.advanceFrames(3000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    pipe.StopRecording();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    std::signal(SIGXFSZ, SIG_DFL);
+    const auto shown = prompt.messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Unable to write to file");
+    EXPECT_EQ(shown[0].style, platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
+
+    // Complete up to the last whole flush, with true sizes, and readable: the first 38 bytes
+    // (up to the end of the fmt chunk) and one full 8 KiB buffer reached the file.
+    const Bytes data = recordedSamples(recording());
+    EXPECT_EQ(data.size(), 38u + 8192u - 46u);
+    EXPECT_TRUE(isTone(samples16(data)));
+    {
+        CSoundFile reader(recording(), nullptr);
+        ASSERT_TRUE(reader.IsReady());
+        Bytes back(10000);
+        CBuffer b(back.data(), 10000);
+        ASSERT_TRUE(reader.Read(&b));
+        EXPECT_EQ(b.m_length, 8184);
+    }
+
+    // The next recording works.
+    pipe.StartRecording();
+    ASSERT_TRUE(pipe.recorder().IsRecording());
+    audio.capture(1000);
+    ASSERT_TRUE(pipe.waitForWritten(10));
+    pipe.StopRecording();
+    EXPECT_EQ(recordedSamples(recording()).size(), 2000u);
+    EXPECT_EQ(prompt.texts().size(), 1u);
+}
+
+TEST_F(PipeTest, ClosingDuringARecordingLeavesACompleteFile)
+{
+    {
+        TestPipe pipe;
+        pipe.m_pathPrefix = prefix;
+        pipe.StartRecording();
+        audio.capture(2000);
+        ASSERT_TRUE(pipe.waitForWritten(2));
+    }
+    const Bytes data = recordedSamples(recording());
+    EXPECT_EQ(data.size(), 4000u);
+    EXPECT_TRUE(isTone(samples16(data)));
+}
+
+TEST_F(PipeTest, ClosingDuringAPlaybackStopsEverything)
+{
+    {
+        CSoundBase format;
+        CSoundFile writer(recording(), format.GetFormat());
+        Bytes data(40000, 7);
+        CBuffer b(data.data(), 40000);
+        ASSERT_TRUE(writer.Write(&b));
+    }
+    {
+        TestPipe pipe;
+        pipe.m_pathPrefix = prefix;
+        pipe.StartPlayback();
+        ASSERT_TRUE(pipe.player().IsPlaying());
+        audio.backend.advanceFrames(300);
+    }
+    const auto rec = audio.backend.record(Direction::playback);
+    EXPECT_FALSE(rec.open);
+    EXPECT_LT(rec.heard_bytes.size(), 40000u);
+}

@@ -1,0 +1,289 @@
+// The recording and playback threads on the virtual device with a driven clock.
+
+#include "sound/Buffer.h"
+#include "sound/SoundIn.h"
+#include "sound/SoundOut.h"
+
+#include "virtual_audio.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+using namespace soundtest;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+// Keeps every buffer the recording thread hands over.
+struct Collector {
+    std::mutex mutex;
+    std::vector<Bytes> buffers;  // guarded by mutex
+    CSoundIn* stopAt = nullptr;  // Stop this recorder from inside the callback ...
+    std::size_t stopAfter = 0;   // ... once this many buffers were handed over
+
+    static void Callback(CBuffer* b, void* owner)
+    {
+        auto* self = static_cast<Collector*>(owner);
+        std::size_t count = 0;
+        {
+            std::lock_guard lock(self->mutex);
+            self->buffers.emplace_back(b->m_data, b->m_data + b->m_length);
+            count = self->buffers.size();
+        }
+        if (self->stopAt != nullptr && count == self->stopAfter)
+            self->stopAt->Stop();
+    }
+    std::size_t count()
+    {
+        std::lock_guard lock(mutex);
+        return buffers.size();
+    }
+};
+
+// Fills playback buffers from a block of bytes; counts the fills.
+struct Source {
+    Bytes data;
+    std::size_t offset = 0;     // the playback thread and Start's thread take turns, never at once
+    std::atomic<int> fills{0};
+    std::mutex mutex;           // guards offset
+
+    static void Callback(CBuffer* b, void* owner)
+    {
+        auto* self = static_cast<Source*>(owner);
+        std::lock_guard lock(self->mutex);
+        ++self->fills;
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(b->m_length), self->data.size() - self->offset);
+        std::memcpy(b->m_data, self->data.data() + self->offset, n);
+        self->offset += n;
+        b->m_length = static_cast<std::int32_t>(n);
+    }
+};
+
+Bytes ramp(std::size_t n)
+{
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = static_cast<unsigned char>(i * 13 + i / 256);
+    return b;
+}
+
+class SoundThreads : public ::testing::Test {
+protected:
+    VirtualAudio audio;
+};
+
+} // namespace
+
+TEST_F(SoundThreads, StartNeedsCallbackAndOwner)
+{
+    Collector c;
+    Source s;
+    CSoundIn in;
+    CSoundOut out;
+    EXPECT_FALSE(in.Start(nullptr));
+    EXPECT_FALSE(out.Start(nullptr));
+    in.m_callback = &Collector::Callback;
+    out.m_callback = &Source::Callback;
+    EXPECT_FALSE(in.Start(nullptr));
+    EXPECT_FALSE(out.Start(nullptr));
+    in.m_callback = nullptr;
+    out.m_callback = nullptr;
+    in.m_owner = &c;
+    out.m_owner = &s;
+    EXPECT_FALSE(in.Start(nullptr));
+    EXPECT_FALSE(out.Start(nullptr));
+    EXPECT_EQ(audio.backend.openedCount(Direction::capture), 0u);
+    EXPECT_EQ(audio.backend.openedCount(Direction::playback), 0u);
+    EXPECT_EQ(s.fills.load(), 0);
+    in.Stop();  // idle: nothing happens
+    out.Stop();
+    EXPECT_EQ(audio.backend.openedCount(Direction::capture), 0u);
+}
+
+TEST_F(SoundThreads, RecordingHandsOverFullBuffersAndStopDropsThePartOne)
+{
+    Collector c;
+    CSoundIn in;
+    in.m_callback = &Collector::Callback;
+    in.m_owner = &c;
+    ASSERT_TRUE(in.Start(nullptr));
+    EXPECT_TRUE(in.IsRecording());
+    EXPECT_EQ(in.QueuedBuffers(), 3);
+    // Start while running changes nothing.
+    EXPECT_FALSE(in.Start(nullptr));
+    EXPECT_EQ(audio.backend.openedCount(Direction::capture), 1u);
+    EXPECT_EQ(in.QueuedBuffers(), 3);
+
+    const auto format = audio.backend.record(Direction::capture).format;
+    EXPECT_EQ(format.rate_hz, 22050u);
+    EXPECT_EQ(format.channels, 1u);
+    EXPECT_EQ(format.bits_per_sample, 16u);
+
+    // Four buffers and a half: four are handed over, in order, each 1000 frames of the tone.
+    audio.capture(4500);
+    ASSERT_TRUE(waitFor([&] { return c.count() == 4; }));
+
+    const auto before = std::chrono::steady_clock::now();
+    in.Stop();
+    const auto waited = std::chrono::steady_clock::now() - before;
+    EXPECT_GE(waited, std::chrono::milliseconds(495));
+    EXPECT_FALSE(in.IsRecording());
+    EXPECT_EQ(in.QueuedBuffers(), 0);
+    EXPECT_FALSE(in.IsDeviceOpen());
+    EXPECT_FALSE(audio.backend.record(Direction::capture).open);
+
+    // The half buffer captured before Stop is not handed over, nor is anything later.
+    audio.backend.advanceFrames(2000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::lock_guard lock(c.mutex);
+    ASSERT_EQ(c.buffers.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(c.buffers[i].size(), 2000u);
+        EXPECT_TRUE(isTone(samples16(c.buffers[i]), i * 1000)) << "buffer " << i;
+    }
+}
+
+TEST_F(SoundThreads, RecordingStopsFromItsOwnCallbackWithoutWaitingForItself)
+{
+    Collector c;
+    CSoundIn in;
+    c.stopAt = &in;
+    c.stopAfter = 2;
+    in.m_callback = &Collector::Callback;
+    in.m_owner = &c;
+    ASSERT_TRUE(in.Start(nullptr));
+    audio.capture(2000);
+    // The stop on the recording thread: the device closes once its last buffer is back.
+    ASSERT_TRUE(waitFor([&] { return !in.IsDeviceOpen(); }));
+    EXPECT_FALSE(in.IsRecording());
+    EXPECT_EQ(in.QueuedBuffers(), 0);
+    EXPECT_FALSE(audio.backend.record(Direction::capture).open);
+    EXPECT_EQ(c.count(), 2u);
+
+    // The recorder can record again.
+    c.stopAt = nullptr;
+    ASSERT_TRUE(in.Start(nullptr));
+    audio.capture(1000);
+    ASSERT_TRUE(waitFor([&] { return c.count() == 3; }));
+    in.Stop();
+    EXPECT_EQ(audio.backend.openedCount(Direction::capture), 2u);
+}
+
+TEST_F(SoundThreads, RecordingThatCannotOpenTheDeviceStaysIdle)
+{
+    Collector c;
+    CSoundIn in;
+    in.m_callback = &Collector::Callback;
+    in.m_owner = &c;
+    audio.backend.setOpenFailure(platform::audio::DeviceStatus::no_device);
+    EXPECT_FALSE(in.Start(nullptr));
+    EXPECT_FALSE(in.IsRecording());
+    EXPECT_EQ(in.QueuedBuffers(), 0);
+    audio.backend.setOpenFailure(std::nullopt);
+    EXPECT_TRUE(in.Start(nullptr));
+}
+
+TEST_F(SoundThreads, PlaybackPlaysEveryByteThenCloses)
+{
+    // Four buffers and a short one: the end of the data comes back while two buffers are queued.
+    // They play to their end before the device closes.
+    Source s;
+    s.data = ramp(4 * 2000 + 700);
+    CSoundOut out;
+    out.m_callback = &Source::Callback;
+    out.m_owner = &s;
+    ASSERT_TRUE(out.Start(nullptr));
+    EXPECT_EQ(s.fills.load(), 3);
+    EXPECT_FALSE(out.Start(nullptr));  // while playing
+    EXPECT_EQ(s.fills.load(), 3);
+
+    audio.playToTheEnd(s.data.size() / 2);
+    EXPECT_TRUE(waitFor([&] { return !out.IsDeviceOpen(); }));
+    const auto rec = audio.backend.record(Direction::playback);
+    EXPECT_EQ(rec.heard_bytes.size(), s.data.size());
+    EXPECT_TRUE(rec.heard_bytes == s.data);
+    EXPECT_EQ(rec.underruns, 0u);
+    EXPECT_EQ(s.fills.load(), 6);  // three in Start, two refills, then the empty one
+    EXPECT_FALSE(out.IsPlaying());
+    EXPECT_EQ(out.QueuedBuffers(), 0);
+
+    // It can play again.
+    s.offset = 0;
+    ASSERT_TRUE(out.Start(nullptr));
+    audio.playToTheEnd(s.data.size() / 2);
+    EXPECT_TRUE(audio.backend.record(Direction::playback).heard_bytes == s.data);
+}
+
+TEST_F(SoundThreads, PlaybackOfShortData)
+{
+    struct Case {
+        std::size_t bytes;
+        int fills;
+    };
+    // Nothing at all: three empty buffers queued, back at once, device closed.
+    // Exactly one buffer: it plays, then the first refill finds nothing.
+    // Less than three buffers: everything plays.
+    for (Case c : {Case{0, 4}, Case{2000, 4}, Case{4500, 4}}) {
+        SCOPED_TRACE(c.bytes);
+        Source s;
+        s.data = ramp(c.bytes);
+        CSoundOut out;
+        out.m_callback = &Source::Callback;
+        out.m_owner = &s;
+        ASSERT_TRUE(out.Start(nullptr));
+        audio.playToTheEnd(c.bytes / 2);
+        ASSERT_TRUE(out.WaitUntilIdle(5000));
+        const auto heard = audio.backend.record(Direction::playback).heard_bytes;
+        EXPECT_EQ(heard.size(), s.data.size());
+        EXPECT_TRUE(heard == s.data);
+        EXPECT_EQ(s.fills.load(), c.fills);
+        EXPECT_EQ(out.QueuedBuffers(), 0);
+    }
+}
+
+TEST_F(SoundThreads, StopCutsThePlaybackAtOnce)
+{
+    Source s;
+    s.data = ramp(20 * 2000);
+    CSoundOut out;
+    out.m_callback = &Source::Callback;
+    out.m_owner = &s;
+    ASSERT_TRUE(out.Start(nullptr));
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(waitFor([&] { return audio.backend.record(Direction::playback).delay_frames >= 500; }));
+        audio.backend.advanceFrames(100);
+    }
+    out.Stop();
+    EXPECT_FALSE(out.IsPlaying());
+    ASSERT_TRUE(out.WaitUntilIdle(5000));
+    EXPECT_EQ(out.QueuedBuffers(), 0);
+    const int fillsAtStop = s.fills.load();
+    audio.backend.advanceFrames(5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(s.fills.load(), fillsAtStop);
+
+    const auto heard = audio.backend.record(Direction::playback).heard_bytes;
+    EXPECT_EQ(heard.size(), 2500u * 2);
+    EXPECT_TRUE(std::equal(heard.begin(), heard.end(), s.data.begin()));
+}
+
+TEST_F(SoundThreads, PlaybackOfAFormatTheDeviceRefuses)
+{
+    audio.backend.setAcceptedBits({16});
+    Source s;
+    s.data = ramp(100);
+    CSoundOut out;
+    out.m_callback = &Source::Callback;
+    out.m_owner = &s;
+    WAVEFORMATEX eight = *out.GetFormat();
+    eight.wBitsPerSample = 8;
+    eight.nBlockAlign = 1;
+    eight.nAvgBytesPerSec = 22050;
+    EXPECT_FALSE(out.Start(&eight));
+    EXPECT_FALSE(out.IsPlaying());
+    EXPECT_EQ(s.fills.load(), 0);
+    EXPECT_FALSE(out.IsDeviceOpen());
+}
