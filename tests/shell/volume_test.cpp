@@ -1,0 +1,113 @@
+// Sound box, volume slider, Up / Mute / Down, the speed presets, Eject and Exit.
+
+#include "media_fixture.h"
+
+#include "shell/resource.h"
+
+#include "platform/mm/command_string.h"
+
+using namespace platform::ui;
+using platform::media::MediaOp;
+
+namespace {
+
+class VolumeTest : public ScriptedMediaTest {
+protected:
+    void SetUp() override
+    {
+        ScriptedMediaTest::SetUp();
+        open(file("v.mp3", 10000));
+        media()->clearCalls();
+    }
+    void drawSlider() { send(Message::notify(IDC_VOLUME_SLIDER, NM_CUSTOMDRAW)); }
+    std::vector<int> volumes() const
+    {
+        std::vector<int> v;
+        for (const auto& c : media()->calls())
+            if (c.op == MediaOp::set_volume)
+                v.push_back(static_cast<int>(c.value));
+        return v;
+    }
+};
+
+TEST_F(VolumeTest, UpAndDownStepByTenPercentWithinTheirEnds)
+{
+    for (int i = 0; i < 6; ++i)
+        command(ID_VOLUME_UP);
+    EXPECT_EQ(dlg->m_volumePercent, 100);
+    EXPECT_EQ(volumes(), (std::vector<int>{600, 700, 800, 900, 1000, 1000}));
+    media()->clearCalls();
+    for (int i = 0; i < 11; ++i)
+        command(ID_VOLUME_DOWN);
+    EXPECT_EQ(dlg->m_volumePercent, 0);
+    EXPECT_EQ(volumes().back(), 0);
+    EXPECT_EQ(volumes().size(), 11u);
+}
+
+TEST_F(VolumeTest, WithTheBoxClearUpAndDownDoNothingAndMuteTicksIt)
+{
+    dlg->m_chkSound.click();  // clears the box: silence
+    EXPECT_EQ(dlg->m_chkSound.getCheck(), BST_UNCHECKED);
+    EXPECT_EQ(volumes(), (std::vector<int>{0}));
+    media()->clearCalls();
+    command(ID_VOLUME_UP);
+    command(ID_VOLUME_DOWN);
+    drawSlider();
+    EXPECT_TRUE(volumes().empty());
+    EXPECT_EQ(dlg->m_volumePercent, 50);
+    command(ID_VOLUME_MUTE);
+    EXPECT_EQ(dlg->m_chkSound.getCheck(), BST_CHECKED);
+    EXPECT_EQ(volumes(), (std::vector<int>{500}));
+    command(ID_VOLUME_MUTE);
+    EXPECT_EQ(dlg->m_chkSound.getCheck(), BST_UNCHECKED);
+    EXPECT_EQ(volumes(), (std::vector<int>{500, 0}));
+}
+
+TEST_F(VolumeTest, SliderTopIsLoudBottomIsSilent)
+{
+    dlg->m_volSlider.setPos(0);
+    drawSlider();
+    dlg->m_volSlider.setPos(1000);
+    drawSlider();
+    dlg->m_volSlider.setPos(250);
+    drawSlider();
+    EXPECT_EQ(volumes(), (std::vector<int>{1000, 0, 750}));
+    EXPECT_EQ(dlg->m_volumeLevel, 750);
+}
+
+TEST_F(VolumeTest, SpeedPresetsReachTheMediumWithTheNextTick)
+{
+    dlg->m_chkSound.click();  // clear
+    media()->clearCalls();
+    command(ID_SPEED_DOUBLE);
+    EXPECT_TRUE(volumes().empty());
+    dlg->m_chkSound.click();  // tick: hands the level over
+    EXPECT_EQ(volumes(), (std::vector<int>{2000}));
+    dlg->m_chkSound.click();
+    media()->clearCalls();
+    command(ID_SPEED_HALF);
+    dlg->m_chkSound.click();
+    EXPECT_EQ(volumes(), (std::vector<int>{500}));
+}
+
+TEST_F(VolumeTest, EjectAlternatesStartingWithOpen)
+{
+    platform::mm::ScopedOpticalDrivePaths noDrive({(folder / "no-drive").string()});
+    EXPECT_EQ(dlg->m_doorOpen, 0.0);
+    command(IDC_EJECT);
+    EXPECT_EQ(dlg->m_doorOpen, 1.0);
+    command(IDC_EJECT);
+    EXPECT_EQ(dlg->m_doorOpen, 0.0);
+    command(ID_FILE_EJECT);
+    command(ID_FILE_INSERT);
+    EXPECT_TRUE(prompt.messages().empty());  // no drive: no message
+}
+
+TEST_F(VolumeTest, ExitEndsThroughOk)
+{
+    command(ID_FILE_EXIT);
+    EXPECT_TRUE(dlg->hasEnded());
+    EXPECT_EQ(dlg->result(), IDOK);
+}
+
+} // namespace
