@@ -1,0 +1,140 @@
+// The wave services on the real ALSA default device of the test bed: what waveOut plays is
+// heard on ci_sink.monitor, and waveIn records the default source's 440 Hz sine.
+
+#include "wave_test_support.h"
+
+#include "platform/audio/backend.h"
+#include "platform/audio/pcm_analysis.h"
+#include "platform/audio/sample_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+namespace {
+
+using namespace wave_test;
+using platform::audio::Direction;
+using platform::audio::PcmFormat;
+using Clock = std::chrono::steady_clock;
+
+#define REQUIRE_TEST_BED()                  \
+    if (!std::getenv("PULSE_SERVER"))       \
+    GTEST_SKIP() << "needs the test bed's sound server (scripts/lib/testbed.sh)"
+
+// Keeps three 4096-byte chunks queued, refilled from the completion function.
+struct Player {
+    std::vector<char> data;
+    std::size_t next = 0;
+    WAVEHDR headers[3];
+    std::atomic<int> done{0};
+    std::atomic<MMRESULT> error{MMSYSERR_NOERROR};
+
+    void queue(HWAVEOUT h, WAVEHDR& hdr) {
+        if (next >= data.size()) return;
+        hdr = WAVEHDR{};
+        hdr.lpData = data.data() + next;
+        hdr.dwBufferLength = static_cast<std::uint32_t>(std::min<std::size_t>(4096, data.size() - next));
+        next += hdr.dwBufferLength;
+        if (MMRESULT r = waveOutPrepareHeader(h, &hdr, 32)) error = r;
+        if (MMRESULT r = waveOutWrite(h, &hdr, 32)) error = r;
+    }
+    static void proc(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t) {
+        if (msg != WOM_DONE) return;
+        auto* self = reinterpret_cast<Player*>(instance);
+        auto* hdr = reinterpret_cast<WAVEHDR*>(p1);
+        if (MMRESULT r = waveOutUnprepareHeader(h, hdr, 32)) self->error = r;
+        ++self->done;
+        self->queue(h, *hdr);
+    }
+};
+
+TEST(WaveOnAlsa, OneSecondOf440HzPlayedThroughWaveOutIsHeardOnTheSinkMonitor) {
+    REQUIRE_TEST_BED();
+    const PcmFormat f{22050, 1, 16};
+    const WAVEFORMATEX format = pcm(f.rate_hz, f.channels, f.bits_per_sample);
+    ASSERT_EQ(waveOutOpen(nullptr, WAVE_MAPPER, &format, {}, WAVE_FORMAT_QUERY), MMSYSERR_NOERROR);
+
+    // Listen on the sink's monitor through the same ALSA backend.
+    ASSERT_EQ(setenv("PULSE_SOURCE", "ci_sink.monitor", 1), 0);
+    platform::audio::DeviceError e;
+    auto monitor = platform::audio::currentBackend().open(Direction::capture, f, &e);
+    unsetenv("PULSE_SOURCE");
+    ASSERT_TRUE(monitor) << e.text;
+    std::vector<std::uint8_t> heard(std::size_t{f.rate_hz} * 2 * 2);
+    std::thread listener([&] {
+        std::uint32_t got = 0;
+        while (got < f.rate_hz * 2) {
+            auto t = monitor->read(heard.data() + got * 2, f.rate_hz * 2 - got);
+            if (!t.error.ok()) return;
+            got += t.frames;
+        }
+    });
+
+    Player player;
+    player.data.resize(std::size_t{f.rate_hz} * 2);
+    for (std::uint32_t i = 0; i < f.rate_hz; ++i)
+        platform::audio::encodeSample(0.5 * std::sin(2 * std::numbers::pi * 440 * i / f.rate_hz), 16,
+                                      reinterpret_cast<std::uint8_t*>(&player.data[2 * i]));
+    const int chunks = static_cast<int>((player.data.size() + 4095) / 4096);
+    HWAVEOUT h = nullptr;
+    ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format,
+                          {CALLBACK_FUNCTION, 0, &Player::proc, reinterpret_cast<std::uintptr_t>(&player)}),
+              MMSYSERR_NOERROR);
+    const auto start = Clock::now();
+    for (auto& hdr : player.headers) player.queue(h, hdr);
+    ASSERT_TRUE(eventually([&] { return player.done == chunks; }));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(player.error, MMSYSERR_NOERROR);
+    EXPECT_GT(seconds, 0.95) << "the last notice comes when the last chunk was heard";
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_NEAR(outSamples(h), f.rate_hz, f.rate_hz * 0.01);
+    ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+    listener.join();
+
+    const std::size_t window = f.rate_hz / 10;
+    std::vector<std::uint8_t> loud;
+    for (std::size_t at = 0; at + window <= heard.size() / 2; at += window) {
+        if (platform::audio::measureTone(&heard[at * 2], window, f).rms > 0.2)
+            loud.insert(loud.end(), heard.begin() + at * 2, heard.begin() + (at + window) * 2);
+    }
+    EXPECT_GE(loud.size() / 2, 8 * window) << "about a second was heard";
+    EXPECT_NEAR(platform::audio::measureTone(loud.data(), loud.size() / 2, f).frequency_hz, 440, 5);
+}
+
+TEST(WaveOnAlsa, OneSecondRecordedThroughWaveInHoldsTheDefaultSources440Hz) {
+    REQUIRE_TEST_BED();
+    const PcmFormat f{8000, 1, 16};
+    const WAVEFORMATEX format = pcm(f.rate_hz, f.channels, f.bits_per_sample);
+    NoticeLog log;
+    NoticeThread thread(log);
+    HWAVEIN h = nullptr;
+    ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &format, inNotify(Mode::thread, log, thread)), MMSYSERR_NOERROR);
+    std::vector<std::vector<char>> blocks(8, std::vector<char>(2000));  // 8 × 125 ms
+    std::vector<WAVEHDR> headers;
+    for (auto& b : blocks) headers.push_back(header(b));
+    for (auto& hdr : headers) {
+        ASSERT_EQ(waveInPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveInAddBuffer(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
+    }
+    const auto start = Clock::now();
+    ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
+    ASSERT_TRUE(log.waitFor(MM_WIM_DATA, 8));
+    EXPECT_GT(std::chrono::duration<double>(Clock::now() - start).count(), 0.9) << "recording is paced";
+    EXPECT_EQ(log.headersOf(MM_WIM_DATA).front(), &headers[0]);
+    ASSERT_EQ(waveInReset(h), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+
+    std::vector<std::uint8_t> got;
+    for (std::size_t i = 1; i < blocks.size(); ++i) {  // the first may hold the stream's start
+        EXPECT_EQ(headers[i].dwBytesRecorded, 2000u);
+        got.insert(got.end(), blocks[i].begin(), blocks[i].end());
+    }
+    const auto m = platform::audio::measureTone(got.data(), got.size() / 2, f);
+    EXPECT_NEAR(m.frequency_hz, 440, 5);
+    EXPECT_GT(m.rms, 0.1);
+}
+
+} // namespace
