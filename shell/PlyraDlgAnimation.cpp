@@ -4,10 +4,13 @@
 
 #include "shell/PlyraDlg.h"
 
+#include <atomic>
+
 namespace {
 
-// Once per program; touched only by clock ticks, which never overlap (a kill waits for a tick).
-int s_animCounter = 0;
+// Once per program; changed only by clock ticks, which never overlap (a kill waits for a tick).
+// Atomic so that the window thread may look at it while the clock runs.
+std::atomic<int> s_animCounter{0};
 
 struct Switch {
     int counter;
@@ -28,7 +31,7 @@ constexpr Switch kSequence[] = {
 
 int CPlyraDlg::AnimationCounter()
 {
-    return s_animCounter;
+    return s_animCounter.load(std::memory_order_relaxed);
 }
 
 void CPlyraDlg::StartAnimation()
@@ -51,13 +54,13 @@ void CPlyraDlg::StopAnimation()
 
 void CPlyraDlg::AnimationStep(std::uint32_t)
 {
-    ++s_animCounter;
+    const int counter = s_animCounter.fetch_add(1, std::memory_order_relaxed) + 1;
     for (const Switch& s : kSequence) {
-        if (s.counter == s_animCounter) {
+        if (s.counter == counter) {
             (this->*s.hide).showWindow(platform::ui::SW_HIDE);
             (this->*s.show).showWindow(platform::ui::SW_SHOWNORMAL);
             if (s.counter == 220)
-                s_animCounter = 0;
+                s_animCounter.store(0, std::memory_order_relaxed);
             return;
         }
     }

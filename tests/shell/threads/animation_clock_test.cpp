@@ -1,0 +1,41 @@
+// The animation on its real clock: ticks from the clock's own thread post the pictures to the
+// window thread. Run under ThreadSanitizer in CI.
+
+#include "../shell_fixture.h"
+
+#include <QApplication>
+
+#include <chrono>
+#include <thread>
+
+using namespace platform::ui;
+
+namespace {
+
+using AnimationClockTest = MainWindowTest;
+
+// The clock's ticks come from its own thread; the pictures they show and hide are posted to the
+// window thread. Run at the fastest pace, stopped and started in a loop, then the window is
+// destroyed while it runs.
+TEST_F(AnimationClockTest, RealClockStartsStopsAndDiesWithTheWindow)
+{
+    dlg->m_animInterval = 12;
+    for (int i = 0; i < 50; ++i) {
+        dlg->StartAnimation();
+        std::this_thread::sleep_for(std::chrono::milliseconds(i % 5 == 0 ? 30 : 1));
+        QApplication::processEvents();
+        dlg->StopAnimation();
+    }
+    const int before = CPlyraDlg::AnimationCounter();
+    dlg->StartAnimation();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (CPlyraDlg::AnimationCounter() == before && std::chrono::steady_clock::now() < until) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(CPlyraDlg::AnimationCounter(), before);
+    dlg.reset();  // destroyed while the clock runs
+    QApplication::processEvents();
+}
+
+} // namespace
