@@ -1,0 +1,61 @@
+// The three ways the main window ends, and the one that keeps it open: Escape ends at once, the
+// window manager's close request asks " WHY ? " first, Enter reads the fields back and stays when
+// one does not parse.
+
+#include "tests/e2e/program_fixture.h"
+
+#include "shell/resource.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* kAppTitle = "Plyra";  // caption of the framework's standard boxes
+
+using ClosingTest = ProgramTest;
+
+TEST_F(ClosingTest, EscapeEndsTheProgramWithoutABox)
+{
+    session().key("Escape");
+    const ExitStatus status = session().waitForExit();
+    EXPECT_TRUE(status.isSuccess()) << status.describe();
+    EXPECT_TRUE(session().tracedBoxes().empty()) << session().trace();
+}
+
+TEST_F(ClosingTest, TheWindowManagersCloseRequestAsksWhyOnceThenEnds)
+{
+    session().sendWindowClose();
+    const MessageBoxSeen box = session().waitForMessageBox("Security");
+    EXPECT_EQ(box.text, " WHY ? ");
+    // The box waits for its answer: the program and its window are still there.
+    EXPECT_TRUE(session().isRunning());
+    EXPECT_TRUE(session().isMainWindowVisible());
+
+    session().dismiss(box);
+    const ExitStatus status = session().waitForExit();
+    EXPECT_TRUE(status.isSuccess()) << status.describe();
+    const std::vector<TracedBox> expected{{"Security", " WHY ? "}};
+    EXPECT_EQ(session().tracedBoxes(), expected) << session().trace();
+}
+
+TEST_F(ClosingTest, EnterWithLettersInTheBitFieldPromptsAndKeepsTheWindow)
+{
+    session().clickControl(IDC_BITS);
+    session().key("ctrl+a");
+    session().type("abc");
+    session().key("Return");
+    const MessageBoxSeen prompt = session().waitForMessageBox(kAppTitle);
+    EXPECT_EQ(prompt.text, "Please enter an integer.");
+    session().dismiss(prompt);
+
+    EXPECT_TRUE(session().isRunning());
+    EXPECT_TRUE(session().isMainWindowVisible());
+    // Still the live window: it takes keys and ends on Escape, after the one prompt.
+    session().key("Escape");
+    const ExitStatus status = session().waitForExit();
+    EXPECT_TRUE(status.isSuccess()) << status.describe();
+    const std::vector<TracedBox> expected{{kAppTitle, "Please enter an integer."}};
+    EXPECT_EQ(session().tracedBoxes(), expected) << session().trace();
+}
+
+} // namespace
+} // namespace e2e

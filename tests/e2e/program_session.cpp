@@ -1,0 +1,223 @@
+#include "tests/e2e/program_session.h"
+
+#include "tests/e2e/window_close.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+// How often a wait looks again.
+constexpr Millis kPollStep{20};
+
+// The title of a box with this caption, anchored: "Plyra" must not match a title that merely
+// contains it. Qt may append the application's display name after an em dash.
+std::string boxTitleRegex(const std::string& caption)
+{
+    return "^" + escapeRegex(caption) + "( \xe2\x80\x94 .*)?$";
+}
+
+} // namespace
+
+ProgramSession::ProgramSession(SessionOptions options)
+    : m_options(std::move(options))
+{
+    if (m_options.program.empty())
+        throw std::runtime_error("ProgramSession: no program given");
+    // Measured before anything starts, so a layout failure costs no server.
+    (void)mainWindowLayout();
+
+    m_server = std::make_unique<XServer>(m_options.root, m_dir.file("xvfb.log"), m_options.waitTimeout);
+    Environment env = m_server->clientEnvironment();
+    env.set("XDG_RUNTIME_DIR", m_dir.makePrivateDir("runtime"));
+    env.set("QT_QPA_PLATFORM", "xcb");
+    env.set("QT_FONT_DPI", "96");
+    env.set("QT_LOGGING_RULES", "plyra.trace.debug=true");
+    env.set("QT_MESSAGE_PATTERN", "%{category}: %{message}");
+    env.unset("QT_SCALE_FACTOR");
+    env.unset("QT_SCREEN_SCALE_FACTORS");
+    env.unset("QT_AUTO_SCREEN_SCALE_FACTOR");
+    m_desktop = std::make_unique<Desktop>(env, m_options.waitTimeout);
+
+    for (const auto& [name, value] : m_options.env)
+        env.set(name, value);
+    SpawnOptions spawn;
+    spawn.argv = {m_options.program};
+    spawn.argv.insert(spawn.argv.end(), m_options.args.begin(), m_options.args.end());
+    spawn.env = env;
+    spawn.stdoutPath = m_dir.file("program.out");
+    spawn.stderrPath = m_dir.file("program.err");
+    m_program = ChildProcess::spawn(spawn);
+    waitForMainWindow();
+}
+
+ProgramSession::~ProgramSession()
+{
+    // The program first: it is a client of the server.
+    m_program.kill();
+    m_desktop.reset();
+    m_server.reset();
+}
+
+void ProgramSession::fail(const std::string& what) const
+{
+    throw std::runtime_error(what + "\n--- the program's trace:\n" + trace());
+}
+
+void ProgramSession::waitForMainWindow()
+{
+    const auto deadline = Clock::now() + m_options.waitTimeout;
+    const std::string titleRegex = escapeRegex(kMainTitle);
+    for (;;) {
+        const std::vector<WindowId> found = m_desktop->visibleWindows(titleRegex);
+        if (!found.empty()) {
+            m_mainWindow = found.front();
+            break;
+        }
+        if (!m_program.isRunning())
+            fail("the program ended before its main window was shown");
+        if (Clock::now() >= deadline)
+            fail("the main window was not shown in time");
+        std::this_thread::sleep_for(kPollStep);
+    }
+    m_geometry = m_desktop->geometry(m_mainWindow);
+    // The program brings its window to the foreground; keys typed before that would be lost.
+    while (m_desktop->focusedWindow() != m_mainWindow) {
+        if (Clock::now() >= deadline)
+            fail("the main window did not take the keyboard focus");
+        std::this_thread::sleep_for(kPollStep);
+    }
+}
+
+platform::ui::Point ProgramSession::toScreen(platform::ui::Point p) const
+{
+    return platform::ui::Point{m_geometry.x + p.x, m_geometry.y + p.y};
+}
+
+void ProgramSession::clickWindowPoint(platform::ui::Point windowPoint)
+{
+    const platform::ui::Point s = toScreen(windowPoint);
+    m_desktop->click(s.x, s.y);
+}
+
+void ProgramSession::clickControl(int id)
+{
+    clickWindowPoint(layout().windowCentreOf(id));
+}
+
+void ProgramSession::type(const std::string& text)
+{
+    m_desktop->type(text);
+}
+
+void ProgramSession::key(const std::string& keys)
+{
+    m_desktop->key(keys);
+}
+
+void ProgramSession::sendWindowClose()
+{
+    if (!e2e::sendWindowClose(m_server->display(), m_mainWindow))
+        fail("the main window takes no WM_DELETE_WINDOW request");
+}
+
+MessageBoxSeen ProgramSession::waitForMessageBox(const std::string& caption)
+{
+    const auto deadline = Clock::now() + m_options.waitTimeout;
+    const std::string regex = boxTitleRegex(caption);
+    for (;;) {
+        std::vector<WindowId> found = m_desktop->visibleWindows(regex);
+        std::erase(found, m_mainWindow);
+        // Only boxes traced since the last one this returned: an earlier box of the same
+        // caption is not this one.
+        const std::vector<TracedBox> traced = tracedBoxes();
+        for (std::size_t i = m_boxesReturned; !found.empty() && i < traced.size(); ++i) {
+            if (traced[i].caption == caption) {
+                m_boxesReturned = i + 1;
+                return MessageBoxSeen{found.front(), caption, traced[i].text};
+            }
+        }
+        if (!m_program.isRunning())
+            fail("the program ended while a box \"" + caption + "\" was awaited");
+        if (Clock::now() >= deadline)
+            fail("no box \"" + caption + "\" was shown in time");
+        std::this_thread::sleep_for(kPollStep);
+    }
+}
+
+void ProgramSession::dismiss(const MessageBoxSeen& box)
+{
+    m_desktop->focus(box.window);
+    m_desktop->key("Return");
+    const auto deadline = Clock::now() + m_options.waitTimeout;
+    const std::string regex = boxTitleRegex(box.caption);
+    for (;;) {
+        const std::vector<WindowId> found = m_desktop->visibleWindows(regex);
+        if (std::find(found.begin(), found.end(), box.window) == found.end())
+            return;
+        if (Clock::now() >= deadline)
+            fail("the box \"" + box.caption + "\" did not go away");
+        std::this_thread::sleep_for(kPollStep);
+    }
+}
+
+std::vector<TracedBox> ProgramSession::tracedBoxes() const
+{
+    return e2e::tracedBoxes(trace());
+}
+
+std::string ProgramSession::trace() const
+{
+    return readFile(m_dir.file("program.err"));
+}
+
+ScreenImage ProgramSession::screenshot()
+{
+    return m_desktop->screenshot(m_dir.file("screen" + std::to_string(m_screenshots++) + ".ppm"));
+}
+
+ScreenImage ProgramSession::waitForColour(platform::ui::Point windowPoint, Rgb colour)
+{
+    const auto deadline = Clock::now() + m_options.waitTimeout;
+    const platform::ui::Point s = toScreen(windowPoint);
+    for (;;) {
+        ScreenImage image = screenshot();
+        if (image.contains(s.x, s.y) && image.at(s.x, s.y) == colour)
+            return image;
+        if (Clock::now() >= deadline) {
+            const std::string seen = image.contains(s.x, s.y) ? image.at(s.x, s.y).describe() : "nothing";
+            fail("the screen did not show " + colour.describe() + " at window point (" + std::to_string(windowPoint.x) +
+                 ", " + std::to_string(windowPoint.y) + "); it shows " + seen);
+        }
+        std::this_thread::sleep_for(kPollStep);
+    }
+}
+
+bool ProgramSession::isMainWindowVisible() const
+{
+    const std::vector<WindowId> found = m_desktop->visibleWindows(escapeRegex(kMainTitle));
+    return std::find(found.begin(), found.end(), m_mainWindow) != found.end();
+}
+
+bool ProgramSession::isRunning()
+{
+    return m_program.isRunning();
+}
+
+ExitStatus ProgramSession::waitForExit()
+{
+    if (auto status = m_program.waitFor(m_options.waitTimeout))
+        return *status;
+    fail("the program did not end in time");
+}
+
+std::string ProgramSession::keepFiles()
+{
+    m_dir.keep();
+    return m_dir.path();
+}
+
+} // namespace e2e

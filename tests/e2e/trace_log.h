@@ -1,0 +1,20 @@
+#pragma once
+// What the program traced to standard error. Every message box it shows traces one line
+// "plyra.trace: message box: CAPTION | TEXT" (the session pins Qt's message pattern to
+// "%{category}: %{message}").
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct TracedBox {
+    std::string caption;
+    std::string text;
+    friend bool operator==(const TracedBox&, const TracedBox&) = default;
+};
+
+// The message boxes in `trace`, in the order they were shown.
+std::vector<TracedBox> tracedBoxes(const std::string& trace);
+
+} // namespace e2e
