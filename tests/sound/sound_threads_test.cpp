@@ -56,7 +56,8 @@ struct Source {
         std::lock_guard lock(self->mutex);
         ++self->fills;
         const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(b->m_length), self->data.size() - self->offset);
-        std::memcpy(b->m_data, self->data.data() + self->offset, n);
+        if (n > 0)
+            std::memcpy(b->m_data, self->data.data() + self->offset, n);
         self->offset += n;
         b->m_length = static_cast<std::int32_t>(n);
     }
