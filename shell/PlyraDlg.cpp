@@ -24,10 +24,14 @@ CPlyraDlg::CPlyraDlg(Window* parent)
 CPlyraDlg::~CPlyraDlg()
 {
     destroyWindow();
+    Shutdown();
 }
 
 void CPlyraDlg::OnDestroy()
 {
+    // A recording in progress ends as a complete file and a playback stops, while the controls
+    // its end notice posts to still exist.
+    Shutdown();
     // The clock's ticks show and hide pictures: stop it before the controls go.
     StopAnimation();
     m_clock.Kill();
@@ -148,6 +152,11 @@ void CPlyraDlg::OnChar(char32_t)
 {
     messageBox("Char", appTitle(), MB_OK | MB_ICONWARNING);
     defaultHandling();
+}
+
+void CPlyraDlg::OnPlayEnd()
+{
+    m_btnRec.setText("Rec");
 }
 
 void CPlyraDlg::OnAbout()

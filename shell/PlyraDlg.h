@@ -5,6 +5,8 @@
 #include "shell/FScreen.h"
 #include "shell/clock.h"
 
+#include "sound/Pipe.h"
+
 #include "platform/media/media_window.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -16,7 +18,8 @@
 #include <cstdint>
 #include <string>
 
-class CPlyraDlg : public platform::ui::Dialog {
+// The window is itself the record/play pipe: it drives it with the Rec button.
+class CPlyraDlg : public platform::ui::Dialog, public CPipe {
 public:
     explicit CPlyraDlg(platform::ui::Window* parent = nullptr);
     ~CPlyraDlg() override;
@@ -150,6 +153,10 @@ public:
     void OnAdvancedVolume();
     void OnExit();
 
+    // Record button; OnPlayEnd may run on the playback thread (it only posts a caption).
+    void OnRecButton();
+    void OnPlayEnd() override;
+
     // Picture animation. AnimationStep runs on the clock's thread.
     void StartAnimation();
     void StopAnimation();
@@ -165,6 +172,8 @@ protected:
     bool onMessage(const platform::ui::Message& message, std::intptr_t& result) override;
 
 private:
+    // The Open of a finished recording, in place of the file dialog.
+    void OpenRecording();
     // Leaves the current medium: animation, timer, handle, slider and time fields.
     void ReleaseMedium(bool closeWindow, bool stopFirst);
 };

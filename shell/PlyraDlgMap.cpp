@@ -58,6 +58,7 @@ const Map& plyraMessageMap()
         onCommand(IDC_OPEN, &D::OnOpen),
         onCommand(IDC_REPEAT, &D::OnRepeat),
         onCommand(IDC_CLOSE, &D::StopAndRewind),
+        onCommand(IDC_REC, &D::OnRecButton),
     };
     return map;
 }

@@ -60,6 +60,10 @@ void CPlyraDlg::ReleaseMedium(bool closeWindow, bool stopFirst)
 
 void CPlyraDlg::OnOpen()
 {
+    if (m_recordPending == 1) {
+        OpenRecording();
+        return;
+    }
     OpenFileRequest request;
     request.filter = kOpenFilter;
     request.selectedFilter = 0;
@@ -82,6 +86,7 @@ void CPlyraDlg::OnOpen()
     }
     const std::string name = fileNameOf(m_curPath);
     m_title = titleOf(name);
+    m_pathPrefix = m_curPath;
     updateData(false);
 
     std::string error;
@@ -107,6 +112,26 @@ void CPlyraDlg::OnOpen()
     m_playing = 0;
     m_paused = 0;
     m_loaded = 1;
+    if (m_autoPlay == 1)
+        OnPlay();
+}
+
+void CPlyraDlg::OpenRecording()
+{
+    // The medium before is let go here. It is closed rather than only dropped: a dropped window
+    // could go on playing with no control left to stop it.
+    if (m_loaded == 1)
+        ReleaseMedium(true, false);
+    m_curPath = m_pathPrefix + "rec.pcm";
+    m_title = "REC";
+    m_recordPending = 0;
+    if (m_isPcm == 0) {
+        if (m_firstOpen == 0)
+            StopAndRewind();
+        CreateMediaWindow(m_curPath);
+    }
+    m_playing = 0;
+    m_paused = 0;
     if (m_autoPlay == 1)
         OnPlay();
 }

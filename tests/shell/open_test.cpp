@@ -139,4 +139,49 @@ TEST_F(ScriptedMediaTest, UnreadableFileStopsTheOpenWithAMessage)
     EXPECT_EQ(engine.last(), nullptr);
 }
 
+TEST_F(ScriptedMediaTest, PendingRecordingOpensWithoutTheDialog)
+{
+    const std::string song = file("song.wav", 8000);
+    open(song);
+    auto* before = media();
+    command(IDC_PLAY);
+    dlg->m_recordPending = 1;  // as the Rec button leaves it after a recording
+    const std::size_t dialogs = prompt.fileDialogs().size();
+    command(IDC_OPEN);
+    EXPECT_EQ(prompt.fileDialogs().size(), dialogs);
+    EXPECT_EQ(dlg->m_recordPending, 0);
+    EXPECT_EQ(dlg->m_title, "REC");
+    EXPECT_EQ(field(IDC_TITLE), "REC");
+    // No separator: the recording lies beside the last file, its name directly after.
+    EXPECT_EQ(dlg->m_curPath, song + "rec.pcm");
+    EXPECT_EQ(media()->request().path, song + "rec.pcm");
+    EXPECT_EQ(dlg->m_playCount, 1);
+    EXPECT_EQ(dlg->m_fileName, "song.wav");
+    EXPECT_TRUE(before->closed());  // the medium before does not play on out of reach
+    EXPECT_EQ(dlg->m_playing, 0);
+}
+
+TEST_F(ScriptedMediaTest, PendingRecordingAfterRawPcmMakesNoMediaWindow)
+{
+    open(file("voice.pcm"));
+    ASSERT_EQ(dlg->m_isPcm, 1);
+    dlg->m_recordPending = 1;
+    command(IDC_OPEN);
+    EXPECT_EQ(dlg->m_isPcm, 1);
+    EXPECT_EQ(engine.last(), nullptr);
+    EXPECT_EQ(dlg->m_title, "REC");
+}
+
+TEST_F(ScriptedMediaTest, PlayWithARecordingPendingOpensItFirst)
+{
+    open(file("a.mp3", 4000));
+    engine.setLength((folder / "a.mp3").string() + "rec.pcm", 3000);
+    dlg->m_recordPending = 1;
+    command(IDC_PLAY);
+    EXPECT_EQ(dlg->m_recordPending, 0);
+    EXPECT_EQ(dlg->m_curPath, (folder / "a.mp3").string() + "rec.pcm");
+    EXPECT_EQ(dlg->m_playing, 1);
+    EXPECT_TRUE(media()->isPlaying());
+}
+
 } // namespace
