@@ -1,6 +1,6 @@
-// The three ways the main window ends, and the one that keeps it open: Escape ends at once, the
-// window manager's close request asks " WHY ? " first, Enter reads the fields back and stays when
-// one does not parse.
+// The ways the main window ends, and the one that keeps it open: Escape ends at once, Enter
+// reads the fields back and ends (or stays when one does not parse), the window manager's close
+// request asks " WHY ? " first.
 
 #include "tests/e2e/program_fixture.h"
 
@@ -13,13 +13,20 @@ constexpr const char* kAppTitle = "Plyra";  // caption of the framework's standa
 
 using ClosingTest = ProgramTest;
 
-TEST_F(ClosingTest, EscapeEndsTheProgramWithoutABox)
+// Escape cancels at once; Enter, with the focus on the first control (the volume slider) and
+// every field as the program filled it, reads the fields back and ends.
+class EndingKeyTest : public ProgramTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EndingKeyTest, EndsTheProgramWithoutABox)
 {
-    session().key("Escape");
+    session().key(GetParam());
     const ExitStatus status = session().waitForExit();
     EXPECT_TRUE(status.isSuccess()) << status.describe();
     EXPECT_TRUE(session().tracedBoxes().empty()) << session().trace();
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, EndingKeyTest, ::testing::Values("Escape", "Return"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(ClosingTest, TheWindowManagersCloseRequestAsksWhyOnceThenEnds)
 {

@@ -10,23 +10,12 @@ constexpr const char* kAppTitle = "Plyra";  // caption of the framework's standa
 
 using KeyboardTest = ProgramTest;
 
-// A point of the client background between the pictures and the format line.
-platform::ui::Point clientBackground(const MainWindowLayout& l)
-{
-    for (int y = l.clientOrigin.y + l.clientSize.cy / 2; y < l.clientOrigin.y + l.clientSize.cy * 3 / 4; y += 3) {
-        for (int x = l.clientOrigin.x + 20; x < l.clientOrigin.x + l.clientSize.cx / 2; x += 3) {
-            const platform::ui::Point p{x, y};
-            if (!l.onVisibleControl(p) && l.region.contains(p))
-                return p;
-        }
-    }
-    throw std::runtime_error("no client background found");
-}
-
 TEST_F(KeyboardTest, ACharacterTypedWithNoControlFocusedShowsCharOncePerCharacter)
 {
     // A click on the background gives the dialog itself the keyboard.
-    session().clickWindowPoint(clientBackground(layout()));
+    const std::vector<platform::ui::Point> background = layout().backgroundPoints();
+    ASSERT_FALSE(background.empty());
+    session().clickWindowPoint(background.front());
     session().type("k");
     const MessageBoxSeen first = session().waitForMessageBox(kAppTitle);
     EXPECT_EQ(first.text, "Char");

@@ -89,6 +89,27 @@ bool MainWindowLayout::onVisibleControl(platform::ui::Point p) const
     return false;
 }
 
+std::vector<platform::ui::Point> MainWindowLayout::backgroundPoints() const
+{
+    using platform::ui::Point;
+    constexpr int kMargin = 3;
+    std::vector<Point> points;
+    for (int y = clientOrigin.y + kMargin; y < clientOrigin.y + clientSize.cy - kMargin; y += 23) {
+        for (int x = clientOrigin.x + kMargin; x < clientOrigin.x + clientSize.cx - kMargin; x += 19) {
+            bool clear = true;
+            for (int dy = -kMargin; clear && dy <= kMargin; dy += kMargin) {
+                for (int dx = -kMargin; clear && dx <= kMargin; dx += kMargin) {
+                    const Point q{x + dx, y + dy};
+                    clear = region.contains(q) && !onVisibleControl(q);
+                }
+            }
+            if (clear)
+                points.push_back(Point{x, y});
+        }
+    }
+    return points;
+}
+
 const MainWindowLayout& mainWindowLayout()
 {
     static const MainWindowLayout layout = measure();

@@ -31,6 +31,9 @@ struct MainWindowLayout {
     platform::ui::Point windowCentreOf(int id) const;
     // Whether a visible control, numbered or not, covers the window point.
     bool onVisibleControl(platform::ui::Point windowPoint) const;
+    // Window points of the client area where only the dialog's background shows: inside the
+    // region with a margin, no control within 3 pixels. On a grid, top to bottom.
+    std::vector<platform::ui::Point> backgroundPoints() const;
 };
 
 // Measured once per process. Needs no display: it uses Qt's offscreen platform.

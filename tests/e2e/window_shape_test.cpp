@@ -27,22 +27,11 @@ double ellipseMeasure(const MainWindowLayout& l, Point p)
     return dx * dx + dy * dy;
 }
 
-// Points of the client background: well inside the ellipse and on no control.
+// Points of the client background well inside the ellipse.
 std::vector<Point> backgroundPoints(const MainWindowLayout& l)
 {
-    std::vector<Point> points;
-    for (int y = l.clientOrigin.y + 10; y < l.windowSize.cy; y += 37) {
-        for (int x = 10; x < l.windowSize.cx; x += 41) {
-            const Point p{x, y};
-            bool clear = ellipseMeasure(l, p) < 0.8;
-            // A margin of 3 pixels around controls: no edge or shadow of theirs.
-            for (int dy = -3; clear && dy <= 3; dy += 3)
-                for (int dx = -3; clear && dx <= 3; dx += 3)
-                    clear = !l.onVisibleControl(Point{x + dx, y + dy});
-            if (clear)
-                points.push_back(p);
-        }
-    }
+    std::vector<Point> points = l.backgroundPoints();
+    std::erase_if(points, [&](Point p) { return ellipseMeasure(l, p) >= 0.8; });
     return points;
 }
 
