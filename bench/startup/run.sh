@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the start-up benchmark (build-bench, PLYRA_BENCH=ON, release), runs it 5 times, each time
+# with a fresh X server, and prints the medians: launch to first paint, launch to the window's
+# mapping, and the resident memory after 2 s idle, of the player and of a bare Qt window.
+# PLYRA_JOBS sets the build's parallel jobs; PLYRA_BENCH_DIR another build folder.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+dir=${PLYRA_BENCH_DIR:-build-bench}
+runs=5
+
+cmake -S "$root" -B "$dir" -G Ninja -DPLYRA_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$dir" -j"${PLYRA_JOBS:-$(nproc)}" --target bench_startup >/dev/null
+
+# The benchmark measures its windows' layout offscreen; the programs get the private server.
+unset DISPLAY WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96
+export XDG_RUNTIME_DIR
+XDG_RUNTIME_DIR=$(mktemp -d /tmp/plyra-xdg.XXXXXX)
+results=$(mktemp /tmp/plyra-bench-startup.XXXXXX)
+trap 'rm -rf "$results" "$XDG_RUNTIME_DIR"' EXIT
+for i in $(seq 1 $runs); do
+  order=()
+  [ $((i % 2)) -eq 0 ] && order=(--plyra-first)
+  "$dir/bench/startup/bench_startup" "${order[@]}" | tee -a "$results"
+done
+
+median() {  # median NAME FIELD
+  grep "^RESULT $1 " "$results" | tr ' ' '\n' | sed -n "s/^$2=//p" | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+echo
+echo "medians of $runs runs       first paint   mapped    idle RSS"
+for name in plyra bare_qt_window; do
+  printf '%-24s %8s ms %7s ms %8s MB\n' "$name" "$(median $name paint_ms)" "$(median $name map_ms)" "$(median $name rss_mb)"
+done
+echo "goal for plyra: first paint within 150 ms, idle RSS under 60 MB"
