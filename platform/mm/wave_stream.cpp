@@ -101,7 +101,7 @@ MMRESULT WaveStream::queue(WAVEHDR* header, std::uint32_t headerSize) {
     if (m_direction == audio::Direction::capture) header->dwBytesRecorded = 0;
     setFlags(header, WHDR_INQUEUE, WHDR_DONE);
     m_queuedBytes += header->dwBufferLength;
-    m_queue.push_back(Entry{header, m_queuedBytes});
+    m_queue.push_back(Entry{header, header->lpData, header->dwBufferLength, m_queuedBytes, 0});
     poke();
     return MMSYSERR_NOERROR;
 }
@@ -206,7 +206,7 @@ void WaveStream::returnAll() {
 }
 
 void WaveStream::returnPartialInput() {
-    if (m_queue.empty() || m_queue.front().header->dwBytesRecorded == 0) return;
+    if (m_queue.empty() || m_queue.front().recorded == 0) return;
     complete(m_queue.front().header);
     m_queue.pop_front();
 }
@@ -282,11 +282,11 @@ void WaveStream::serviceOutput(std::unique_lock<std::mutex>& lock) {
     }
     const std::size_t want = std::size_t{m_chunkFrames} * m_bytesPerFrame;
     while (m_scratch.size() < want && m_copied < m_queue.size()) {
-        const WAVEHDR* h = m_queue[m_copied].header;
-        const std::size_t n = std::min<std::size_t>(want - m_scratch.size(), h->dwBufferLength - m_copyOffset);
-        m_scratch.insert(m_scratch.end(), h->lpData + m_copyOffset, h->lpData + m_copyOffset + n);
+        const Entry& e = m_queue[m_copied];
+        const std::size_t n = std::min<std::size_t>(want - m_scratch.size(), e.length - m_copyOffset);
+        m_scratch.insert(m_scratch.end(), e.data + m_copyOffset, e.data + m_copyOffset + n);
         m_copyOffset += n;
-        if (m_copyOffset == h->dwBufferLength) {
+        if (m_copyOffset == e.length) {
             ++m_copied;
             m_copyOffset = 0;
         }
@@ -327,7 +327,7 @@ void WaveStream::serviceOutput(std::unique_lock<std::mutex>& lock) {
 
 void WaveStream::serviceInput(std::unique_lock<std::mutex>& lock) {
     // Headers of no length are full at once.
-    while (!m_queue.empty() && m_queue.front().header->dwBufferLength == 0) {
+    while (!m_queue.empty() && m_queue.front().length == 0) {
         complete(m_queue.front().header);
         m_queue.pop_front();
     }
@@ -350,12 +350,14 @@ void WaveStream::serviceInput(std::unique_lock<std::mutex>& lock) {
     const std::size_t total = std::size_t{t.frames} * m_bytesPerFrame;
     std::size_t offset = 0;
     while (offset < total && !m_queue.empty()) {
-        WAVEHDR* h = m_queue.front().header;
-        const std::size_t n = std::min<std::size_t>(h->dwBufferLength - h->dwBytesRecorded, total - offset);
-        std::memcpy(h->lpData + h->dwBytesRecorded, m_scratch.data() + offset, n);
-        h->dwBytesRecorded += static_cast<std::uint32_t>(n);
+        Entry& e = m_queue.front();
+        WAVEHDR* h = e.header;
+        const std::size_t n = std::min<std::size_t>(e.length - e.recorded, total - offset);
+        std::memcpy(e.data + e.recorded, m_scratch.data() + offset, n);
+        e.recorded += static_cast<std::uint32_t>(n);
+        h->dwBytesRecorded = e.recorded;
         offset += n;
-        if (h->dwBytesRecorded == h->dwBufferLength) {
+        if (e.recorded == e.length) {
             complete(h);
             m_queue.pop_front();
         }

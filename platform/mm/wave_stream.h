@@ -62,9 +62,15 @@ public:
     std::shared_ptr<WaveNotifier> notifier() const { return m_notifier; }
 
 private:
+    // A queued header, with its block as it was when queued: the service reads only this copy,
+    // so a caller that rewrites a queued header (against the contract) cannot make it reach
+    // outside the block it queued.
     struct Entry {
         WAVEHDR* header;
+        char* data;
+        std::uint32_t length;
         std::uint64_t end_byte;  // output: stream offset just past this header's bytes
+        std::uint32_t recorded;  // input: bytes filled, copied to dwBytesRecorded
     };
 
     void serviceLoop();

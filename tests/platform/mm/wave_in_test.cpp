@@ -75,6 +75,7 @@ TEST_P(WaveInModes, StartedInputFillsTheHeadersInOrderWithWhatWasCaptured) {
 
     EXPECT_EQ(waveInStop(h), MMSYSERR_NOERROR);
     ASSERT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+    ASSERT_TRUE(log.waitFor(MM_WIM_CLOSE, 1));
     const auto notices = log.all();
     ASSERT_EQ(notices.size(), 6u);
     EXPECT_EQ(notices.front().message, MM_WIM_OPEN);

@@ -83,7 +83,9 @@ TEST_P(WaveOutModes, HeadersComeBackInOrderOnceEachWhenHeard) {
     for (auto& hdr : headers) EXPECT_EQ(waveOutUnprepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
     EXPECT_EQ(flagsOf(headers[0]), WHDR_DONE);
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
-    const auto notices = log.all();  // close delivers everything before it returns
+    // Delivered by the time close returns; a message thread may still be handling them.
+    ASSERT_TRUE(log.waitFor(MM_WOM_CLOSE, 1));
+    const auto notices = log.all();
     ASSERT_EQ(notices.size(), 5u);
     EXPECT_EQ(notices.front().message, MM_WOM_OPEN);
     EXPECT_EQ(notices.back().message, MM_WOM_CLOSE);
@@ -329,6 +331,69 @@ TEST_F(WaveOutTest, AFailingDeviceStillGivesEveryHeaderBack) {
         ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
     }
     ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 2));
+    ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+}
+
+// A completion function that stops its own handle from inside the first notice.
+struct SelfCloser {
+    NoticeLog log;
+    std::atomic<MMRESULT> resetResult{MMSYSERR_ERROR};
+    std::atomic<MMRESULT> closeResult{MMSYSERR_ERROR};
+    static void proc(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t) {
+        auto* self = reinterpret_cast<SelfCloser*>(instance);
+        self->log.add({msg, reinterpret_cast<std::uintptr_t>(h), reinterpret_cast<WAVEHDR*>(p1)});
+        if (msg == WOM_DONE && self->log.count(WOM_DONE) == 1) {
+            self->resetResult = waveOutReset(h);
+            self->closeResult = waveOutClose(h);
+        }
+    }
+};
+
+TEST_F(WaveOutTest, ACompletionFunctionMayResetAndCloseItsOwnHandle) {
+    SelfCloser closer;
+    HWAVEOUT h = nullptr;
+    ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, {CALLBACK_FUNCTION, 0, &SelfCloser::proc, reinterpret_cast<std::uintptr_t>(&closer)}),
+              MMSYSERR_NOERROR);
+    std::vector<std::vector<char>> blocks{pattern(400, 1), pattern(1600, 2), pattern(1600, 3)};
+    std::vector<WAVEHDR> headers;
+    for (auto& b : blocks) headers.push_back(header(b));
+    for (auto& hdr : headers) {
+        ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
+    }
+    ASSERT_TRUE(eventually([&] { return delay() == 800; }));
+    backend.advanceFrames(200);
+    ASSERT_TRUE(closer.log.waitFor(MM_WOM_CLOSE, 1));
+    EXPECT_EQ(closer.resetResult, MMSYSERR_NOERROR);
+    EXPECT_EQ(closer.closeResult, MMSYSERR_NOERROR);
+    EXPECT_EQ(closer.log.headersOf(MM_WOM_DONE), (std::vector<WAVEHDR*>{&headers[0], &headers[1], &headers[2]}));
+    EXPECT_EQ(closer.log.all().back().message, MM_WOM_CLOSE);
+    EXPECT_EQ(waveOutWrite(h, &headers[0], sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
+}
+
+TEST_F(WaveOutTest, AQueuedHeaderRewrittenByItsCallerStillPlaysWhatWasQueued) {
+    HWAVEOUT h = nullptr;
+    ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, {}), MMSYSERR_NOERROR);
+    std::vector<std::vector<char>> blocks{pattern(1600, 1), pattern(1600, 2)};
+    std::vector<WAVEHDR> headers;
+    for (auto& b : blocks) headers.push_back(header(b));
+    for (auto& hdr : headers) {
+        ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
+    }
+    ASSERT_TRUE(eventually([&] { return delay() == 800; }));
+    // Against the rules, but it must not make the service read outside the block: a refill
+    // racing a reset's late notices does this.
+    std::atomic_ref<char*>(headers[1].lpData).store(nullptr);
+    std::atomic_ref<std::uint32_t>(headers[1].dwBufferLength).store(0);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(eventually([&] { return delay() == 800; }));
+        backend.advanceFrames(800);
+    }
+    ASSERT_TRUE(eventually([&] { return flagsOf(headers[1]) & WHDR_DONE; }));
+    std::vector<std::uint8_t> played;
+    for (auto& b : blocks) played.insert(played.end(), b.begin(), b.end());
+    EXPECT_EQ(heard(), played);
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 
