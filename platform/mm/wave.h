@@ -11,7 +11,10 @@
 // - reset stops the device and returns every queued header as done before it returns (the
 //   notices may still be on their way); input headers carry the bytes recorded so far.
 // - close fails with WAVERR_STILLPLAYING while headers are queued.
-// - A completion function may call prepare, unprepare and write on the same handle.
+// - A completion function may call prepare, unprepare, write, pause, restart and reset on the
+//   same handle, and close it; the close notice then follows on the same service thread once
+//   the function has returned. A close from any other thread returns after every notice,
+//   the close notice included, has been delivered (for CALLBACK_THREAD: posted).
 // - Every call may be made from any thread; calls on one handle are serialised inside.
 // - A null or closed handle gives MMSYSERR_INVALHANDLE.
 // - Output: a header is done when its frames have been heard (the device's delay has passed

@@ -23,11 +23,10 @@ struct Notice {
 
 class NoticeLog {
 public:
+    // Signals under the lock: a waiter may destroy the log as soon as it sees the notice.
     void add(const Notice& n) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_notices.push_back(n);
-        }
+        std::lock_guard lock(m_mutex);
+        m_notices.push_back(n);
         m_changed.notify_all();
     }
     bool waitFor(std::uint32_t message, std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
