@@ -17,14 +17,17 @@ struct Counter {
     std::atomic<int> ticks{0};
     std::atomic<std::uint32_t> killSelfAt{0};
     std::atomic<std::uint32_t> id{0};
+    std::atomic<bool> killedItself{false};  // set last by the callback that killed its timer
 };
 
 void countTick(std::uint32_t, std::uint32_t, std::uintptr_t user, std::uintptr_t, std::uintptr_t)
 {
     auto* c = reinterpret_cast<Counter*>(user);
     const int n = ++c->ticks;
-    if (c->killSelfAt != 0 && static_cast<std::uint32_t>(n) == c->killSelfAt)
+    if (c->killSelfAt != 0 && static_cast<std::uint32_t>(n) == c->killSelfAt) {
         timeKillEvent(c->id);
+        c->killedItself.store(true, std::memory_order_release);
+    }
 }
 
 TEST(PeriodicTimer, TicksAtItsPeriodAndNeverAfterKill)
@@ -49,8 +52,9 @@ TEST(PeriodicTimer, KillFromItsOwnCallbackStopsIt)
     c.killSelfAt = 3;
     c.id = timeSetEvent(10, 10, countTick, reinterpret_cast<std::uintptr_t>(&c), TIME_PERIODIC);
     ASSERT_NE(c.id, 0u);
-    for (int i = 0; i < 200 && c.ticks < 3; ++i)
+    for (int i = 0; i < 500 && !c.killedItself.load(std::memory_order_acquire); ++i)
         std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(c.killedItself.load(std::memory_order_acquire));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(c.ticks, 3);
 }
