@@ -157,9 +157,20 @@ void ProgramSession::dismiss(const MessageBoxSeen& box)
     for (;;) {
         const std::vector<WindowId> found = m_desktop->visibleWindows(regex);
         if (std::find(found.begin(), found.end(), box.window) == found.end())
-            return;
+            break;
         if (Clock::now() >= deadline)
             fail("the box \"" + box.caption + "\" did not go away");
+        std::this_thread::sleep_for(kPollStep);
+    }
+    // A window manager gives the keyboard back to the window that owned the box; there is none
+    // here, so the session does that (the X server alone leaves the focus on the root).
+    // The program may be ending meanwhile (the box was its last question): then nothing waits.
+    if (!isMainWindowVisible() || m_desktop->focusedWindow() == m_mainWindow)
+        return;
+    m_desktop->requestFocus(m_mainWindow);
+    while (m_desktop->focusedWindow() != m_mainWindow && isMainWindowVisible()) {
+        if (Clock::now() >= deadline)
+            fail("the main window did not take the keyboard back after the box \"" + box.caption + "\"");
         std::this_thread::sleep_for(kPollStep);
     }
 }

@@ -76,7 +76,8 @@ public:
     // Waits for a visible box whose title is `caption` and for its trace line, the first one
     // traced after the box this returned last.
     MessageBoxSeen waitForMessageBox(const std::string& caption);
-    // Gives the box the focus, presses Return and waits until it is gone.
+    // Gives the box the focus, presses Return, waits until it is gone and gives the keyboard
+    // back to the main window (when that is still there), as a window manager does.
     void dismiss(const MessageBoxSeen& box);
     // Every box the program has shown so far, from its trace.
     std::vector<TracedBox> tracedBoxes() const;
