@@ -13,6 +13,19 @@ namespace {
 // How long opening a medium may wait for it to load (preroll); a local file loads in tens of ms.
 constexpr int kPrerollTimeoutMs = 5000;
 
+// plugins-good's MP3 decoder (mpg123) and gst-libav's share a rank, and the tie goes to gst-libav
+// by name; mpg123's needs about half the CPU and does not load libavcodec. Raised a step, it is
+// chosen first wherever it is installed; other formats keep their usual decoders.
+void preferLighterMp3Decoder()
+{
+    GstPluginFeature* mpg123 = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec");
+    if (!mpg123)
+        return;
+    if (gst_plugin_feature_get_rank(mpg123) < GST_RANK_SECONDARY)
+        gst_plugin_feature_set_rank(mpg123, GST_RANK_SECONDARY);
+    gst_object_unref(mpg123);
+}
+
 // A window for a medium that cannot be opened because GStreamer cannot start.
 class NothingOpen final : public MediaWindow {
 public:
@@ -53,8 +66,10 @@ private:
             m_started = gst_init_check(nullptr, nullptr, &error) != FALSE;
             if (error)
                 g_error_free(error);
-            if (m_started)
-                GST_DEBUG_CATEGORY_INIT(plyra_media_debug, "plyra-media", 0, "Plyra media windows");
+            if (!m_started)
+                return;
+            GST_DEBUG_CATEGORY_INIT(plyra_media_debug, "plyra-media", 0, "Plyra media windows");
+            preferLighterMp3Decoder();
         });
         return m_started;
     }
