@@ -102,6 +102,7 @@ bool CSoundOut::Start(const WAVEFORMATEX* format)
     }
     std::lock_guard lock(m_deviceLock);
     m_starting = false;
+    m_startDone.notify_all();
     EndIfNothingQueued();
     return true;
 }
@@ -145,7 +146,9 @@ void CSoundOut::OnWOM_DONE(std::uintptr_t device, std::intptr_t param)
     }
     bool refill = false;
     {
-        std::lock_guard lock(m_deviceLock);
+        std::unique_lock lock(m_deviceLock);
+        // Refills read the file after the first three fills of Start, never between them.
+        m_startDone.wait(lock, [this] { return !m_starting; });
         --m_queuedBuffers;
         refill = m_playing.load();
     }

@@ -11,7 +11,9 @@
 // Locks: m_deviceLock guards the device handle, m_queuedBuffers and m_starting, and is held
 // across the clearing of m_playing and the reset; OnWOM_DONE queues a refilled buffer only under
 // it and while m_playing is set, so nothing is queued behind a reset. The callback runs with no
-// lock held.
+// lock held; a buffer that comes back while Start is still filling waits until Start is done,
+// so the fills follow each other in the order the buffers play. Start never waits for the
+// playback thread.
 // Ownership: a played buffer's block (new[]) outlives its header: each refill queues it under a
 // new header. Whoever retires a buffer (the playback thread) releases the block and the header.
 
@@ -85,4 +87,5 @@ private:
     mutable std::mutex m_deviceLock;
     mutable std::condition_variable m_idle;          // with m_deviceLock: the device closed
     bool m_starting = false;                         // guarded: Start is still queueing
+    std::condition_variable m_startDone;             // with m_deviceLock: m_starting went false
 };
