@@ -21,6 +21,11 @@ function(plyra_test_folder name)
   target_compile_definitions(${name} PRIVATE PLYRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PLYRA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
+  # The ThreadSanitizer build builds only these: plyra_thread_tests.
+  list(FIND ARG_PROPERTIES threads threaded)
+  if(NOT threaded EQUAL -1)
+    add_dependencies(plyra_thread_tests ${name})
+  endif()
 endfunction()
 
 # plyra_embed(TARGET NAMESPACE FILES...): compiles the given binary files into TARGET as
