@@ -56,8 +56,11 @@ TEST_F(ClosingTest, EnterWithLettersInTheBitFieldPromptsAndKeepsTheWindow)
 
     EXPECT_TRUE(session().isRunning());
     EXPECT_TRUE(session().isMainWindowVisible());
-    // Still the live window: it takes keys and ends on Escape, after the one prompt.
-    session().key("Escape");
+    // The keyboard is on the field again: what is typed now corrects it (a "Char" box would
+    // come if the dialog itself had it), and Enter then ends the program.
+    session().key("ctrl+a");
+    session().type("8");
+    session().key("Return");
     const ExitStatus status = session().waitForExit();
     EXPECT_TRUE(status.isSuccess()) << status.describe();
     const std::vector<TracedBox> expected{{kAppTitle, "Please enter an integer."}};
