@@ -61,9 +61,13 @@ protected:
 TEST_F(WindowShapeTest, IsRoundOnTheRootColourWithItsCaptionAndControls)
 {
     const MainWindowLayout& l = layout();
+    // 227 x 211 dialog units in Tahoma 9 pt (base units 7 x 14) at 96 dpi, in a 3-pixel frame
+    // under a 19-pixel caption strip.
+    EXPECT_EQ(l.clientSize, (platform::ui::Size{397, 369}));
+    EXPECT_EQ(l.clientOrigin, (Point{3, 22}));
     const WindowGeometry g = session().mainWindowGeometry();
-    EXPECT_EQ(g.width, l.windowSize.cx);
-    EXPECT_EQ(g.height, l.windowSize.cy);
+    EXPECT_EQ(g.width, 397 + 2 * 3);
+    EXPECT_EQ(g.height, 369 + 2 * 3 + 19);
     EXPECT_EQ(session().desktop().title(session().mainWindow()), std::string(39, ' ') + "ZAL PROJECT");
 
     const ScreenImage shot = paintedScreen();
