@@ -1,0 +1,152 @@
+#include "wave/Wave.h"
+
+#include "platform/mm/file_error.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+using platform::mm::FileError;
+using platform::mm::WAVE_FORMAT_PCM;
+using platform::mm::WAVEFORMATEX;
+
+namespace {
+
+// A raw file is read as samples of this many bytes, whatever the format fields say.
+constexpr int kRawSampleBytes = 2;
+constexpr std::uint32_t kRawAvgBytesPerSec = 16000;
+
+void Put16(std::uint8_t* at, std::uint16_t v) {
+    at[0] = static_cast<std::uint8_t>(v);
+    at[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void Put32(std::uint8_t* at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void PutText(std::uint8_t* at, const char* text) {
+    std::memcpy(at, text, std::strlen(text));
+}
+
+} // namespace
+
+CWave::CWave() {
+    m_format.wFormatTag = WAVE_FORMAT_PCM;
+}
+
+CWave::CWave(const CWave& other) : CWave() {
+    *this = other;
+}
+
+CWave& CWave::operator=(const CWave& other) {
+    if (this == &other) return *this;
+    // Build the new block first: a failed allocation leaves this wave as it was.
+    CWaveBuffer samples;
+    if (other.m_buffer.GetData()) {
+        samples.Allocate(other.GetNumSamples(), other.m_format.nBlockAlign);
+        samples.Copy(other.GetData(), other.GetNumSamples(), other.m_format.nBlockAlign);
+    }
+    m_buffer = std::move(samples);
+    m_format = other.m_format;
+    return *this;
+}
+
+CWave::~CWave() = default;
+
+void CWave::Serialize(CWaveArchive& archive) {
+    if (archive.IsLoading()) {
+        ReadRaw(archive.GetFile());
+    } else {
+        WriteRiff(archive.GetFile());
+    }
+}
+
+void CWave::Load(const std::string& path) {
+    CBinaryFile file(path, CBinaryFile::Mode::read);
+    ReadRaw(file);
+    file.Close();
+}
+
+void CWave::Save(const std::string& path) const {
+    if (GetNumSamples() == 0) throw std::invalid_argument("CWave::Save: the wave holds no samples");
+    CBinaryFile file(path, CBinaryFile::Mode::create);
+    WriteRiff(file);
+    file.Close();
+}
+
+void CWave::ReadRaw(CBinaryFile& file) {
+    WAVEFORMATEX format;
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = static_cast<std::uint16_t>(m_numChannels);
+    format.nSamplesPerSec = static_cast<std::uint32_t>(m_rateKHz) * 1000u;
+    format.nAvgBytesPerSec = kRawAvgBytesPerSec;
+    format.nBlockAlign = kRawSampleBytes;
+    format.wBitsPerSample = static_cast<std::uint16_t>(m_bitsPerSample);
+    format.cbSize = 0;
+
+    const std::uint64_t length = file.GetLength();
+    const std::uint64_t count = length / kRawSampleBytes;
+    if (count * kRawSampleBytes > CWaveBuffer::kMaxBytes) throw FileError(FileError::Cause::too_large, file.GetPath());
+    CWaveBuffer samples;
+    samples.Allocate(static_cast<std::uint32_t>(count), kRawSampleBytes);
+    file.Read(samples.GetData(), samples.GetNumBytes());
+
+    m_format = format;
+    m_buffer = std::move(samples);
+}
+
+void CWave::WriteRiff(CBinaryFile& file) const {
+    if (GetNumSamples() == 0) throw std::invalid_argument("CWave::WriteRiff: the wave holds no samples");
+    const std::uint64_t dataBytes = std::uint64_t{GetNumSamples()} * m_format.nBlockAlign;
+    if (dataBytes > m_buffer.GetNumBytes())
+        throw std::logic_error("CWave::WriteRiff: the format describes more bytes than the block holds");
+    if (dataBytes + kRiffHeaderBytes - 8 > 0xFFFFFFFFu) throw FileError(FileError::Cause::too_large, file.GetPath());
+    const auto d = static_cast<std::uint32_t>(dataBytes);
+
+    std::array<std::uint8_t, kRiffHeaderBytes> header{};
+    PutText(&header[0], "RIFF");
+    Put32(&header[4], d + 36);
+    PutText(&header[8], "WAVEfmt ");
+    Put32(&header[16], 16);
+    Put16(&header[20], m_format.wFormatTag);
+    Put16(&header[22], m_format.nChannels);
+    Put32(&header[24], m_format.nSamplesPerSec);
+    Put32(&header[28], m_format.nAvgBytesPerSec);
+    Put16(&header[32], m_format.nBlockAlign);
+    Put16(&header[34], m_format.wBitsPerSample);
+    PutText(&header[36], "data");
+    Put32(&header[40], d);
+    file.Write(header.data(), header.size());
+    file.Write(GetData(), d);
+}
+
+void CWave::SetFormat(std::uint16_t channels, std::uint32_t samplesPerSec, std::uint16_t bitsPerSample) {
+    m_format.wFormatTag = WAVE_FORMAT_PCM;
+    m_format.nChannels = channels;
+    m_format.nSamplesPerSec = samplesPerSec;
+    m_format.wBitsPerSample = bitsPerSample;
+    // Unsigned 32-bit arithmetic, as the record's fields are.
+    m_format.nAvgBytesPerSec = samplesPerSec * channels * bitsPerSample / 8u;
+    m_format.nBlockAlign = static_cast<std::uint16_t>(channels * bitsPerSample / 8);
+    if (m_format.nBlockAlign > 0) {
+        m_buffer.Allocate(0, m_format.nBlockAlign);
+    } else {
+        m_buffer.Free();  // a block of samples of no bytes would describe nothing
+    }
+}
+
+void CWave::SetData(std::uint8_t* samples, std::uint32_t count, bool copy) {
+    if (!samples) throw std::invalid_argument("CWave::SetData: the samples are null");
+    if (count == 0) throw std::invalid_argument("CWave::SetData: the count is 0");
+    if (m_format.nBlockAlign == 0) throw std::invalid_argument("CWave::SetData: the format's block alignment is 0");
+    if (copy) {
+        m_buffer.Copy(samples, count, m_format.nBlockAlign);
+    } else {
+        m_buffer.Attach(samples, count, m_format.nBlockAlign);
+    }
+}
+
+std::uint32_t CWave::GetNumBytes() const {
+    const std::uint64_t bytes = std::uint64_t{GetNumSamples()} * m_format.nBlockAlign;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, CWaveBuffer::kMaxBytes));
+}

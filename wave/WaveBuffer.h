@@ -1,0 +1,55 @@
+#pragma once
+// The sample block of a wave: one heap block, its sample count and the bytes per sample.
+//
+// Ownership: the buffer owns its block from Allocate or Attach until the next Allocate, Attach
+// or Free, or its destruction. Used by one thread at a time (the wave that holds it decides).
+//
+// A block of 0 samples is still a block (GetData is not null); "no block" is GetData() null.
+// Blocks are limited to 4 GiB - 1 bytes, so that byte counts and offsets fit 32 bits.
+// Refused arguments raise std::invalid_argument (or std::length_error for a block over the
+// limit) and leave the buffer as it was; a block that cannot be had raises std::bad_alloc.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class CWaveBuffer {
+public:
+    static constexpr std::uint64_t kMaxBytes = 0xFFFFFFFFu;
+
+    CWaveBuffer() = default;
+    virtual ~CWaveBuffer();
+    CWaveBuffer(const CWaveBuffer&) = delete;
+    CWaveBuffer& operator=(const CWaveBuffer&) = delete;
+    CWaveBuffer(CWaveBuffer&& other) noexcept;
+    CWaveBuffer& operator=(CWaveBuffer&& other) noexcept;
+
+    // A new block of count × sampleSize bytes, contents undefined, in place of the old one.
+    // sampleSize must be above 0.
+    void Allocate(std::uint32_t count, int sampleSize);
+    // Frees the block held so far and takes `block` (allocated with new std::uint8_t[], at least
+    // count × sampleSize bytes) with its count and sample size. sampleSize must be above 0, and a
+    // null block must come with a count of 0. When the arguments are refused the caller keeps
+    // the block.
+    void Attach(std::uint8_t* block, std::uint32_t count, int sampleSize);
+    // Without a block, first Allocate(count, sampleSize). Then, with n the smaller of the held
+    // count and `count`: when n × sampleSize is not 0, zeroes the whole block and copies
+    // n × sampleSize bytes of `source` to its start (never more than the block holds). The
+    // block's size never changes. sampleSize must be above 0; `source` must not be null when
+    // there is something to copy.
+    void Copy(const void* source, std::uint32_t count, int sampleSize);
+    // Back to no block: count 0, block freed.
+    void Free();
+
+    std::uint8_t* GetData() { return m_data.get(); }
+    const std::uint8_t* GetData() const { return m_data.get(); }
+    std::uint32_t GetNumSamples() const { return m_numSamples; }
+    int GetSampleSize() const { return m_sampleSize; }
+    // The block's size: count × sample size.
+    std::uint32_t GetNumBytes() const { return static_cast<std::uint32_t>(std::uint64_t{m_numSamples} * m_sampleSize); }
+
+private:
+    int m_sampleSize = 0;
+    std::unique_ptr<std::uint8_t[]> m_data;
+    std::uint32_t m_numSamples = 0;
+};

@@ -1,0 +1,280 @@
+#include "wave/WaveOut.h"
+
+#include <algorithm>
+#include <atomic>
+
+using namespace platform::mm;
+
+namespace {
+
+// Size of a header as the service is told it.
+constexpr std::uint32_t kHeaderSize = sizeof(WAVEHDR);
+
+// dwFlags is written by the service's threads too, dwUser read by the notice thread before it
+// takes the player's lock: both go through atomic references.
+// (atomic_ref needs a non-const object even to load; a load writes nothing.)
+std::uint32_t FlagsOf(const WAVEHDR& h) {
+    return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(h.dwFlags)).load(std::memory_order_acquire);
+}
+void SetFlags(WAVEHDR& h, std::uint32_t flags) {
+    std::atomic_ref<std::uint32_t>(h.dwFlags).store(flags, std::memory_order_release);
+}
+std::uintptr_t UserOf(const WAVEHDR& h) {
+    return std::atomic_ref<std::uintptr_t>(const_cast<std::uintptr_t&>(h.dwUser)).load(std::memory_order_acquire);
+}
+void SetUser(WAVEHDR& h, std::uintptr_t user) {
+    std::atomic_ref<std::uintptr_t>(h.dwUser).store(user, std::memory_order_release);
+}
+
+// Queued at the device, or back from it and not yet taken back.
+bool IsOutstanding(std::uint32_t flags) {
+    return (flags & (WHDR_INQUEUE | WHDR_DONE)) != 0;
+}
+
+} // namespace
+
+CWaveOut::CWaveOut() = default;
+
+CWaveOut::CWaveOut(const CWave& wave, const CWaveDevice& device) : m_playWave(wave), m_playDevice(device) {}
+
+CWaveOut::~CWaveOut() {
+    if (Close() || !m_hWaveOut) return;
+    // The reset (or the close) failed. The reset took every header back even if it then timed
+    // out, so closing the handle may still work; without it the device stays open, but the
+    // headers are no longer queued and the samples can be freed.
+    waveOutClose(m_hWaveOut);
+}
+
+void CWaveOut::SetWave(const CWave& wave) {
+    std::lock_guard lock(m_mutex);
+    if (m_hWaveOut) {
+        ResetLocked();
+    } else {
+        m_pos = m_end;
+    }
+    m_playWave = wave;
+}
+
+void CWaveOut::SetDevice(const CWaveDevice& device) {
+    m_playDevice = device;
+}
+
+bool CWaveOut::Open() {
+    // Replacing an open handle without closing it would leave its device open and its notices
+    // pointing at this player.
+    if (m_hWaveOut && !Close()) return false;
+    WAVEFORMATEX format;
+    {
+        std::lock_guard lock(m_mutex);
+        format = m_playWave.GetFormat();
+    }
+    HWAVEOUT handle = nullptr;
+    const MMRESULT r = waveOutOpen(&handle, m_playDevice.GetId(), &format,
+                                   WaveOutNotify{CALLBACK_FUNCTION, 0, &CWaveOut::WaveOutProc, 0});
+    std::lock_guard lock(m_mutex);
+    if (CheckErrorLocked(r)) return false;
+    m_hWaveOut = handle;
+    return true;
+}
+
+bool CWaveOut::Play(int from, int to) {
+    std::lock_guard lock(m_mutex);
+    if (!ResetLocked()) return false;
+
+    const std::uint64_t samples = m_playWave.GetNumSamples();
+    const std::uint64_t align = m_playWave.GetFormat().nBlockAlign;
+    const std::uint64_t first = from < 0 ? 0 : std::min<std::uint64_t>(static_cast<std::uint64_t>(from), samples);
+    const std::uint64_t last = to < 0 ? samples : std::min<std::uint64_t>(static_cast<std::uint64_t>(to), samples);
+    // No byte past the block, whatever the format says.
+    const std::uint64_t bytes = std::min<std::uint64_t>(m_playWave.GetNumBytes(), samples * align);
+    m_end = static_cast<std::uint32_t>(std::min(last * align, bytes));
+    m_pos = static_cast<std::uint32_t>(std::min<std::uint64_t>(first * align, m_end));
+    m_headerIndex = kNumHeaders - 1;
+
+    for (int i = 0; i < kNumHeaders; ++i)
+        if (!QueueNextChunkLocked(m_hWaveOut)) return false;
+    return true;
+}
+
+bool CWaveOut::Pause() {
+    if (!m_hWaveOut) return true;
+    std::lock_guard lock(m_mutex);
+    return !CheckErrorLocked(waveOutPause(m_hWaveOut));
+}
+
+bool CWaveOut::Restart() {
+    if (!m_hWaveOut) return true;
+    std::lock_guard lock(m_mutex);
+    return !CheckErrorLocked(waveOutRestart(m_hWaveOut));
+}
+
+bool CWaveOut::Reset() {
+    if (!m_hWaveOut) return true;
+    std::lock_guard lock(m_mutex);
+    return ResetLocked();
+}
+
+bool CWaveOut::Close() {
+    if (!m_hWaveOut) return true;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!ResetLocked()) return false;
+    }
+    // Without the lock: close waits for the handle's notices, and they take it.
+    const MMRESULT r = waveOutClose(m_hWaveOut);
+    std::lock_guard lock(m_mutex);
+    if (CheckErrorLocked(r)) return false;
+    m_hWaveOut = nullptr;
+    return true;
+}
+
+bool CWaveOut::IsPlaying() const {
+    std::lock_guard lock(m_mutex);
+    if (m_headerIndex < 0) return false;
+    const std::uint32_t flags = FlagsOf(m_headers[m_headerIndex]);
+    return flags != 0 && !(flags & WHDR_DONE);
+}
+
+bool CWaveOut::IsAtEnd() const {
+    std::lock_guard lock(m_mutex);
+    return m_pos >= m_end;
+}
+
+std::int32_t CWaveOut::GetPosition() {
+    if (!m_hWaveOut) return -1;
+    MMTIME time{TIME_SAMPLES, 0};
+    const MMRESULT r = waveOutGetPosition(m_hWaveOut, &time, sizeof time);
+    std::lock_guard lock(m_mutex);
+    if (CheckErrorLocked(r)) return -1;
+    return static_cast<std::int32_t>(time.value);
+}
+
+std::string CWaveOut::GetErrorText() const {
+    const MMRESULT code = GetLastError();
+    if (code == MMSYSERR_NOERROR) return {};
+    char text[256] = {};
+    if (waveOutGetErrorText(code, text, sizeof text) != MMSYSERR_NOERROR) return {};
+    return text;
+}
+
+MMRESULT CWaveOut::GetLastError() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastError;
+}
+
+bool CWaveOut::SetChunkSize(std::uint32_t bytes) {
+    if (bytes <= kMinChunkSize) return false;
+    std::lock_guard lock(m_mutex);
+    m_chunkSize = bytes;
+    return true;
+}
+
+std::uint32_t CWaveOut::NextChunkLength() const {
+    std::lock_guard lock(m_mutex);
+    return NextChunkLengthLocked();
+}
+
+bool CWaveOut::QueueNextChunk(HWAVEOUT handle) {
+    std::lock_guard lock(m_mutex);
+    return QueueNextChunkLocked(handle);
+}
+
+bool CWaveOut::CheckError(MMRESULT result) {
+    std::lock_guard lock(m_mutex);
+    return CheckErrorLocked(result);
+}
+
+WAVEHDR CWaveOut::GetHeader(int index) const {
+    std::lock_guard lock(m_mutex);
+    if (index < 0 || index >= kNumHeaders) return {};
+    const WAVEHDR& header = m_headers[index];
+    WAVEHDR copy;
+    copy.lpData = header.lpData;
+    copy.dwBufferLength = header.dwBufferLength;
+    copy.dwFlags = FlagsOf(header);
+    copy.dwUser = UserOf(header);
+    return copy;
+}
+
+void CWaveOut::WaveOutProc(HWAVEOUT handle, std::uint32_t message, std::uintptr_t, std::uintptr_t param1,
+                           std::uintptr_t) {
+    if (message != WOM_DONE) return;
+    auto* header = reinterpret_cast<WAVEHDR*>(param1);
+    if (!header || !handle) return;
+    auto* player = reinterpret_cast<CWaveOut*>(UserOf(*header));
+    if (!player) return;
+    player->OnDone(handle);
+}
+
+// ---- m_mutex held ----
+
+void CWaveOut::OnDone(HWAVEOUT handle) {
+    std::lock_guard lock(m_mutex);
+    // An error stops the refilling silently; its code stays in m_lastError.
+    if (!TakeBackDoneLocked(handle)) return;
+    // Refill every header that came back, oldest first, while there is something left.
+    while (m_pos < m_end) {
+        const int next = m_headerIndex == kNumHeaders - 1 ? 0 : m_headerIndex + 1;
+        if (IsOutstanding(FlagsOf(m_headers[next]))) return;
+        if (!QueueNextChunkLocked(handle)) return;
+    }
+}
+
+bool CWaveOut::TakeBackDoneLocked(HWAVEOUT handle) {
+    for (WAVEHDR& header : m_headers) {
+        if (!(FlagsOf(header) & WHDR_DONE)) continue;
+        SetFlags(header, 0);
+        if (CheckErrorLocked(waveOutUnprepareHeader(handle, &header, kHeaderSize))) return false;
+        header.lpData = nullptr;
+    }
+    return true;
+}
+
+bool CWaveOut::CheckErrorLocked(MMRESULT result) {
+    m_lastError = result;
+    return result != MMSYSERR_NOERROR;
+}
+
+bool CWaveOut::ResetLocked() {
+    // Nothing is refilled from here on: the headers the reset returns are only taken back.
+    m_pos = m_end;
+    if (!m_hWaveOut) return true;
+    if (CheckErrorLocked(waveOutReset(m_hWaveOut))) return false;
+    // The service returned every queued header before its reset returned; take them back now
+    // rather than when their notices come, so that a Play that follows finds all three free.
+    return TakeBackDoneLocked(m_hWaveOut);
+}
+
+std::uint32_t CWaveOut::NextChunkLengthLocked() const {
+    return std::min(m_chunkSize, m_end - m_pos);
+}
+
+bool CWaveOut::QueueNextChunkLocked(HWAVEOUT handle) {
+    const std::uint32_t length = NextChunkLengthLocked();
+    if (length == 0) return false;
+    const int index = m_headerIndex == kNumHeaders - 1 ? 0 : m_headerIndex + 1;
+    WAVEHDR& header = m_headers[index];
+    // A header still at the device is never rewritten.
+    if (IsOutstanding(FlagsOf(header))) {
+        CheckErrorLocked(WAVERR_STILLPLAYING);
+        return false;
+    }
+    m_headerIndex = index;
+    header.lpData = reinterpret_cast<char*>(m_playWave.GetData()) + m_pos;
+    header.dwBufferLength = length;
+    SetFlags(header, 0);
+    SetUser(header, reinterpret_cast<std::uintptr_t>(this));
+    // A failed prepare leaves the header filled and the index advanced.
+    if (CheckErrorLocked(waveOutPrepareHeader(handle, &header, kHeaderSize))) return false;
+    if (CheckErrorLocked(waveOutWrite(handle, &header, kHeaderSize))) {
+        waveOutUnprepareHeader(handle, &header, kHeaderSize);
+        header.lpData = nullptr;
+        header.dwBufferLength = 0;
+        SetFlags(header, 0);
+        SetUser(header, 0);
+        --m_headerIndex;
+        return false;
+    }
+    m_pos += length;
+    return true;
+}

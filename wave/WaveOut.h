@@ -1,0 +1,120 @@
+#pragma once
+// The wave-out player: plays a range of its own copy of a wave through the wave output
+// service, cut into chunks of m_chunkSize bytes (4096), at most three queued at a time in three
+// headers used in turn; the completion function refills them until the range is used up.
+//
+// Threads, and who owns what:
+// - The owner's thread (the window thread) calls every public operation. It alone touches
+//   m_hWaveOut and m_playDevice.
+// - WaveOutProc runs on the handle's notice thread of the wave service. It takes back finished
+//   headers and queues the next chunks from there.
+// - m_mutex guards what both share: m_pos, m_end, m_chunkSize, m_headerIndex, the headers'
+//   fields that the player writes, m_lastError and m_playWave (the chunks point into its block).
+//   A header's dwFlags is also written by the service, and dwUser is read by WaveOutProc
+//   before it can know whose lock to take: both are only read and written atomically.
+// - The lock is held across prepare, write, unprepare, reset, pause and restart: the service
+//   never calls the completion function on the calling thread, and none of these calls waits
+//   for a notice. It is never held across waveOutClose, which waits until every notice of the
+//   handle was delivered, and those notices take the lock.
+// - Every queued header and the block it points into belong to the service until it marks the
+//   header done. A done header is taken back (flags 0, unprepared, data address null) by
+//   whichever comes first under the lock: the notice that names it or any later one, or Reset,
+//   which takes back everything the service's reset returned. So a notice that arrives late
+//   (after a reset, or after its header was already taken back and queued again) finds
+//   nothing of its own to do, and each finished chunk is replaced exactly once.
+// - Close (and so the destructor) returns only after the service delivered the handle's last
+//   notice: no notice reaches a closed or destroyed player.
+
+#include "wave/Wave.h"
+#include "wave/WaveDevice.h"
+
+#include "platform/mm/wave.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class CWaveOut {
+public:
+    static constexpr std::uint32_t kDefaultChunkSize = 4096;
+    static constexpr std::uint32_t kMinChunkSize = 1024;  // SetChunkSize takes only larger sizes
+    static constexpr int kNumHeaders = 3;
+
+    // No handle, nothing to play, an empty wave and the wave mapper.
+    CWaveOut();
+    CWaveOut(const CWave& wave, const CWaveDevice& device);
+    // Closes the player (see Close), then frees the copy of the wave.
+    virtual ~CWaveOut();
+    CWaveOut(const CWaveOut&) = delete;
+    CWaveOut& operator=(const CWaveOut&) = delete;
+
+    // The player's own copy of the wave (format and samples). Anything still queued from the
+    // old copy is reset first, so no chunk outlives the samples it points into.
+    void SetWave(const CWave& wave);
+    void SetDevice(const CWaveDevice& device);
+
+    // Opens the device for output with the wave's format and WaveOutProc as the completion
+    // function. A handle already held is closed first (false, keeping it, when that fails).
+    bool Open();
+    // Plays samples [from, to) of the wave: resets, then queues up to three chunks. A negative
+    // `from` means the start and a negative `to` the end; both are limited to the wave, and
+    // from past to plays nothing. False when a call failed (see GetErrorText) and also, with no
+    // error, when the range fitted into fewer than three chunks.
+    bool Play(int from = -1, int to = -1);
+    // Without a handle each of these succeeds and does nothing.
+    bool Pause();
+    bool Restart();
+    // Stops output: nothing more is queued, every queued header comes back and is taken back.
+    bool Reset();
+    // Reset, then closes the handle.
+    bool Close();
+
+    // The header queued last is queued and not yet done.
+    bool IsPlaying() const;
+    bool IsAtEnd() const;
+    // Samples played since open or the last reset; -1 without a handle or on an error.
+    std::int32_t GetPosition();
+    // The service's text for m_lastError, or "" when it is 0 or has no text.
+    std::string GetErrorText() const;
+    // The result code of the last wave service call; 0 = no error.
+    platform::mm::MMRESULT GetLastError() const;
+
+    // Bytes per chunk; false (nothing changed) for kMinChunkSize or less.
+    bool SetChunkSize(std::uint32_t bytes);
+    // The smaller of the chunk size and the bytes left to queue.
+    std::uint32_t NextChunkLength() const;
+    // Queues the next chunk on `handle` in the next header; false when nothing is left, that
+    // header is still queued, or a call failed.
+    bool QueueNextChunk(platform::mm::HWAVEOUT handle);
+    // Stores `result` as the last error; true when it is an error.
+    bool CheckError(platform::mm::MMRESULT result);
+
+    // A copy of one of the three headers as the player last left it (flags as they are now).
+    platform::mm::WAVEHDR GetHeader(int index) const;
+
+    // The completion function: on WOM_DONE takes back the finished headers and queues the next
+    // chunks. Runs on the service's notice thread.
+    static void WaveOutProc(platform::mm::HWAVEOUT handle, std::uint32_t message, std::uintptr_t instance,
+                            std::uintptr_t param1, std::uintptr_t param2);
+
+private:
+    // m_mutex held.
+    bool CheckErrorLocked(platform::mm::MMRESULT result);
+    bool ResetLocked();
+    bool QueueNextChunkLocked(platform::mm::HWAVEOUT handle);
+    std::uint32_t NextChunkLengthLocked() const;
+    // Takes back every header the service marked done; false when an unprepare failed.
+    bool TakeBackDoneLocked(platform::mm::HWAVEOUT handle);
+    void OnDone(platform::mm::HWAVEOUT handle);
+
+    mutable std::mutex m_mutex;
+    std::uint32_t m_end = 0;         // guarded: byte offset where the range ends
+    std::uint32_t m_pos = 0;         // guarded: byte offset of the next chunk to queue
+    std::uint32_t m_chunkSize = kDefaultChunkSize;  // guarded
+    platform::mm::HWAVEOUT m_hWaveOut = nullptr;     // owner's thread only
+    platform::mm::MMRESULT m_lastError = 0;          // guarded
+    int m_headerIndex = kNumHeaders - 1;             // guarded: header queued last; -1 after a failed write of header 0
+    platform::mm::WAVEHDR m_headers[kNumHeaders];    // guarded, but dwFlags and dwUser atomic
+    CWave m_playWave;                                // guarded
+    CWaveDevice m_playDevice;                        // owner's thread only
+};
