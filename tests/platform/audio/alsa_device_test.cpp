@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -90,19 +91,17 @@ TEST_P(AlsaFormats, ASecondOfToneReachesTheSinkMonitorInRealTime) {
     // Find the loud second in the two recorded ones and measure it.
     const std::uint32_t bpf = f.bytesPerFrame();
     const std::size_t window = f.rate_hz / 10;
-    std::size_t loudWindows = 0;
-    std::vector<std::uint8_t> loud;
+    std::vector<ToneMeasure> loud;
     for (std::size_t at = 0; at + window <= heard.size() / bpf; at += window) {
         const ToneMeasure m = measureTone(&heard[at * bpf], window, f);
-        if (m.rms > 0.2) {
-            ++loudWindows;
-            loud.insert(loud.end(), heard.begin() + at * bpf, heard.begin() + (at + window) * bpf);
-        }
+        if (m.rms > 0.2) loud.push_back(m);
     }
-    EXPECT_GE(loudWindows, 8u) << "about a second of the tone was heard";
-    const ToneMeasure m = measureTone(loud.data(), loud.size() / bpf, f);
-    EXPECT_NEAR(m.frequency_hz, 1000, 10);
-    EXPECT_NEAR(m.rms, 0.5 / std::sqrt(2.0), 0.08);
+    ASSERT_GE(loud.size(), 8u) << "about a second of the tone was heard";
+    // The median window: one that straddles the start or the end does not count.
+    std::sort(loud.begin(), loud.end(), [](const ToneMeasure& a, const ToneMeasure& b) { return a.frequency_hz < b.frequency_hz; });
+    EXPECT_NEAR(loud[loud.size() / 2].frequency_hz, 1000, 10);
+    std::sort(loud.begin(), loud.end(), [](const ToneMeasure& a, const ToneMeasure& b) { return a.rms < b.rms; });
+    EXPECT_NEAR(loud[loud.size() / 2].rms, 0.5 / std::sqrt(2.0), 0.08);
 }
 
 TEST_P(AlsaFormats, CapturesTheDefaultSourcesSine) {

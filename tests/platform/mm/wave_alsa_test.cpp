@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -94,14 +95,17 @@ TEST(WaveOnAlsa, OneSecondOf440HzPlayedThroughWaveOutIsHeardOnTheSinkMonitor) {
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
     listener.join();
 
+    // Tenths of a second: the loud ones hold the tone (their median frequency is taken, so a
+    // window that straddles the start or end does not count).
     const std::size_t window = f.rate_hz / 10;
-    std::vector<std::uint8_t> loud;
+    std::vector<double> frequencies;
     for (std::size_t at = 0; at + window <= heard.size() / 2; at += window) {
-        if (platform::audio::measureTone(&heard[at * 2], window, f).rms > 0.2)
-            loud.insert(loud.end(), heard.begin() + at * 2, heard.begin() + (at + window) * 2);
+        const auto m = platform::audio::measureTone(&heard[at * 2], window, f);
+        if (m.rms > 0.2) frequencies.push_back(m.frequency_hz);
     }
-    EXPECT_GE(loud.size() / 2, 8 * window) << "about a second was heard";
-    EXPECT_NEAR(platform::audio::measureTone(loud.data(), loud.size() / 2, f).frequency_hz, 440, 5);
+    ASSERT_GE(frequencies.size(), 8u) << "about a second was heard";
+    std::sort(frequencies.begin(), frequencies.end());
+    EXPECT_NEAR(frequencies[frequencies.size() / 2], 440, 5);
 }
 
 TEST(WaveOnAlsa, OneSecondRecordedThroughWaveInHoldsTheDefaultSources440Hz) {
