@@ -141,11 +141,14 @@ std::vector<std::string> GstMediaWindow::elementFactories() const
     bool done = false;
     while (!done) {
         switch (gst_iterator_next(it, &item)) {
-        case GST_ITERATOR_OK:
-            if (GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item))))
-                names.emplace_back(GST_OBJECT_NAME(factory));
+        case GST_ITERATOR_OK: {
+            // The element belongs to its bin; we hold it only while reading its factory's name.
+            auto element = GstRef<GstElement>::borrow(GST_ELEMENT(g_value_get_object(&item)));
             g_value_reset(&item);
+            if (GstElementFactory* factory = gst_element_get_factory(element.get()))
+                names.emplace_back(GST_OBJECT_NAME(factory));
             break;
+        }
         case GST_ITERATOR_RESYNC:
             names.clear();
             gst_iterator_resync(it);

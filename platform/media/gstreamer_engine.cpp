@@ -18,12 +18,10 @@ constexpr int kPrerollTimeoutMs = 5000;
 // chosen first wherever it is installed; other formats keep their usual decoders.
 void preferLighterMp3Decoder()
 {
-    GstPluginFeature* mpg123 = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec");
-    if (!mpg123)
-        return;
-    if (gst_plugin_feature_get_rank(mpg123) < GST_RANK_SECONDARY)
-        gst_plugin_feature_set_rank(mpg123, GST_RANK_SECONDARY);
-    gst_object_unref(mpg123);
+    auto mpg123 = detail::GstRef<GstPluginFeature>::adopt(
+        gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec"));
+    if (mpg123 && gst_plugin_feature_get_rank(mpg123.get()) < GST_RANK_SECONDARY)
+        gst_plugin_feature_set_rank(mpg123.get(), GST_RANK_SECONDARY);
 }
 
 // A window for a medium that cannot be opened because GStreamer cannot start.

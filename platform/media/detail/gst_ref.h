@@ -15,18 +15,14 @@ namespace platform::media::detail {
 
 inline void releaseRef(GstElement* p) { gst_object_unref(p); }
 inline void releaseRef(GstBus* p) { gst_object_unref(p); }
-inline void releaseRef(GstPad* p) { gst_object_unref(p); }
-inline void releaseRef(GstElementFactory* p) { gst_object_unref(p); }
+inline void releaseRef(GstPluginFeature* p) { gst_object_unref(p); }
 inline void releaseRef(GstMessage* p) { gst_message_unref(p); }
-inline void releaseRef(GstEvent* p) { gst_event_unref(p); }
 inline void releaseRef(GSource* p) { g_source_unref(p); }
 
 inline void takeRef(GstElement* p) { gst_object_ref(p); }
 inline void takeRef(GstBus* p) { gst_object_ref(p); }
-inline void takeRef(GstPad* p) { gst_object_ref(p); }
-inline void takeRef(GstElementFactory* p) { gst_object_ref(p); }
+inline void takeRef(GstPluginFeature* p) { gst_object_ref(p); }
 inline void takeRef(GstMessage* p) { gst_message_ref(p); }
-inline void takeRef(GstEvent* p) { gst_event_ref(p); }
 inline void takeRef(GSource* p) { g_source_ref(p); }
 
 // A new element comes with a floating reference; sinking it makes it the reference we own.

@@ -240,8 +240,8 @@ TEST(GstreamerVideoSkip, AnAviIsPlayedWithoutDecodingItsPicture)
         all += name + " ";
     SCOPED_TRACE(all);
     EXPECT_NE(std::find(elements.begin(), elements.end(), "avidemux"), elements.end());
-    EXPECT_TRUE(std::any_of(elements.begin(), elements.end(),
-                            [](const std::string& n) { return n == "mpg123audiodec" || n == "avdec_mp3"; }));
+    // The MP3 sound is decoded by plugins-good's mpg123 decoder, preferred over gst-libav's.
+    EXPECT_NE(std::find(elements.begin(), elements.end(), "mpg123audiodec"), elements.end());
     for (const std::string& name : elements) {
         GstElementFactory* factory = gst_element_factory_find(name.c_str());
         ASSERT_NE(factory, nullptr);
