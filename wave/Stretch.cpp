@@ -1,0 +1,153 @@
+#include "wave/Stretch.h"
+
+#include "wave/StretchFade.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+// H and L of a factor, or false when its frames do not fit the layout.
+bool FrameSteps(float factor, int& hop, int& halfWidth)
+{
+    if (!std::isfinite(factor) || factor < kStretchMinFactor || factor > kStretchMaxFactor)
+        return false;
+    hop = int(float(kStretchFrameStep) * factor);
+    halfWidth = int(float(kStretchFrameStep) * factor / 2.0f);
+    // The shortest cross-fade, at the largest offset after the smallest: D = 2049 − H − 2L.
+    return halfWidth >= 1 && kStretchWindow + 1 - hop - 2 * halfWidth >= 1;
+}
+
+// The reached point as a fraction of the length. Within 0 ≤ start ≤ length (length ≥ 1) it is
+// start / length; outside, the mended values described at StretchPcm16.
+double ReachedFraction(float stretchStart, int lengthSec)
+{
+    if (!(stretchStart > 0.0f))
+        return 0.0;
+    if (lengthSec <= 0 || double(stretchStart) >= double(lengthSec))
+        return 1.0;
+    return double(stretchStart) / double(lengthSec);
+}
+
+// Frames k0 … F − 1, each moved to its best offset and cross-faded into `output`.
+void RunFrames(const StretchLayout& layout, const std::vector<std::int16_t>& input, std::vector<std::int16_t>& output,
+               CStretchKernel& kernel, const StretchOptions& options)
+{
+    const int H = layout.hop;
+    const int L = layout.halfWidth;
+    std::vector<float> sums(std::size_t(2 * L - 1));
+    CStretchFadeTable fades;
+    int b = L - 1;
+    // Compared in single precision, as the player always did; exact below 2^24 frames.
+    for (std::int64_t k = layout.firstFrame; float(k) < float(layout.frames); ++k) {
+        const std::int64_t I = (k + 1) * kStretchFrameStep;
+        const std::int64_t O = (k + 1) * H;
+        const int span = k == 0 ? L : b;
+
+        kernel.Correlate(&input[std::size_t(I)], &output[std::size_t(O - 1)], sums.data());
+        if (options.alignment == StretchAlignment::Matched)
+            std::reverse(sums.begin(), sums.end());
+        // The first strictly larger sum wins; a frame where no sum is above 0 keeps b.
+        float cmax = 0.0f;
+        for (int s = 0; s < 2 * L - 1; ++s) {
+            if (cmax < sums[std::size_t(s)]) {
+                cmax = sums[std::size_t(s)];
+                b = s;
+            }
+        }
+
+        const std::int64_t P = O - L + b;
+        const int D = kStretchWindow - H + span - 1 - b;
+        const std::span<const float> weights = fades.Weights(D);
+        std::int16_t* window = &output[std::size_t(P)];
+        const std::int16_t* frame = &input[std::size_t(I)];
+        StretchCrossFade(window, frame, weights);
+        std::copy(frame + weights.size(), frame + kStretchWindow, window + weights.size());
+
+        if (options.onFrame) {
+            StretchFrameTrace trace;
+            trace.frame = k;
+            trace.inputStart = I;
+            trace.nominal = O;
+            trace.span = span;
+            trace.offset = b;
+            trace.windowStart = P;
+            trace.fadeDivisor = D;
+            trace.fadeLength = int(weights.size());
+            trace.sums = sums;
+            trace.output = output;
+            options.onFrame(trace);
+        }
+    }
+}
+
+} // namespace
+
+StretchResult StretchPcm16(std::span<const std::int16_t> input, float factor, float stretchStart, int lengthSec,
+                           const StretchOptions& options)
+{
+    StretchResult result;
+    StretchLayout& layout = result.layout;
+    layout.inputSamples = std::int64_t(input.size());
+    if (!FrameSteps(factor, layout.hop, layout.halfWidth)) {
+        result.status = StretchStatus::BadFactor;
+        return result;
+    }
+    if (layout.inputSamples > kStretchMaxInputSamples) {
+        result.status = StretchStatus::TooLong;
+        return result;
+    }
+    const std::int64_t N = layout.inputSamples;
+    layout.frames = N / kStretchFrameStep + 1;
+    layout.inputBuffer = layout.frames * kStretchFrameStep + kStretchWindow;
+
+    const double p = ReachedFraction(stretchStart, lengthSec);
+    layout.startFraction = p;
+    layout.firstFrame = std::int64_t(p * double(layout.frames));
+    if (layout.firstFrame != 0)
+        layout.firstFrame -= 1;
+    const double scaled = double(N) * double(factor);
+    layout.count = std::int64_t(scaled * (1.0 - p));
+    layout.skip = std::int64_t(scaled - double(layout.count));
+
+    if (N == 0) {
+        result.status = StretchStatus::EmptyInput;
+        return result;
+    }
+    if (p >= 1.0) {
+        result.status = StretchStatus::NothingLeft;
+        return result;
+    }
+
+    try {
+        // A: the input, then zeros, so that the last frame's 2048 samples are all there.
+        std::vector<std::int16_t> A(std::size_t(layout.inputBuffer), 0);
+        std::copy(input.begin(), input.end(), A.begin());
+        // B: as far as the last frame can write, P + 2047 with P at most F × H + L − 2. Its start
+        // is the input's start, so the first frame has output to correlate with.
+        layout.outputBuffer = layout.frames * layout.hop + layout.halfWidth - 2 + kStretchWindow;
+        std::vector<std::int16_t> B(std::size_t(layout.outputBuffer), 0);
+        std::copy(A.begin(), A.begin() + kStretchWindow, B.begin());
+
+        const std::unique_ptr<CStretchKernel> kernel = MakeStretchKernel(options.kernel, layout.halfWidth);
+        if (!kernel) {
+            result.status = StretchStatus::NoKernel;
+            return result;
+        }
+        RunFrames(layout, A, B, *kernel, options);
+
+        // Samples past what the frames reach were never written: 0, as in a cleared buffer.
+        result.samples.assign(std::size_t(layout.count), 0);
+        if (layout.skip < layout.outputBuffer) {
+            const std::int64_t n = std::min(layout.count, layout.outputBuffer - layout.skip);
+            std::copy_n(B.begin() + layout.skip, n, result.samples.begin());
+        }
+    } catch (const std::bad_alloc&) {
+        result.samples.clear();
+        result.status = StretchStatus::OutOfMemory;
+        return result;
+    }
+    result.status = StretchStatus::Done;
+    return result;
+}

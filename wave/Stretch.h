@@ -1,0 +1,115 @@
+#pragma once
+// The pitch-keeping speed change behind the "SI" and "SD" buttons: an overlap-add re-timing of
+// 16-bit sound. Input frames of 2048 samples are taken every 256 samples and laid out every
+// 256 × factor samples; each frame is moved by up to ±L samples to where it correlates best with
+// the output already built and cross-faded into it. The output lasts about factor times as long
+// at the same pitch.
+//
+// The computation is exact to the bit: every single- and double-precision step is the one the
+// player has always used, so a file re-timed twice, or on another machine, is the same file.
+// Pure: no file, no thread, no global state; the caller reads and writes the files.
+
+#include "wave/StretchKernel.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+// Tunables of the layout. They fix the output bit for bit: changing one changes every re-timed file.
+// Input frame step, in samples. Smaller steps place frames more often (smoother timing, fewer
+// repeated or dropped pieces) at a cost proportional to the number of frames.
+inline constexpr int kStretchFrameStep = 256;
+// Frame length, in samples: each frame writes this many output samples, most of them cross-faded
+// into what the previous frames wrote. Longer frames fade more smoothly and cost more to write.
+inline constexpr int kStretchWindow = 2048;
+// The output buffer the player was designed with, in samples (204,800,000 bytes). Frames of inputs
+// longer than about 77 million samples (factor 1.33) reach past it; such inputs are re-timed
+// all the same, in an output sized to what the frames reach (see StretchPcm16).
+inline constexpr std::int64_t kStretchDesignCapacity = 102'400'000;
+// The largest input re-timed, in samples. Below it the frame count stays under 2^24, where the
+// frame loop's single-precision `k < F` test is still an exact integer comparison.
+inline constexpr std::int64_t kStretchMaxInputSamples = (std::int64_t(1) << 24) * kStretchFrameStep - kStretchFrameStep;
+
+enum class StretchStatus {
+    Done,         // samples holds the `count` output samples from the reached point on
+    NothingLeft,  // the reached point is at or past the end of the sound: nothing to write
+    EmptyInput,   // no input samples: nothing to write
+    BadFactor,    // the factor is not finite or outside kStretchMinFactor … kStretchMaxFactor
+    TooLong,      // more than kStretchMaxInputSamples input samples
+    OutOfMemory,  // a buffer could not be allocated
+    NoKernel,     // the kernel asked for in the options does not run on this processor
+};
+
+// Factors whose frames fit the layout: at least one sample of search width (L ≥ 1) and a
+// cross-fade of at least one sample at every offset (2 × 256 × factor ≤ about 2048).
+inline constexpr float kStretchMinFactor = 2.0f / kStretchFrameStep;
+inline constexpr float kStretchMaxFactor = 4.0f;
+
+// The derived quantities of one run; integers are sample counts or indexes.
+struct StretchLayout {
+    std::int64_t inputSamples = 0;    // N
+    int hop = 0;                      // H: output step of the frames, 256 × factor truncated
+    int halfWidth = 0;                // L: half the search width, 256 × factor / 2 truncated
+    std::int64_t frames = 0;          // F = N / 256 + 1
+    std::int64_t inputBuffer = 0;     // samples of the zero-padded input: F × 256 + 2048
+    std::int64_t outputBuffer = 0;    // samples of the output the frames reach (0 when none ran)
+    double startFraction = 0.0;       // reached point as a fraction of the length, 0 … 1
+    std::int64_t firstFrame = 0;      // k0
+    std::int64_t count = 0;           // M: output samples written
+    std::int64_t skip = 0;            // index of the first output sample written
+};
+
+struct StretchResult {
+    StretchStatus status = StretchStatus::Done;
+    StretchLayout layout;
+    std::vector<std::int16_t> samples;  // output[skip] … output[skip + count − 1]
+};
+
+// What one frame did, for tests and diagnostics. The spans are valid during the call only.
+struct StretchFrameTrace {
+    std::int64_t frame = 0;            // k
+    std::int64_t inputStart = 0;       // I = (k + 1) × 256
+    std::int64_t nominal = 0;          // O = (k + 1) × H
+    int span = 0;                      // the previous offset (L for frame 0)
+    int offset = 0;                    // b: the best shift, 0 … 2L − 2
+    std::int64_t windowStart = 0;      // P = O − L + b
+    int fadeDivisor = 0;               // D
+    int fadeLength = 0;                // samples cross-faded; the other 2048 − fadeLength are copied
+    std::span<const float> sums;       // the correlation the offset was chosen from, by offset:
+                                       // the kernel's sums (Classic) or the same sums reversed (Matched)
+    std::span<const std::int16_t> output;  // the whole output as this frame left it
+};
+
+// Where the search looks for a frame's offset. The player has always compared the frame at
+// shift s with the output at O + L − 2 − s but placed it at O − L + s: the search is mirrored
+// about O − 1, so a frame lands 2 × (L − 1 − b) samples away from where it matched best. A steady
+// 440 Hz tone then comes out at about 461 Hz (factor 1.33) or 444 Hz (0.8), its level dipping
+// where mismatched frames cancel. Matched reads the same sums the other way round, so the chosen
+// offset is the one placed where the frame correlates best: the tone stays at 440 Hz and level.
+enum class StretchAlignment {
+    Classic,  // the player's own output, bit for bit: offset b = the best shift of the sums
+    Matched,  // offset b = the best of the sums at shift 2L − 2 − b; frames placed where they match
+};
+
+struct StretchOptions {
+    StretchKernelKind kernel = StretchKernelKind::Fast;
+    StretchAlignment alignment = StretchAlignment::Classic;
+    std::function<void(const StretchFrameTrace&)> onFrame;  // called after each frame, if set
+};
+
+// Re-times `input` (the whole file as 16-bit samples, channels not separated) by `factor` from
+// the point `stretchStart` seconds into a sound of `lengthSec` whole seconds, and returns the part
+// of the output from that point on.
+//
+// Within the player's assumptions (lengthSec ≥ 1, 0 ≤ stretchStart ≤ lengthSec) the result is the
+// one the player has always written. Outside them the reached point is mended instead of dividing
+// by zero or writing a negative count: a start that is negative or not a number counts as the
+// start of the sound; a start past the length, or any positive start of a sound shorter than one
+// second (lengthSec ≤ 0), is past the end (NothingLeft). A sound shorter than one second is thus
+// re-timed whole from its start.
+//
+// Runs on the caller's thread. Memory besides the input: about (2 + 4 × factor) × N bytes.
+StretchResult StretchPcm16(std::span<const std::int16_t> input, float factor, float stretchStart, int lengthSec,
+                           const StretchOptions& options = {});
+
