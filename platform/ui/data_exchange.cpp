@@ -4,6 +4,8 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/prompt.h"
 
+#include <QLineEdit>
+
 #include <cerrno>
 #include <cfloat>
 #include <clocale>
@@ -100,8 +102,12 @@ std::string DataExchange::formatFloat(double value, int digits)
 void DataExchange::fail(int id, const char* promptText)
 {
     prompt().showMessage(MessageRequest{promptText, appTitle(), MB_OK | MB_ICONEXCLAMATION, &m_dialog});
-    if (Window* w = m_dialog.getDlgItem(id))
+    if (Window* w = m_dialog.getDlgItem(id)) {
         w->setFocus();
+        // The whole text is selected, so that what the user types next replaces it.
+        if (auto edit = qobject_cast<QLineEdit*>(widgetOf(w)))
+            edit->selectAll();
+    }
     throw DataExchangeFailure(id);
 }
 

@@ -122,9 +122,12 @@ void DialogFrame::mousePressEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton && e->position().y() < m_border + m_captionHeight) {
         m_dragging = true;
         m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
-        const QPixmap icon = m_link.dragIcon();
-        if (!icon.isNull())
-            setCursor(QCursor(icon));
+        // The icon is the cursor only while a minimised window is dragged.
+        if (isMinimized()) {
+            const QPixmap icon = m_link.dragIcon();
+            if (!icon.isNull())
+                setCursor(QCursor(icon));
+        }
         e->accept();
         return;
     }

@@ -4,6 +4,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/data_exchange.h"
+#include "platform/ui/detail/window_access.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_map.h"
 #include "platform/ui/recording_prompt.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -166,6 +168,16 @@ TEST_F(DialogTest, ReadingBackParsesOrPromptsAndKeepsTheWindowOpen)
         dlg.destroyWindow();
         ASSERT_TRUE(dlg.create());
     }
+}
+
+TEST_F(DialogTest, FailedFieldTakesTheFocusWithItsTextSelected)
+{
+    setField(kIntField, "abc");
+    EXPECT_FALSE(dlg.updateData(true));
+    auto edit = qobject_cast<QLineEdit*>(detail::qtWidget(dlg.getDlgItem(kIntField)));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "abc");
+    EXPECT_EQ(edit->selectedText(), "abc");  // typing replaces it
 }
 
 TEST_F(DialogTest, FailedFieldLeavesLaterFieldsUnread)
