@@ -85,9 +85,8 @@ bool CWaveOut::Play(int from, int to) {
     const std::uint64_t align = m_playWave.GetFormat().nBlockAlign;
     const std::uint64_t first = from < 0 ? 0 : std::min<std::uint64_t>(static_cast<std::uint64_t>(from), samples);
     const std::uint64_t last = to < 0 ? samples : std::min<std::uint64_t>(static_cast<std::uint64_t>(to), samples);
-    // No byte past the block, whatever the format says.
-    const std::uint64_t bytes = std::min<std::uint64_t>(m_playWave.GetNumBytes(), samples * align);
-    m_end = static_cast<std::uint32_t>(std::min(last * align, bytes));
+    // Both ends inside the block (GetNumBytes is the block's size), from never past to.
+    m_end = static_cast<std::uint32_t>(std::min<std::uint64_t>(last * align, m_playWave.GetNumBytes()));
     m_pos = static_cast<std::uint32_t>(std::min<std::uint64_t>(first * align, m_end));
     m_headerIndex = kNumHeaders - 1;
 

@@ -75,8 +75,8 @@ TEST_F(WaveOutTest, AWaveOfOneChunkPlaysAndPlayReportsFalseWithNoError) {
     hearAll(bytes.size());
     EXPECT_EQ(heard(), bytes);
     ASSERT_TRUE(eventually([&] { return !player.IsPlaying(); }));
-    EXPECT_EQ(player.GetHeader(0).dwFlags, 0u) << "taken back";
-    EXPECT_EQ(player.GetHeader(0).lpData, nullptr);
+    // Its notice takes the header back.
+    EXPECT_TRUE(eventually([&] { return player.GetHeader(0).dwFlags == 0 && player.GetHeader(0).lpData == nullptr; }));
     EXPECT_TRUE(player.Close());
 }
 
