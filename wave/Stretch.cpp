@@ -62,7 +62,7 @@ void RunFrames(const StretchLayout& layout, const std::vector<std::int16_t>& inp
         const std::span<const float> weights = fades.Weights(D);
         std::int16_t* window = &output[std::size_t(P)];
         const std::int16_t* frame = &input[std::size_t(I)];
-        StretchCrossFade(window, frame, weights);
+        kernel.CrossFade(window, frame, weights);
         std::copy(frame + weights.size(), frame + kStretchWindow, window + weights.size());
 
         if (options.onFrame) {

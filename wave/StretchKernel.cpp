@@ -3,6 +3,13 @@
 
 #include "wave/StretchKernel.h"
 
+#include "wave/StretchFade.h"
+
+void CStretchKernel::CrossFade(std::int16_t* output, const std::int16_t* input, std::span<const float> weights)
+{
+    StretchCrossFade(output, input, weights);
+}
+
 bool StretchKernelAvailable(StretchKernelKind kind)
 {
     if (kind == StretchKernelKind::Avx2)

@@ -1,6 +1,7 @@
 #pragma once
-// The correlation search of the speed change, apart from the algorithm around it: it is where the
-// time goes ((2L − 1) × (3L − 1) products per frame, 172,551 for factor 1.33).
+// The inner loops of the speed change, apart from the algorithm around them: the correlation
+// search, where the time goes ((2L − 1) × (3L − 1) products per frame, 172,551 for factor 1.33),
+// and the cross-fade (about 1700 samples per frame).
 //
 // For each shift s = 0 … 2L − 2 a kernel gives the sum
 //     C(s) = Σ R[i] × S[i], i = 0 … 3L − 2, in ascending order,
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 enum class StretchKernelKind {
     Reference,  // the sum exactly as written above, all 3L − 1 products of every shift
@@ -32,6 +34,10 @@ public:
     // frame: the L input samples A[I] … A[I + L − 1]; output: the L output samples
     // B[O − 1] … B[O + L − 2]; sums: 2L − 1 values, sums[s] = C(s).
     virtual void Correlate(const std::int16_t* frame, const std::int16_t* output, float* sums) = 0;
+
+    // The cross-fade of StretchCrossFade (StretchFade.h), to the same bits; this default is that
+    // plain loop.
+    virtual void CrossFade(std::int16_t* output, const std::int16_t* input, std::span<const float> weights);
 };
 
 // True when `kind` runs on this processor (Reference, Portable and Fast always do).

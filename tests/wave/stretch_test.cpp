@@ -497,6 +497,31 @@ TEST(StretchKernels, AgreeWithTheReferenceOnRandomFrames)
     }
 }
 
+TEST(StretchKernels, CrossFadeAgreesWithThePlainLoop)
+{
+    std::minstd_rand generator(5);
+    std::uniform_int_distribution<int> value(-32768, 32767);
+    for (StretchKernelKind kind : {StretchKernelKind::Reference, StretchKernelKind::Portable, StretchKernelKind::Avx2}) {
+        const auto kernel = MakeStretchKernel(kind, 170);
+        if (!kernel)
+            continue;
+        for (int D : {1, 2, 3, 6, 1369, 1641, 1707, 2045}) {
+            SCOPED_TRACE("D " + std::to_string(D));
+            const std::vector<float> weights = StretchFadeWeights(D);
+            Samples output(weights.size()), input(weights.size());
+            for (std::size_t i = 0; i < output.size(); ++i) {
+                const bool rails = i % 7 < 2;
+                output[i] = std::int16_t(rails ? (i % 2 ? -32768 : 32767) : value(generator));
+                input[i] = std::int16_t(rails ? (i % 3 ? 32767 : -32768) : value(generator));
+            }
+            Samples want = output, got = output;
+            StretchCrossFade(want.data(), input.data(), weights);
+            kernel->CrossFade(got.data(), input.data(), weights);
+            EXPECT_EQ(got, want);
+        }
+    }
+}
+
 // Whole runs on sound of every kind: the same sums at every frame and the same output.
 TEST(StretchKernels, GiveTheReferenceBitsOnRealLookingSound)
 {
