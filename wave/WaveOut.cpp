@@ -47,11 +47,8 @@ CWaveOut::~CWaveOut() {
 
 void CWaveOut::SetWave(const CWave& wave) {
     std::lock_guard lock(m_mutex);
-    if (m_hWaveOut) {
-        ResetLocked();
-    } else {
-        m_pos = m_end;
-    }
+    // Even a failed reset has taken the headers from the device; their notices take them back.
+    ResetLocked();
     m_playWave = wave;
 }
 
