@@ -6,6 +6,9 @@
 #include "shell/clock.h"
 
 #include "sound/Pipe.h"
+#include "wave/Wave.h"
+#include "wave/WaveDevice.h"
+#include "wave/WaveOut.h"
 
 #include "platform/media/media_window.h"
 #include "platform/ui/controls.h"
@@ -27,6 +30,9 @@ public:
     static constexpr int kPlaylistSize = 200;
 
     // State, in the order it is constructed (destroyed in reverse).
+    CWaveOut m_waveOut;         // plays raw PCM files
+    CWaveDevice m_waveDevice{platform::mm::WAVE_MAPPER};  // asked whether it takes a format
+    CWave m_wave;               // the open raw PCM file
     std::string m_fileName;     // open file with extension, without folder
     int m_animInterval = 0;     // period of the picture animation, ms
     int m_elapsedSec = 0;       // elapsed whole seconds
@@ -153,6 +159,11 @@ public:
     void OnAdvancedVolume();
     void OnExit();
 
+    // Speed change: re-times the current sound from the point reached and plays the result.
+    void OnSpeedUpButton();
+    void OnSlowDownButton();
+    void SpeedChange();
+
     // Record button; OnPlayEnd may run on the playback thread (it only posts a caption).
     void OnRecButton();
     void OnPlayEnd() override;
@@ -174,6 +185,11 @@ protected:
 private:
     // The Open of a finished recording, in place of the file dialog.
     void OpenRecording();
+    // The Open of the speed change's output, in place of the file dialog.
+    void OpenStretched();
+    // Raw PCM Play, from the Stopped state: the fields' format, the length, load and play.
+    void PlayRawPcm();
+    void SpeedButton(float factor, float& buttonFactor);
     // Leaves the current medium: animation, timer, handle, slider and time fields.
     void ReleaseMedium(bool closeWindow, bool stopFirst);
 };

@@ -45,6 +45,8 @@ const Map& plyraMessageMap()
         onCommand(IDC_EJECT, &D::OnEjectButton),
         onCommand(IDC_PREVIOUS, &D::OnPreviousButton),
         onCommand(IDC_NEXT, &D::OnNextButton),
+        onCommand(IDC_SPEED_UP, &D::OnSpeedUpButton),
+        onCommand(IDC_SLOW_DOWN, &D::OnSlowDownButton),
         onCommand(IDC_EXIT, &D::OnCloseButton),
         onCommand(IDC_FORWARD, &D::OnForward),
         onCommand(IDC_BACK, &D::OnBack),

@@ -64,6 +64,10 @@ void CPlyraDlg::OnOpen()
         OpenRecording();
         return;
     }
+    if (m_stretchPending == 1) {
+        OpenStretched();
+        return;
+    }
     OpenFileRequest request;
     request.filter = kOpenFilter;
     request.selectedFilter = 0;
@@ -103,6 +107,7 @@ void CPlyraDlg::OnOpen()
     m_fileExt = extensionOf(name);
     m_isPcm = m_fileExt == "pcm" ? 1 : 0;
     m_fileName = name;
+    m_wave.m_name = m_fileName;
 
     if (m_isPcm == 0) {
         if (m_firstOpen == 0)
@@ -134,6 +139,28 @@ void CPlyraDlg::OpenRecording()
     m_paused = 0;
     if (m_autoPlay == 1)
         OnPlay();
+}
+
+void CPlyraDlg::OpenStretched()
+{
+    m_isPcm = 1;
+    if (m_loaded == 1)
+        ReleaseMedium(false, true);  // the speed buttons closed the media window already
+    m_fileName = m_curPath + "x2.pcm";
+    m_curPath = m_fileName;
+    std::string error;
+    const auto bytes = MeasureFile(m_fileName, error);
+    if (!bytes) {
+        appMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    m_fileBytes = *bytes;
+    m_wave.m_name = m_fileName;
+    m_stretchPending = 0;
+    m_fileExt = "pcm";
+    m_playing = 0;
+    m_paused = 0;
+    OnPlay();  // whatever the Auto box says
 }
 
 void CPlyraDlg::CreateMediaWindow(std::string path)

@@ -18,8 +18,21 @@ void CPlyraDlg::OnPlay()
         OnOpen();
     if (m_loaded != 1)
         return;
-    if (m_isPcm != 0)
-        return;  // raw PCM files play through the wave-out player, which this build does not have yet
+    if (m_isPcm != 0) {
+        if (m_playing == 0) {
+            PlayRawPcm();
+        } else if (m_paused == 1) {
+            OnPauseButton();  // clears the pause, starts the animation, restarts the player
+            StartAnimation();
+            m_paused = 0;
+        } else {
+            m_waveOut.Close();
+            StopAnimation();
+            m_playing = 0;
+            OnPlay();
+        }
+        return;
+    }
     if (m_playing == 0) {
         media::play(m_hMedia);
         m_mediaRunning = 1;
@@ -46,6 +59,8 @@ void CPlyraDlg::StopAndRewind()
     m_posSlider.setPos(0);
     if (m_isPcm == 0)
         media::stop(m_hMedia);
+    else
+        m_waveOut.Close();
     m_elapsedSecShown = 0;
     m_elapsedMin = 0;
     m_mediaRunning = 0;
@@ -84,6 +99,10 @@ void CPlyraDlg::OnPauseButton()
     }
     if (m_isPcm == 0)
         OnPauseMenu();
+    else if (m_paused == 1)
+        m_waveOut.Pause();
+    else
+        m_waveOut.Restart();
 }
 
 void CPlyraDlg::OnTimer(int)
@@ -104,6 +123,23 @@ void CPlyraDlg::OnTimer(int)
             if (m_repeat == 1)
                 OnPlay();
         }
+    } else {
+        // Raw PCM: the length is in whole seconds; a file of L seconds stops on the tick that
+        // makes the counter L + 1, after the display showed L.
+        if (m_paused == 0 && m_playing == 1) {
+            m_elapsed += 1.0;
+            if (static_cast<double>(m_lengthMs) < m_elapsed) {
+                StopAndRewind();
+                m_elapsed = 0.0;
+                if (m_repeat == 1)
+                    OnPlay();
+            }
+            m_elapsedSec = static_cast<int>(m_elapsed);
+            m_elapsedSecShown = m_elapsedSec % 60;
+            m_elapsedMin = (m_elapsedSec - m_elapsedSecShown) / 60;
+        }
+        m_posSlider.setPos(static_cast<int>(m_elapsed));
+        updateData(false);
     }
     defaultHandling();
 }

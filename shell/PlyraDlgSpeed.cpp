@@ -1,0 +1,133 @@
+// "SI" and "SD": re-time the current raw PCM file, recording or WAV file from the point reached
+// (factor 1.33 or 0.8, the pitch kept), write the result to the current path followed by
+// "x2.pcm" as raw 16-bit samples, and play it.
+
+#include "shell/PlyraDlg.h"
+
+#include "wave/Stretch.h"
+
+#include "platform/media/media_window.h"
+#include "platform/ui/prompt.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr float kSpeedUpFactor = 1.33f;
+constexpr float kSlowDownFactor = 0.8f;
+
+// Frames are placed where they correlate best with the output, so the pitch stays (see
+// StretchAlignment: the mirrored search raises a 440 Hz tone by about 20 Hz).
+constexpr StretchAlignment kAlignment = StretchAlignment::Matched;
+
+bool readSamples(const std::string& path, std::vector<std::int16_t>& samples, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "'" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "'" + path + "': read error";
+        return false;
+    }
+    samples.resize(bytes.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    return true;
+}
+
+bool writeSamples(const std::string& path, const std::vector<std::int16_t>& samples, std::string& error)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = "'" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    std::vector<unsigned char> bytes(samples.size() * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto v = static_cast<std::uint16_t>(samples[i]);
+        bytes[2 * i] = static_cast<unsigned char>(v & 0xFF);
+        bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+    }
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        error = "'" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CPlyraDlg::OnSpeedUpButton()
+{
+    SpeedButton(kSpeedUpFactor, m_speedUpFactor);
+}
+
+void CPlyraDlg::OnSlowDownButton()
+{
+    SpeedButton(kSlowDownFactor, m_slowDownFactor);
+}
+
+void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
+{
+    if (m_loaded != 1)
+        return;
+    if (m_isPcm != 1 && m_title != "REC" && m_fileExt != "wav")
+        return;
+    if (m_fileExt != "wav") {
+        // The length in whole seconds from the format fields; fields of 0 cannot give one.
+        if (m_channels <= 0 || m_bits <= 0 || !(m_kHz > 0.0f) || !std::isfinite(m_kHz))
+            return;
+        m_lengthMs = static_cast<int>(((m_fileBytes / m_channels) / m_bits) / static_cast<double>(m_kHz) * 8 / 1000);
+    }
+    if (m_title == "REC")
+        m_kHz = 22.0f;  // the recording's rate; the length above used the field's
+    m_title = "TIME";
+    m_stretchFrom = static_cast<float>(m_elapsed);
+    m_stretchStart = m_stretchFrom;
+    if (m_fileExt == "wav")
+        m_lengthMs /= 1000;  // the media window's milliseconds become seconds
+    updateData(false);
+    buttonFactor = factor;
+    m_speedFactor = buttonFactor;
+    m_stretchPending = 1;
+    StopAndRewind();
+    platform::media::close(m_hMedia);
+    SpeedChange();
+}
+
+void CPlyraDlg::SpeedChange()
+{
+    const std::string outputPath = m_curPath + "x2.pcm";
+    std::vector<std::int16_t> input;
+    std::string error;
+    if (!readSamples(m_curPath, input, error)) {
+        m_stretchPending = 0;
+        appMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    StretchOptions options;
+    options.alignment = kAlignment;
+    const StretchResult result = StretchPcm16(input, m_speedFactor, m_stretchStart, m_lengthMs, options);
+    input = {};
+    // Nothing left after the reached point writes an empty file, which plays as 0 seconds.
+    if (result.status == StretchStatus::OutOfMemory)
+        throw std::bad_alloc();
+    if (!writeSamples(outputPath, result.samples, error)) {
+        m_stretchPending = 0;
+        appMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    OnPlay();
+}
