@@ -17,16 +17,16 @@
 #include <vector>
 
 // Tunables of the layout. They fix the output bit for bit: changing one changes every re-timed file.
-// Input frame step, in samples. Smaller steps place frames more often (smoother timing, fewer
-// repeated or dropped pieces) at a cost proportional to the number of frames.
+// Input frame step, in samples; the output step is 256 × factor and the search reaches ±L =
+// ±128 × factor samples around it. Smaller steps place frames more often (finer timing, shorter
+// repeated or dropped pieces); the cost is per frame: (2L − 1) × (3L − 1) products for the literal
+// search (172,551 at factor 1.33), about L² in the vector kernels, and 2048 samples written.
 inline constexpr int kStretchFrameStep = 256;
-// Frame length, in samples: each frame writes this many output samples, most of them cross-faded
-// into what the previous frames wrote. Longer frames fade more smoothly and cost more to write.
+// Frame length, in samples: each frame writes this many output samples, the first D or D + 1 of
+// them (D ≥ 1369 at factor 1.33, ≥ 1641 at 0.8) cross-faded into what the previous frames wrote
+// and the rest copied. Longer frames fade
+// over more samples (smoother joins, more smearing of attacks) and cost more to write.
 inline constexpr int kStretchWindow = 2048;
-// The output buffer the player was designed with, in samples (204,800,000 bytes). Frames of inputs
-// longer than about 77 million samples (factor 1.33) reach past it; such inputs are re-timed
-// all the same, in an output sized to what the frames reach (see StretchPcm16).
-inline constexpr std::int64_t kStretchDesignCapacity = 102'400'000;
 // The largest input re-timed, in samples. Below it the frame count stays under 2^24, where the
 // frame loop's single-precision `k < F` test is still an exact integer comparison.
 inline constexpr std::int64_t kStretchMaxInputSamples = (std::int64_t(1) << 24) * kStretchFrameStep - kStretchFrameStep;
@@ -102,12 +102,17 @@ struct StretchOptions {
 // the point `stretchStart` seconds into a sound of `lengthSec` whole seconds, and returns the part
 // of the output from that point on.
 //
-// Within the player's assumptions (lengthSec ≥ 1, 0 ≤ stretchStart ≤ lengthSec) the result is the
-// one the player has always written. Outside them the reached point is mended instead of dividing
+// Within the player's assumptions (lengthSec ≥ 1, 0 ≤ stretchStart ≤ lengthSec) and with the
+// Classic alignment the result is the one the player has always written. Outside them the reached point is mended instead of dividing
 // by zero or writing a negative count: a start that is negative or not a number counts as the
 // start of the sound; a start past the length, or any positive start of a sound shorter than one
 // second (lengthSec ≤ 0), is past the end (NothingLeft). A sound shorter than one second is thus
 // re-timed whole from its start.
+//
+// The player's output buffer held 102,400,000 samples, which the frames of inputs above about
+// 77 million samples (factor 1.33; 128 million for 0.8) would overrun. Here the output is sized to
+// what the frames reach, so such inputs are re-timed like any other, up to kStretchMaxInputSamples;
+// the samples past the last frame's reach are 0, as they were in the player's cleared buffer.
 //
 // Runs on the caller's thread. Memory besides the input: about (2 + 4 × factor) × N bytes.
 StretchResult StretchPcm16(std::span<const std::int16_t> input, float factor, float stretchStart, int lengthSec,
