@@ -122,8 +122,12 @@ void CPlyraDlg::SpeedChange()
     const StretchResult result = StretchPcm16(input, m_speedFactor, m_stretchStart, m_lengthMs, options);
     input = {};
     // Nothing left after the reached point writes an empty file, which plays as 0 seconds.
-    if (result.status == StretchStatus::OutOfMemory)
-        throw std::bad_alloc();
+    if (result.status == StretchStatus::OutOfMemory || result.status == StretchStatus::TooLong) {
+        m_stretchPending = 0;
+        appMessageBox(result.status == StretchStatus::OutOfMemory ? "Out of memory." : "The file is too long to change its speed.",
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     if (!writeSamples(outputPath, result.samples, error)) {
         m_stretchPending = 0;
         appMessageBox(error, MB_OK | MB_ICONEXCLAMATION);

@@ -62,6 +62,8 @@ struct Dialog::Impl final : detail::DialogLink {
                 defaults(m, r);
         } catch (const DataExchangeFailure&) {
             // Already reported by its prompt.
+        } catch (const std::bad_alloc&) {
+            appMessageBox("Out of memory.", MB_OK | MB_ICONEXCLAMATION);
         } catch (const std::exception& e) {
             appMessageBox(e.what(), MB_OK | MB_ICONEXCLAMATION);
         } catch (...) {
