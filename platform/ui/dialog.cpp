@@ -38,7 +38,8 @@ Qt::Alignment editAlignment(std::uint32_t style)
 struct Dialog::Impl final : detail::DialogLink {
     Dialog& self;
     detail::DialogFrame* frame = nullptr;  // owned; deleted by destroy()
-    std::map<int, std::unique_ptr<Window>> items;
+    std::map<int, Window*> items;              // numbered controls, by number
+    std::vector<std::unique_ptr<Window>> ordered;  // every control, in template order
     BaseUnits units;
     QPainter* painter = nullptr;  // the client's painter during a Paint message
     std::vector<const Message*> dispatching;  // messages being dispatched, innermost last
@@ -212,6 +213,7 @@ struct Dialog::Impl final : detail::DialogLink {
     void destroy()
     {
         items.clear();
+        ordered.clear();
         delete frame;
         frame = nullptr;
     }
@@ -260,9 +262,8 @@ bool Dialog::create()
         item->bind(w, c.id);
         // Several controls may share -1 (labels); only numbered ones are looked up.
         if (c.id != -1)
-            m_impl->items[c.id] = std::move(item);
-        else
-            m_impl->items[-1000 - static_cast<int>(m_impl->items.size())] = std::move(item);
+            m_impl->items[c.id] = item.get();
+        m_impl->ordered.push_back(std::move(item));
     }
 
     bool focusFirst = true;
@@ -342,7 +343,15 @@ bool Dialog::updateData(bool saveAndValidate)
 Window* Dialog::getDlgItem(int id) const
 {
     auto it = m_impl->items.find(id);
-    return it == m_impl->items.end() ? nullptr : it->second.get();
+    return it == m_impl->items.end() ? nullptr : it->second;
+}
+
+std::vector<Window*> Dialog::controls() const
+{
+    std::vector<Window*> out;
+    for (const auto& w : m_impl->ordered)
+        out.push_back(w.get());
+    return out;
 }
 
 std::intptr_t Dialog::sendMessage(const Message& message)

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform::ui {
 
@@ -45,6 +46,8 @@ public:
 
     // The control with number `id`, or null.
     Window* getDlgItem(int id) const;
+    // Every control, in template order (unnumbered labels too).
+    std::vector<Window*> controls() const;
 
     // Dispatches now, through the map or the default handling. Exceptions thrown by a handler
     // are caught here and shown in a message box, as the message loop reports them.

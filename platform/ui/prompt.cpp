@@ -72,9 +72,9 @@ private:
     }
 
     // "Text(*.a)|*.a|Other|*.b|" -> "Text(*.a) (*.a);;Other (*.b)"
-    static QStringList filters(const std::string& spec)
+    static QStringList filters(const std::string& filterList)
     {
-        const QStringList parts = QString::fromStdString(spec).split('|');
+        const QStringList parts = QString::fromStdString(filterList).split('|');
         QStringList out;
         for (int i = 0; i + 1 < parts.size(); i += 2) {
             if (parts[i].isEmpty())

@@ -211,11 +211,10 @@ TEST_F(MainWindowTest, AboutBoxHasNoCaptionAndClosesOnOkEnterAndEscape)
         CAboutDlg about;
         ASSERT_TRUE(about.create());
         EXPECT_EQ(about.text(), "");
-        bool found = false;
-        for (int i = -2000; i < -999; ++i)
-            if (Window* w = about.getDlgItem(i); w && w->text() == "Sonaro V. 1.0.1")
-                found = true;
-        EXPECT_TRUE(found);
+        std::vector<std::string> texts;
+        for (Window* w : about.controls())
+            texts.push_back(w->text());
+        EXPECT_EQ(texts, (std::vector<std::string>{"OK", "", "Sonaro V. 1.0.1"}));
         about.sendMessage(Message::command(closer));
         EXPECT_TRUE(about.hasEnded()) << closer;
     }

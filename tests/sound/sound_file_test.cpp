@@ -18,11 +18,11 @@ protected:
 
     std::string path(const char* name = "rec.pcm") const { return (dir / name).string(); }
 
-    Bytes samples(std::size_t n, int seed = 3) const
+    Bytes samples(std::size_t n, int step = 3) const
     {
         Bytes b(n);
         for (std::size_t i = 0; i < n; ++i)
-            b[i] = static_cast<unsigned char>(i * seed + 1);
+            b[i] = static_cast<unsigned char>(i * step + 1);
         return b;
     }
 };
