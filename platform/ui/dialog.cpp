@@ -175,6 +175,7 @@ struct Dialog::Impl final : detail::DialogLink {
             s->setInvertedAppearance(vertical);
             s->setInvertedControls(vertical);
             s->setRange(0, 100);
+            detail::applySliderLook(s);
             w = s;
             break;
         }

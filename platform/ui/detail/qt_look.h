@@ -16,6 +16,8 @@ inline QColor toQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
 void applyDialogColors(QWidget* top);
 // Text colour on the background colour: static texts, read-only edits, check boxes.
 void applyStaticColors(QWidget* control);
+// A track bar in the dialog's colours: a sunken groove and a bevelled thumb.
+void applySliderLook(QWidget* slider);
 
 // The diagnostic trace: off by default, on with QT_LOGGING_RULES="plyra.trace=true".
 // Message boxes trace their caption and text here.
