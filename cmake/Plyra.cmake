@@ -19,6 +19,11 @@ function(plyra_test_folder name)
   add_executable(${name} ${sources} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE PLYRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PLYRA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # Test code gains nothing from optimisation, and compiling it without saves a third of the
+  # build; line tables stay for the sanitizers' reports.
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${name} PRIVATE -O0 -g1)
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
   # The ThreadSanitizer build builds only these: plyra_thread_tests.
