@@ -97,6 +97,12 @@ platform::ui::Point ProgramSession::toScreen(platform::ui::Point p) const
     return platform::ui::Point{m_geometry.x + p.x, m_geometry.y + p.y};
 }
 
+PixelRect ProgramSession::onScreen(const platform::ui::Rect& windowRect) const
+{
+    const platform::ui::Point tl = toScreen(platform::ui::Point{windowRect.left, windowRect.top});
+    return PixelRect{tl.x, tl.y, tl.x + windowRect.width(), tl.y + windowRect.height()};
+}
+
 void ProgramSession::clickWindowPoint(platform::ui::Point windowPoint)
 {
     const platform::ui::Point s = toScreen(windowPoint);
@@ -171,6 +177,48 @@ void ProgramSession::dismiss(const MessageBoxSeen& box)
     while (m_desktop->focusedWindow() != m_mainWindow && isMainWindowVisible()) {
         if (Clock::now() >= deadline)
             fail("the main window did not take the keyboard back after the box \"" + box.caption + "\"");
+        std::this_thread::sleep_for(kPollStep);
+    }
+}
+
+void ProgramSession::chooseInFileDialog(const std::string& path)
+{
+    const auto deadline = Clock::now() + m_options.waitTimeout;
+    // Every visible window: the dialog's title is the desktop's default, whatever that is.
+    const auto isVisible = [&](WindowId w) {
+        const std::vector<WindowId> all = m_desktop->visibleWindows("");
+        return std::find(all.begin(), all.end(), w) != all.end();
+    };
+    WindowId dialog = 0;
+    for (;;) {
+        if (e2e::tracedFileDialogs(trace()) > m_fileDialogsUsed) {
+            const WindowId focused = m_desktop->focusedWindow();
+            if (focused != 0 && focused != m_mainWindow && isVisible(focused)) {
+                dialog = focused;
+                break;
+            }
+        }
+        if (!m_program.isRunning())
+            fail("the program ended while an open-file dialog was awaited");
+        if (Clock::now() >= deadline)
+            fail("no open-file dialog took the keyboard in time");
+        std::this_thread::sleep_for(kPollStep);
+    }
+    ++m_fileDialogsUsed;
+    m_desktop->type(path);
+    m_desktop->key("Return");
+    while (isVisible(dialog)) {
+        if (Clock::now() >= deadline)
+            fail("the open-file dialog did not go away after Return on " + path);
+        std::this_thread::sleep_for(kPollStep);
+    }
+    // As after a box: the keyboard goes back to the main window, as a window manager gives it.
+    if (!isMainWindowVisible() || m_desktop->focusedWindow() == m_mainWindow)
+        return;
+    m_desktop->requestFocus(m_mainWindow);
+    while (m_desktop->focusedWindow() != m_mainWindow && isMainWindowVisible()) {
+        if (Clock::now() >= deadline)
+            fail("the main window did not take the keyboard back after the open-file dialog");
         std::this_thread::sleep_for(kPollStep);
     }
 }

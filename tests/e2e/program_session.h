@@ -64,6 +64,8 @@ public:
 
     // Window coordinates (origin: the frame's outer top-left corner) to the screen.
     platform::ui::Point toScreen(platform::ui::Point windowPoint) const;
+    // A rectangle in window coordinates, on the screen.
+    PixelRect onScreen(const platform::ui::Rect& windowRect) const;
 
     void clickWindowPoint(platform::ui::Point windowPoint);
     // Clicks the centre of the control numbered `id`, where the template puts it.
@@ -79,6 +81,10 @@ public:
     // Gives the box the focus, presses Return, waits until it is gone and gives the keyboard
     // back to the main window (when that is still there), as a window manager does.
     void dismiss(const MessageBoxSeen& box);
+    // Waits for the next open-file dialog (its trace line, then its window with the keyboard),
+    // types `path` into its file-name field, which has the keyboard, presses Return, waits
+    // until the dialog is gone and gives the keyboard back to the main window.
+    void chooseInFileDialog(const std::string& path);
     // Every box the program has shown so far, from its trace.
     std::vector<TracedBox> tracedBoxes() const;
     // The program's standard error so far.
@@ -109,6 +115,7 @@ private:
     WindowGeometry m_geometry;
     int m_screenshots = 0;
     std::size_t m_boxesReturned = 0;  // traced boxes up to here were returned by waitForMessageBox
+    std::size_t m_fileDialogsUsed = 0;  // traced file dialogs up to here were answered by chooseInFileDialog
 };
 
 } // namespace e2e

@@ -99,4 +99,16 @@ int ScreenImage::count(const PixelRect& r, const std::function<bool(Rgb)>& test)
     return n;
 }
 
+int ScreenImage::differingPixels(const ScreenImage& other, const PixelRect& r) const
+{
+    int n = 0;
+    for (int y = std::max(0, r.top); y < std::min({m_height, other.m_height, r.bottom}); ++y) {
+        for (int x = std::max(0, r.left); x < std::min({m_width, other.m_width, r.right}); ++x) {
+            if (at(x, y) != other.at(x, y))
+                ++n;
+        }
+    }
+    return n;
+}
+
 } // namespace e2e

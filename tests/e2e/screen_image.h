@@ -41,6 +41,8 @@ public:
     Rgb at(int x, int y) const;
     // How many pixels of `r` (clipped to the image) satisfy `test`.
     int count(const PixelRect& r, const std::function<bool(Rgb)>& test) const;
+    // How many pixels of `r` (clipped to both images) differ between this image and `other`.
+    int differingPixels(const ScreenImage& other, const PixelRect& r) const;
 
 private:
     int m_width = 0;

@@ -25,4 +25,16 @@ std::vector<TracedBox> tracedBoxes(const std::string& trace)
     return boxes;
 }
 
+std::size_t tracedFileDialogs(const std::string& trace)
+{
+    std::size_t n = 0;
+    std::istringstream in(trace);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line == "plyra.trace: open-file dialog")
+            ++n;
+    }
+    return n;
+}
+
 } // namespace e2e

@@ -1,8 +1,10 @@
 #pragma once
 // What the program traced to standard error. Every message box it shows traces one line
-// "plyra.trace: message box: CAPTION | TEXT" (the session pins Qt's message pattern to
+// "plyra.trace: message box: CAPTION | TEXT" and every open-file dialog one line
+// "plyra.trace: open-file dialog" (the session pins Qt's message pattern to
 // "%{category}: %{message}").
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,5 +18,8 @@ struct TracedBox {
 
 // The message boxes in `trace`, in the order they were shown.
 std::vector<TracedBox> tracedBoxes(const std::string& trace);
+
+// How many open-file dialogs `trace` shows.
+std::size_t tracedFileDialogs(const std::string& trace);
 
 } // namespace e2e

@@ -1,0 +1,48 @@
+#pragma once
+// What the test bed's sound server plays, heard as it happens: parec records a source (the
+// sink's monitor, ci_sink.monitor by default) as raw 48 kHz mono 16-bit samples into a file,
+// with a short latency, and the test reads that file while it grows. The null sink's monitor
+// delivers samples at the sink's own pace, silence included, so a sample's index is a clock:
+// `position()` read just before a click marks the click on the timeline of what was heard.
+//
+// Ended by its PID when the object goes. Threads: one test thread.
+
+#include "tests/e2e/child_process.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+class SinkMonitor {
+public:
+    static constexpr int kRate = 48000;
+    static constexpr const char* kDefaultSource = "ci_sink.monitor";
+
+    // Starts recording `source` into `rawPath` and waits until the first samples are there.
+    // Throws std::runtime_error when parec does not start or delivers nothing within `timeout`.
+    SinkMonitor(const std::string& rawPath, Millis timeout, const std::string& source = kDefaultSource);
+    ~SinkMonitor();
+    SinkMonitor(const SinkMonitor&) = delete;
+    SinkMonitor& operator=(const SinkMonitor&) = delete;
+
+    // How many samples have been heard so far.
+    std::size_t position() const;
+    // Waits until at least `samples` have been heard; throws when that takes longer than the
+    // time-out (the recording stalled).
+    void waitFor(std::size_t samples) const;
+    // The samples [from, to), as -1..1; fewer when the recording does not reach `to` yet.
+    std::vector<float> samples(std::size_t from, std::size_t to) const;
+
+    static std::size_t samplesIn(Millis span) { return static_cast<std::size_t>(span.count()) * kRate / 1000; }
+    static double millisOf(std::size_t samples) { return samples * 1000.0 / kRate; }
+
+private:
+    std::string m_path;
+    Millis m_timeout;
+    ChildProcess m_parec;
+};
+
+} // namespace e2e
