@@ -2,10 +2,11 @@
 // played by the wave-out player.
 
 #include "shell/PlyraDlg.h"
+#include "shell/RawPcmLength.h"
 
 #include "platform/ui/prompt.h"
 
-#include <cmath>
+#include <optional>
 
 using namespace platform::ui;
 
@@ -18,9 +19,10 @@ void CPlyraDlg::PlayRawPcm()
     StartAnimation();
     m_playing = 1;
     updateData(true);  // the fields the user typed
-    // No channels, no bits or no rate cannot be played, and the length below would divide by
-    // zero: refuse as for any format the device does not take.
-    if (m_channels <= 0 || m_bits <= 0 || !(m_kHz > 0.0f) || !std::isfinite(m_kHz)) {
+    // No channels, no bits or no rate cannot be played, nor a rate whose length does not fit:
+    // refuse as for any format the device does not take.
+    const std::optional<int> seconds = RawPcmSeconds(m_fileBytes, m_channels, m_bits, m_kHz);
+    if (!seconds) {
         StopAnimation();
         m_playing = 0;
         appMessageBox(kFormatRefused, MB_OK);
@@ -32,9 +34,7 @@ void CPlyraDlg::PlayRawPcm()
     m_wave.m_bitsPerSample = m_bits;
     m_wave.m_numChannels = m_channels;
 
-    // Whole seconds: the integer quotient first, then kHz in double precision.
-    const int perChannelBits = m_fileBytes / m_channels / m_bits;
-    m_lengthMs = static_cast<int>(perChannelBits / static_cast<double>(m_kHz) * 8 / 1000);
+    m_lengthMs = *seconds;
     m_totalSec = m_lengthMs % 60;
     m_totalMin = (m_lengthMs - m_totalSec) / 60;
     updateData(false);

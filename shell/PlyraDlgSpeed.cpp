@@ -3,6 +3,7 @@
 // "x2.pcm" as raw 16-bit samples, and play it.
 
 #include "shell/PlyraDlg.h"
+#include "shell/RawPcmLength.h"
 
 #include "wave/Stretch.h"
 
@@ -10,10 +11,10 @@
 #include "platform/ui/prompt.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 using namespace platform::ui;
@@ -86,10 +87,11 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
     if (m_isPcm != 1 && m_title != "REC" && m_fileExt != "wav")
         return;
     if (m_fileExt != "wav") {
-        // The length in whole seconds from the format fields; fields of 0 cannot give one.
-        if (m_channels <= 0 || m_bits <= 0 || !(m_kHz > 0.0f) || !std::isfinite(m_kHz))
+        // The length in whole seconds from the format fields; a format that gives none is left.
+        const std::optional<int> seconds = RawPcmSeconds(m_fileBytes, m_channels, m_bits, m_kHz);
+        if (!seconds)
             return;
-        m_lengthMs = static_cast<int>(((m_fileBytes / m_channels) / m_bits) / static_cast<double>(m_kHz) * 8 / 1000);
+        m_lengthMs = *seconds;
     }
     if (m_title == "REC")
         m_kHz = 22.0f;  // the recording's rate; the length above used the field's

@@ -103,13 +103,17 @@ TEST_F(RawPcmTest, ZeroSecondFileStopsOnTheFirstTick)
 TEST_F(RawPcmTest, FieldsOfZeroAreRefusedWithoutACrash)
 {
     open(pcm("z.pcm", 8000));
+    // A rate so small that the seconds do not fit the 32-bit length is refused the same way.
     for (auto fields : {std::array<const char*, 3>{"0", "16", "8"}, std::array<const char*, 3>{"1", "0", "8"},
-                        std::array<const char*, 3>{"1", "16", "0"}}) {
+                        std::array<const char*, 3>{"1", "16", "0"}, std::array<const char*, 3>{"1", "16", "0.000000001"},
+                        std::array<const char*, 3>{"1", "16", "1e-30"}}) {
+        SCOPED_TRACE(fields[2]);
         prompt.clear();
         setFormat(fields[0], fields[1], fields[2]);
         command(IDC_PLAY);
         EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Format non support"});
         EXPECT_EQ(dlg->m_playing, 0);
+        EXPECT_EQ(field(IDC_TOTAL_MIN), "0");
     }
 }
 

@@ -78,6 +78,17 @@ TEST_F(RawPcmTest, SpeedButtonsIgnoreWhatTheyCannotRetime)
     command(IDC_SPEED_UP);  // "WAV" in capitals is not "wav"
     EXPECT_EQ(dlg->m_title, "LOUD");
     EXPECT_EQ(dlg->m_stretchPending, 0);
+    // Raw PCM whose format gives no length in seconds: no channels, or a rate so small that the
+    // seconds do not fit the 32-bit length.
+    const std::string raw = pcm("odd.pcm", 8000);
+    open(raw);
+    for (auto [channels, kHz] : {std::pair{0, 8.0f}, std::pair{1, 1e-9f}}) {
+        dlg->m_channels = channels;
+        dlg->m_kHz = kHz;
+        command(IDC_SPEED_UP);
+        EXPECT_EQ(dlg->m_title, "odd") << channels << " " << kHz;
+        EXPECT_FALSE(std::filesystem::exists(raw + "x2.pcm"));
+    }
 }
 
 TEST_F(RawPcmTest, WavFileIsRetimedWithItsMediaLengthInSeconds)
