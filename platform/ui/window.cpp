@@ -59,7 +59,12 @@ namespace {
 void applyShow(QWidget* w, int cmd)
 {
     switch (cmd) {
-    case SW_HIDE: w->hide(); break;
+    case SW_HIDE:
+        if (auto frame = dynamic_cast<detail::DialogFrame*>(w))
+            frame->hideAsShowCommand();
+        else
+            w->hide();
+        break;
     case SW_SHOWMAXIMIZED:
         if (auto frame = dynamic_cast<detail::DialogFrame*>(w))
             frame->maximize();

@@ -58,6 +58,20 @@ TEST_F(ScriptedMediaTest, FullScreenEndsOnlyWhenThePositionMeetsTheLength)
     EXPECT_TRUE(fs.hasEnded());
 }
 
+TEST_F(ScriptedMediaTest, HidingTheFullScreenRunsTheShowStepsAgainAndHides)
+{
+    CFScreen fs;
+    ASSERT_TRUE(fs.create());
+    fs.showWindow(SW_SHOW);
+    ASSERT_EQ(engine.windows().size(), 1u);
+    fs.showWindow(SW_HIDE);
+    // A further media window is made and plays; the window itself ends up hidden.
+    EXPECT_EQ(engine.windows().size(), 2u);
+    EXPECT_TRUE(media()->isPlaying() || media()->length() == 0);
+    EXPECT_EQ(media()->count(MediaOp::play), 1u);
+    EXPECT_FALSE(fs.isVisible());
+}
+
 TEST_F(ScriptedMediaTest, FullScreenCloseAsksWhyThenCancels)
 {
     CFScreen fs;

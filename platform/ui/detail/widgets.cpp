@@ -230,10 +230,21 @@ void DialogFrame::showEvent(QShowEvent* e)
     m_link.send(Message{MessageKind::ShowWindow, 0, 0, 1});
 }
 
+void DialogFrame::hideAsShowCommand()
+{
+    if (isHidden())
+        return;
+    m_link.send(Message{MessageKind::ShowWindow, 0, 0, 0});
+    m_hideAnnounced = true;
+    hide();
+    m_hideAnnounced = false;
+}
+
 void DialogFrame::hideEvent(QHideEvent* e)
 {
     QWidget::hideEvent(e);
-    m_link.send(Message{MessageKind::ShowWindow, 0, 0, 0});
+    if (!m_hideAnnounced)
+        m_link.send(Message{MessageKind::ShowWindow, 0, 0, 0});
 }
 
 void DialogFrame::changeEvent(QEvent* e)

@@ -56,6 +56,9 @@ public:
     void setClientSize(QSize size);
     // Fills the screen's available area (there may be no window manager to do it).
     void maximize();
+    // Hides the window as a show command does: the show-window message comes first, while the
+    // window is still visible, so that what its handler shows does not outlast the hide.
+    void hideAsShowCommand();
     void setRegion(const QRegion& region);  // window coordinates; empty: none
     const QRegion& region() const { return m_region; }
 
@@ -87,6 +90,7 @@ private:
     int m_captionHeight;
     QRegion m_region;
     bool m_dragging = false;
+    bool m_hideAnnounced = false;  // hideAsShowCommand sent the message already
     QPoint m_dragOffset;
     std::map<int, int> m_timers;  // our id -> Qt timer id
 };
