@@ -63,6 +63,7 @@ bool GstMediaWindow::load(const std::string& path, int prerollTimeoutMs)
     setVolume(m_volumeLevel);
 
     m_bus = GstRef<GstBus>::adopt(gst_element_get_bus(m_pipeline.get()));
+    m_prerollTimeoutMs = prerollTimeoutMs;
     requestState(GST_STATE_PAUSED);
     const GstStateChangeReturn preroll = gst_element_get_state(
         m_pipeline.get(), nullptr, nullptr, static_cast<GstClockTime>(prerollTimeoutMs) * GST_MSECOND);
@@ -94,6 +95,7 @@ void GstMediaWindow::release()
     m_pipeline.reset();
     m_wanted = Wanted::stopped;
     m_actual = GST_STATE_NULL;
+    m_hasPlayed = false;
     m_lengthMs = 0;
     m_positionMs = 0;
 }
@@ -129,6 +131,34 @@ void GstMediaWindow::holdAtCurrentPosition()
     if (queryPositionMs(&now))
         m_positionMs = now;
     requestState(GST_STATE_PAUSED);
+}
+
+// pulsesink makes its sound server stream when the pipeline prerolls, and that stream's clock
+// runs on while the stream waits, unheard, for its first play. The first PLAYING takes its base
+// time from that clock, which then stands still until real time catches up: the sound would
+// begin as long after Play as the medium had been open. A stream made just before playing has
+// next to nothing to catch up, so the first play goes through READY, which ends the stream, and
+// prerolls again; a seek puts back the position asked for while stopped. Later plays need none
+// of this: once a stream has played, its clock holds while it is paused.
+void GstMediaWindow::prerollAfresh()
+{
+    requestState(GST_STATE_READY);
+    if (!playable())
+        return;
+    requestState(GST_STATE_PAUSED);
+    const GstStateChangeReturn preroll = gst_element_get_state(
+        m_pipeline.get(), nullptr, nullptr, static_cast<GstClockTime>(m_prerollTimeoutMs) * GST_MSECOND);
+    handlePending();
+    if (!playable())
+        return;
+    // playbin builds its sound chain anew and forgets a volume set while it was loaded.
+    setVolume(m_volumeLevel);
+    if (preroll != GST_STATE_CHANGE_SUCCESS || m_positionMs <= 0)
+        return;  // a preroll still under way goes on to PLAYING from the start
+    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags,
+                                 static_cast<gint64>(m_positionMs) * GST_MSECOND))
+        GST_INFO("seek back to %d ms refused after loading afresh", m_positionMs);
 }
 
 std::vector<std::string> GstMediaWindow::elementFactories() const
@@ -202,6 +232,12 @@ void GstMediaWindow::play()
     if (m_lengthMs > 0 && m_positionMs >= m_lengthMs)
         return;  // at the end: nothing left to play
     m_wanted = Wanted::playing;
+    if (!m_hasPlayed) {
+        m_hasPlayed = true;
+        prerollAfresh();
+        if (!playable())
+            return;  // loading afresh failed: the error handler has stopped the window
+    }
     requestState(GST_STATE_PLAYING);
 }
 

@@ -3,8 +3,9 @@
 //
 // Two states are kept apart: what the user asked for (m_wanted: stopped, paused, playing) and
 // what the pipeline reports (m_actual, from its state-changed messages). After a successful open
-// the pipeline never goes below PAUSED, so the medium stays loaded and a seek settles at once;
-// stopped and paused differ only in what resume() does.
+// the pipeline stays at PAUSED or above, so the medium stays loaded and a seek settles at once;
+// stopped and paused differ only in what resume() does. The one exception is the first play,
+// which loads the medium afresh through READY (see prerollAfresh).
 //
 // Window thread only. Bus messages are handled by a watch on the GLib main context of the thread
 // that opened the window (Qt's event loop runs it on Linux) and, before anything else, by every
@@ -74,6 +75,7 @@ private:
     bool queryPositionMs(std::int32_t* ms) const;
     void updateLength();
     void holdAtCurrentPosition();
+    void prerollAfresh();
     void release();
 
     GstRef<GstElement> m_pipeline;   // the playbin; null when nothing is open
@@ -82,6 +84,8 @@ private:
     Wanted m_wanted = Wanted::stopped;
     GstState m_actual = GST_STATE_NULL;
     bool m_failed = false;           // an error stopped the pipeline; only queries remain
+    bool m_hasPlayed = false;        // the pipeline has been asked to play since it was loaded
+    int m_prerollTimeoutMs = 0;      // how long a preroll may take (opening, the first play)
     std::int32_t m_lengthMs = 0;
     std::int32_t m_positionMs = 0;   // where the sound stands while not playing
     int m_volumeLevel = 1000;

@@ -59,6 +59,37 @@ TEST_F(GstreamerSoundTest, VolumeScalesTheAmplitude_1000IsNormal_2000Twice_0Sile
     EXPECT_LT(silent, 2.0);
 }
 
+TEST_F(GstreamerSoundTest, APlayLongAfterTheOpenIsHeardAtOnceFromWhereTheWindowStood)
+{
+    // The sink's stream is made when the medium loads; a first Play two seconds later must not
+    // wait those two seconds. Both from the start and from a place sought while stopped.
+    struct Case { const char* name; std::int32_t seekTo; };
+    for (const Case c : {Case{"from the start", 0}, Case{"after a seek while stopped", 2500}}) {
+        SCOPED_TRACE(c.name);
+        const MediaHandle h = media::create(nullptr, 0xC00A, files.wav());
+        ASSERT_GT(media::getLength(h), 0);
+        if (c.seekTo > 0)
+            media::seek(h, c.seekTo);
+        media_test::MonitorRecording recording(files.path("monitor.raw"));
+        ASSERT_TRUE(recording.waitUntilRunning(3000)) << "parec delivers nothing from ci_sink.monitor";
+        pumpFor(2000);
+        const std::size_t playedAt = recording.samplesSoFar();
+        media::play(h);
+        pumpFor(1000);
+        const std::int32_t position = media::getPosition(h);
+        media::close(h);
+        pumpFor(100);
+        const std::vector<std::int16_t> heard = recording.finish();
+
+        const std::int64_t onset = media_test::firstSoundAt(heard, playedAt, 1000.0);
+        ASSERT_GE(onset, 0) << "nothing was heard in the second after Play";
+        const std::int64_t delayMs = (onset - static_cast<std::int64_t>(playedAt)) / 48;
+        EXPECT_LT(delayMs, 500) << "the sound began " << delayMs << " ms after Play";
+        EXPECT_GT(position, c.seekTo + 500);
+        EXPECT_LT(position, c.seekTo + 1300);
+    }
+}
+
 TEST_F(GstreamerSoundTest, AnAviPlaysItsSound)
 {
     const std::vector<std::int16_t> heard = playAndRecord(files.avi(), 1000, 1800);

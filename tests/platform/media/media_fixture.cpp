@@ -172,6 +172,13 @@ bool MonitorRecording::waitUntilRunning(int timeoutMs)
         timeoutMs);
 }
 
+std::size_t MonitorRecording::samplesSoFar() const
+{
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(m_path, ec);
+    return ec ? 0 : static_cast<std::size_t>(bytes / sizeof(std::int16_t));
+}
+
 std::vector<std::int16_t> MonitorRecording::finish()
 {
     if (m_pid > 0) {
@@ -200,6 +207,19 @@ double loudestRms(const std::vector<std::int16_t>& samples, int windowMs)
         best = std::max(best, std::sqrt(sum / double(window)));
     }
     return best;
+}
+
+std::int64_t firstSoundAt(const std::vector<std::int16_t>& samples, std::size_t from, double rms)
+{
+    const std::size_t window = 10 * 48;
+    for (std::size_t start = from; start + window <= samples.size(); start += window) {
+        double sum = 0.0;
+        for (std::size_t i = start; i < start + window; ++i)
+            sum += double(samples[i]) * samples[i];
+        if (std::sqrt(sum / double(window)) > rms)
+            return static_cast<std::int64_t>(start);
+    }
+    return -1;
 }
 
 double toneFrequency(const std::vector<std::int16_t>& samples)

@@ -4,6 +4,7 @@
 // messages, and a recorder of what the test bed's sink plays.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -59,6 +60,8 @@ public:
     ~MonitorRecording();
     // Waits until the recorder delivers data; false if it never does.
     bool waitUntilRunning(int timeoutMs);
+    // How many samples the recorder has written so far: where "now" falls in the recording.
+    std::size_t samplesSoFar() const;
     // Stops the recorder and returns the samples it took.
     std::vector<std::int16_t> finish();
 
@@ -69,6 +72,9 @@ private:
 
 // The loudest RMS over windows of `windowMs` (hop 50 ms), in sample units (full scale 32767).
 double loudestRms(const std::vector<std::int16_t>& samples, int windowMs);
+// The start of the first 10 ms window at or after sample `from` whose RMS exceeds `rms`, in
+// samples; -1 when no window does.
+std::int64_t firstSoundAt(const std::vector<std::int16_t>& samples, std::size_t from, double rms);
 // Rising zero crossings per second over the loudest second: the frequency of a pure tone.
 double toneFrequency(const std::vector<std::int16_t>& samples);
 
