@@ -244,7 +244,7 @@ TEST_F(MediaPlaybackTest, OpenShowsTheTotalTimeAndPlayPausePlayAndCAreHeard)
 // Not run by default yet: the first Play after an Open is heard only as long after the click as
 // the file had been open before it (the media window's pulsesink counts the time it spent
 // prerolled). Run it with --gtest_also_run_disabled_tests.
-TEST_F(MediaPlaybackTest, DISABLED_PlayAMomentAfterTheOpenIsHeardAtOnce)
+TEST_F(MediaPlaybackTest, PlayAMomentAfterTheOpenIsHeardAtOnce)
 {
     open(makeMp3());
     listenFor(Millis{2000});
