@@ -13,6 +13,11 @@ namespace {
 
 constexpr int kMaxVolumeLevel = 10000;  // playbin's volume goes up to 10.0 (level / 1000)
 
+// A first play sooner than this after the open plays the loaded medium as it is: the sink's wait
+// (as long as the medium sat open) is then shorter than loading afresh takes (20-30 ms for a
+// local MP3, more for a large video), so going through READY would only cost time and CPU.
+constexpr std::chrono::milliseconds kLoadAfreshAfter{50};
+
 std::int32_t nanosecondsToMs(gint64 ns)
 {
     const gint64 ms = (ns + GST_MSECOND / 2) / GST_MSECOND;
@@ -79,6 +84,7 @@ bool GstMediaWindow::load(const std::string& path, int prerollTimeoutMs)
     }
     updateLength();
     watchBus();
+    m_loadedAt = std::chrono::steady_clock::now();
     GST_INFO("opened %s: %d ms", path.c_str(), m_lengthMs);
     return true;
 }
@@ -234,7 +240,8 @@ void GstMediaWindow::play()
     m_wanted = Wanted::playing;
     if (!m_hasPlayed) {
         m_hasPlayed = true;
-        prerollAfresh();
+        if (std::chrono::steady_clock::now() - m_loadedAt >= kLoadAfreshAfter)
+            prerollAfresh();
         if (!playable())
             return;  // loading afresh failed: the error handler has stopped the window
     }

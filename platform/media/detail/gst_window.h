@@ -16,6 +16,7 @@
 #include "platform/media/detail/gst_ref.h"
 #include "platform/media/media_engine.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -85,6 +86,7 @@ private:
     GstState m_actual = GST_STATE_NULL;
     bool m_failed = false;           // an error stopped the pipeline; only queries remain
     bool m_hasPlayed = false;        // the pipeline has been asked to play since it was loaded
+    std::chrono::steady_clock::time_point m_loadedAt;  // when the open's preroll ended
     int m_prerollTimeoutMs = 0;      // how long a preroll may take (opening, the first play)
     std::int32_t m_lengthMs = 0;
     std::int32_t m_positionMs = 0;   // where the sound stands while not playing

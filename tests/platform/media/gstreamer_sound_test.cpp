@@ -62,12 +62,14 @@ TEST_F(GstreamerSoundTest, VolumeScalesTheAmplitude_1000IsNormal_2000Twice_0Sile
 TEST_F(GstreamerSoundTest, APlayLongAfterTheOpenIsHeardAtOnceFromWhereTheWindowStood)
 {
     // The sink's stream is made when the medium loads; a first Play two seconds later must not
-    // wait those two seconds. Both from the start and from a place sought while stopped.
-    struct Case { const char* name; std::int32_t seekTo; };
-    for (const Case c : {Case{"from the start", 0}, Case{"after a seek while stopped", 2500}}) {
+    // wait those two seconds. Both from the start and from a place sought while stopped, at the
+    // volume set while the window waited. At level 1000 the WAV's RMS is 6951 (see above).
+    struct Case { const char* name; std::int32_t seekTo; int level; };
+    for (const Case c : {Case{"from the start", 0, 1000}, Case{"after a seek while stopped", 2500, 500}}) {
         SCOPED_TRACE(c.name);
         const MediaHandle h = media::create(nullptr, 0xC00A, files.wav());
         ASSERT_GT(media::getLength(h), 0);
+        media::setVolume(h, c.level);
         if (c.seekTo > 0)
             media::seek(h, c.seekTo);
         media_test::MonitorRecording recording(files.path("monitor.raw"));
@@ -81,6 +83,7 @@ TEST_F(GstreamerSoundTest, APlayLongAfterTheOpenIsHeardAtOnceFromWhereTheWindowS
         pumpFor(100);
         const std::vector<std::int16_t> heard = recording.finish();
 
+        EXPECT_NEAR(media_test::loudestRms(heard, 500), 6951.0 * c.level / 1000, 6951.0 * c.level / 1000 * 0.08);
         const std::int64_t onset = media_test::firstSoundAt(heard, playedAt, 1000.0);
         ASSERT_GE(onset, 0) << "nothing was heard in the second after Play";
         const std::int64_t delayMs = (onset - static_cast<std::int64_t>(playedAt)) / 48;
