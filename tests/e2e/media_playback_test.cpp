@@ -241,9 +241,6 @@ TEST_F(MediaPlaybackTest, OpenShowsTheTotalTimeAndPlayPausePlayAndCAreHeard)
 
 // A user who looks at the total time for a moment before pressing Play hears the file at once,
 // as one who presses Play at once does.
-// Not run by default yet: the first Play after an Open is heard only as long after the click as
-// the file had been open before it (the media window's pulsesink counts the time it spent
-// prerolled). Run it with --gtest_also_run_disabled_tests.
 TEST_F(MediaPlaybackTest, PlayAMomentAfterTheOpenIsHeardAtOnce)
 {
     open(makeMp3());
