@@ -17,7 +17,8 @@ function(plyra_test_folder name)
   cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.cpp)
   add_executable(${name} ${sources} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} plyra_test_support GTest::gtest GTest::gtest_main GTest::gmock
+                        Threads::Threads)
   target_compile_definitions(${name} PRIVATE PLYRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PLYRA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # Test code gains nothing from optimisation, and compiling it without saves a third of the
   # build; line tables stay for the sanitizers' reports.

@@ -15,12 +15,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -50,10 +52,22 @@ double wallSince(std::chrono::steady_clock::time_point t)
 
 bool makeFixture(const std::string& path)
 {
-    const std::string command =
-        "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=duration=10:size=1920x1080:rate=25 "
-        "-f lavfi -i sine=frequency=660:duration=10 -c:v mpeg4 -q:v 4 -c:a libmp3lame -shortest '" + path + "'";
-    return std::system(command.c_str()) == 0;
+    // By argument vector: the path stays one argument whatever it holds.
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=duration=10:size=1920x1080:rate=25", "-f", "lavfi", "-i",
+                                     "sine=frequency=660:duration=10", "-c:v", "mpeg4", "-q:v", "4", "-c:a",
+                                     "libmp3lame", "-shortest", path};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Our window, from create to close; false if it did not reach the end.

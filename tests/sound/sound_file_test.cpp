@@ -1,4 +1,5 @@
 #include "sound/SoundFile.h"
+#include "tests/support/command.h"
 
 #include "sound_test_util.h"
 
@@ -156,8 +157,9 @@ TEST_F(SoundFileTest, FormatChunksOfOtherLengths)
 
 TEST_F(SoundFileTest, AFileWrittenBySoxOpens)
 {
-    const std::string cmd = "sox -q -n -r 16000 -c 1 -b 16 " + path("sox.wav") + " synth 0.1 sine 300";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(testsupport::runCommand({"sox", "-q", "-n", "-r", "16000", "-c", "1", "-b", "16", path("sox.wav"),
+                                         "synth", "0.1", "sine", "300"})
+                    .ok());
     CSoundFile f(path("sox.wav"), nullptr);
     ASSERT_TRUE(f.IsReady());
     EXPECT_EQ(f.GetRate(), 16000u);

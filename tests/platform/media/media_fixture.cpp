@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include "tests/support/command.h"
+
 #include <fstream>
 #include <signal.h>
 #include <spawn.h>
@@ -23,22 +25,17 @@ extern char** environ;
 
 namespace media_test {
 
-std::string run(const std::string& command)
+// Runs a tool by argument vector; its failure fails the test.
+std::string run(const std::vector<std::string>& argv)
 {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run: " << command;
-        return out;
+    const testsupport::CommandResult r = testsupport::runCommand(argv);
+    if (!r.ok()) {
+        std::string line;
+        for (const std::string& a : argv)
+            line += a + " ";
+        ADD_FAILURE() << "failed (" << r.status << "): " << line << "\n" << r.output;
     }
-    char chunk[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        out.append(chunk, n);
-    const int status = pclose(pipe);
-    if (status != 0)
-        ADD_FAILURE() << "failed (" << status << "): " << command << "\n" << out;
-    return out;
+    return r.output;
 }
 
 MediaFiles::MediaFiles()
@@ -60,7 +57,7 @@ std::string MediaFiles::wav()
 {
     const std::string p = path("tone.wav");
     if (!std::filesystem::exists(p))
-        run("sox -n -r 48000 -c 2 -b 16 '" + p + "' synth 5 sine 1000 vol 0.3 2>&1");
+        run({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", p, "synth", "5", "sine", "1000", "vol", "0.3"});
     return p;
 }
 
@@ -68,7 +65,7 @@ std::string MediaFiles::mp3()
 {
     const std::string p = path("tone.mp3");
     if (!std::filesystem::exists(p))
-        run("lame --quiet '" + wav() + "' '" + p + "' 2>&1");
+        run({"lame", "--quiet", wav(), p});
     return p;
 }
 
@@ -76,8 +73,9 @@ std::string MediaFiles::avi()
 {
     const std::string p = path("picture.avi");
     if (!std::filesystem::exists(p))
-        run("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=duration=5:size=320x240:rate=25 "
-            "-f lavfi -i sine=frequency=660:duration=5 -c:v mpeg4 -c:a libmp3lame -shortest '" + p + "' 2>&1");
+        run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+             "testsrc=duration=5:size=320x240:rate=25", "-f", "lavfi", "-i", "sine=frequency=660:duration=5",
+             "-c:v", "mpeg4", "-c:a", "libmp3lame", "-shortest", p});
     return p;
 }
 
@@ -91,15 +89,15 @@ std::string MediaFiles::text()
 std::int32_t ffprobeLengthMs(const std::string& path)
 {
     const std::string out =
-        run("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'");
+        run({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
     return static_cast<std::int32_t>(std::lround(std::atof(out.c_str()) * 1000.0));
 }
 
 std::int32_t decodedLengthMs(const std::string& path)
 {
-    const std::string out =
-        run("ffmpeg -nostdin -v error -i '" + path + "' -vn -ac 1 -ar 48000 -f s16le - | wc -c");
-    return static_cast<std::int32_t>(std::atoll(out.c_str()) / 2 / 48);
+    const std::string pcm = run({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "48000",
+                                 "-f", "s16le", "-"});
+    return static_cast<std::int32_t>(static_cast<long long>(pcm.size()) / 2 / 48);
 }
 
 void ensureApplication()

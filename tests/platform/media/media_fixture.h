@@ -13,7 +13,7 @@
 namespace media_test {
 
 // Runs a shell command line; its standard output, or a failed assertion when it exits non-zero.
-std::string run(const std::string& command);
+std::string run(const std::vector<std::string>& argv);
 
 // Files in a private temporary folder, each made on first use and removed with the folder.
 class MediaFiles {

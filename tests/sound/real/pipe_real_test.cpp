@@ -2,6 +2,7 @@
 // default source is a 440 Hz sine, what is played is recorded from ci_sink.monitor.
 
 #include "sound/Pipe.h"
+#include "tests/support/command.h"
 
 #include "platform/ui/recording_prompt.h"
 
@@ -40,27 +41,13 @@ public:
     std::atomic<int> playEnds{0};
 };
 
-std::string run(const std::string& cmd)
-{
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p) != nullptr)
-            out += buf;
-        ::pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
-
 // The first channel of any sound file as mono 16-bit samples at `rate`, decoded by sox.
 std::vector<std::int16_t> decode(const fs::path& file, int rate)
 {
     const fs::path raw = file.string() + ".raw";
-    const std::string cmd = "sox -q '" + file.string() + "' -t raw -e signed -b 16 -c 1 -r " + std::to_string(rate)
-        + " '" + raw.string() + "' remix 1";
-    if (std::system(cmd.c_str()) != 0)
+    if (!testsupport::runCommand({"sox", "-q", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-c", "1", "-r",
+                                  std::to_string(rate), raw.string(), "remix", "1"})
+             .ok())
         return {};
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -163,10 +150,11 @@ TEST_F(PipeReal, RecordsTheSineAndPlaysItBackToItsEnd)
     EXPECT_TRUE(prompt.texts().empty());
 
     // What an established reader makes of the file.
-    EXPECT_EQ(run("sox --i -r '" + file.string() + "'"), "22050");
-    EXPECT_EQ(run("sox --i -c '" + file.string() + "'"), "1");
-    EXPECT_EQ(run("sox --i -b '" + file.string() + "'"), "16");
-    const double duration = std::atof(run("sox --i -D '" + file.string() + "'").c_str());
+    using testsupport::commandOutput;
+    EXPECT_EQ(commandOutput({"sox", "--i", "-r", file.string()}), "22050");
+    EXPECT_EQ(commandOutput({"sox", "--i", "-c", file.string()}), "1");
+    EXPECT_EQ(commandOutput({"sox", "--i", "-b", file.string()}), "16");
+    const double duration = std::atof(commandOutput({"sox", "--i", "-D", file.string()}).c_str());
     EXPECT_NEAR(duration, 3.0, 0.2);
     const auto bytes = fs::file_size(file);
     ASSERT_GT(bytes, 46u);

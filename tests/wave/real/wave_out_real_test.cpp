@@ -2,6 +2,7 @@
 // loaded into the wave model and played by the wave-out player to its end, and the sink's
 // monitor (recorded by parecord) carries the tone for as long as the file lasts, without a gap.
 
+#include "tests/support/command.h"
 #include "wave/Wave.h"
 #include "wave/WaveDevice.h"
 #include "wave/WaveOut.h"
@@ -33,9 +34,10 @@ namespace fs = std::filesystem;
 // The first channel of any sound file as mono 16-bit samples at `rate`, decoded by sox.
 std::vector<std::int16_t> decode(const fs::path& file, int rate) {
     const fs::path raw = file.string() + ".raw";
-    const std::string cmd = "sox -q '" + file.string() + "' -t raw -e signed -b 16 -c 1 -r " + std::to_string(rate) +
-                            " '" + raw.string() + "' remix 1";
-    if (std::system(cmd.c_str()) != 0) return {};
+    if (!testsupport::runCommand({"sox", "-q", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-c", "1", "-r",
+                                  std::to_string(rate), raw.string(), "remix", "1"})
+             .ok())
+        return {};
     const Bytes bytes = readFile(raw);
     std::vector<std::int16_t> s(bytes.size() / 2);
     for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
