@@ -331,7 +331,9 @@ void WaveStream::serviceInput(std::unique_lock<std::mutex>& lock) {
         complete(m_queue.front().header);
         m_queue.pop_front();
     }
-    if (!m_wantRunning || m_deviceFailed) {
+    // With no header queued the frames wait in the device's own buffer, as on a sound card,
+    // until the owner gives a header back: a recorder that is a moment late loses nothing.
+    if (!m_wantRunning || m_deviceFailed || m_queue.empty()) {
         m_changed.wait(lock);
         return;
     }
@@ -346,7 +348,7 @@ void WaveStream::serviceInput(std::unique_lock<std::mutex>& lock) {
         return;
     }
     m_writtenFrames += t.frames;
-    // Captured frames fill the queued headers in order; with none queued they are lost.
+    // Captured frames fill the queued headers in order; what a reset or stop leaves is lost.
     const std::size_t total = std::size_t{t.frames} * m_bytesPerFrame;
     std::size_t offset = 0;
     while (offset < total && !m_queue.empty()) {
