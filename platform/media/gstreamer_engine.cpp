@@ -1,5 +1,6 @@
 #include "platform/media/gstreamer_engine.h"
 
+#include "platform/media/detail/empty_window.h"
 #include "platform/media/detail/gst_debug.h"
 #include "platform/media/detail/gst_window.h"
 
@@ -24,24 +25,6 @@ void preferLighterMp3Decoder()
         gst_plugin_feature_set_rank(mpg123.get(), GST_RANK_SECONDARY);
 }
 
-// A window for a medium that cannot be opened because GStreamer cannot start.
-class NothingOpen final : public MediaWindow {
-public:
-    void showMaximized() override {}
-    void repaint() override {}
-    void setTimeFormat(const std::string&) override {}
-    std::int32_t lengthMs() override { return 0; }
-    std::int32_t positionMs() override { return 0; }
-    void setVolume(int) override {}
-    void setActiveTimer(int) override {}
-    void play() override {}
-    void seek(std::int32_t) override {}
-    void stop() override {}
-    void pause() override {}
-    void resume() override {}
-    void close() override {}
-};
-
 class GstreamerEngine final : public MediaEngine {
 public:
     // GStreamer's library is linked in, so it can always be started; whether it starts is known
@@ -51,7 +34,7 @@ public:
     std::unique_ptr<MediaWindow> open(const OpenRequest& request) override
     {
         if (!started())
-            return std::make_unique<NothingOpen>();
+            return std::make_unique<detail::EmptyMediaWindow>();
         return detail::GstMediaWindow::open(request.path, kPrerollTimeoutMs);
     }
 

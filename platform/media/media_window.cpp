@@ -3,6 +3,8 @@
 
 #include "platform/media/media_window.h"
 
+#include "platform/media/detail/empty_window.h"
+
 #include <limits>
 #include <map>
 #include <memory>
@@ -43,24 +45,6 @@ MediaHandle nextHandle()
     return r.lastHandle;
 }
 
-// Stands in when an engine breaks its promise to return a window: nothing is open.
-class EmptyWindow final : public MediaWindow {
-public:
-    void showMaximized() override {}
-    void repaint() override {}
-    void setTimeFormat(const std::string&) override {}
-    std::int32_t lengthMs() override { return 0; }
-    std::int32_t positionMs() override { return 0; }
-    void setVolume(int) override {}
-    void setActiveTimer(int) override {}
-    void play() override {}
-    void seek(std::int32_t) override {}
-    void stop() override {}
-    void pause() override {}
-    void resume() override {}
-    void close() override {}
-};
-
 } // namespace
 
 bool registerClass()
@@ -72,7 +56,7 @@ MediaHandle create(const void* parent, std::uint32_t style, const std::string& p
 {
     std::unique_ptr<MediaWindow> window = currentEngine().open(OpenRequest{parent, style, path});
     if (!window)
-        window = std::make_unique<EmptyWindow>();
+        window = std::make_unique<detail::EmptyMediaWindow>();
     const MediaHandle h = nextHandle();
     registry().windows.emplace(h, Entry{parent, std::move(window)});
     return h;
