@@ -191,5 +191,11 @@ private:
     void PlayRawPcm();
     void SpeedButton(float factor, float& buttonFactor);
     // Leaves the current medium: animation, timer, handle, slider and time fields.
-    void ReleaseMedium(bool closeWindow, bool stopFirst);
+    struct ReleaseSteps {
+        bool stopFirst = false;    // StopAndRewind before letting go
+        bool closeWindow = false;  // close the media window (else only drop the handle)
+    };
+    void ReleaseMedium(ReleaseSteps steps);
+    // Measures `path` into m_fileBytes; false, after showing why, when it cannot be read.
+    bool MeasureIntoFileBytes(const std::string& path);
 };

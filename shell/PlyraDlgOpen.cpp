@@ -41,12 +41,12 @@ std::string titleOf(const std::string& name)
 
 } // namespace
 
-void CPlyraDlg::ReleaseMedium(bool closeWindow, bool stopFirst)
+void CPlyraDlg::ReleaseMedium(ReleaseSteps steps)
 {
     StopAnimation();
-    if (stopFirst)
+    if (steps.stopFirst)
         StopAndRewind();
-    if (closeWindow)
+    if (steps.closeWindow)
         media::close(m_hMedia);
     killTimer(0);
     m_hMedia = media::kNullMedia;
@@ -56,6 +56,18 @@ void CPlyraDlg::ReleaseMedium(bool closeWindow, bool stopFirst)
     m_totalMin = 0;
     m_totalSec = 0;
     updateData(false);
+}
+
+bool CPlyraDlg::MeasureIntoFileBytes(const std::string& path)
+{
+    std::string error;
+    const auto bytes = MeasureFile(path, error);
+    if (!bytes) {
+        appMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    m_fileBytes = *bytes;
+    return true;
 }
 
 void CPlyraDlg::OnOpen()
@@ -93,16 +105,11 @@ void CPlyraDlg::OnOpen()
     m_pathPrefix = m_curPath;
     updateData(false);
 
-    std::string error;
-    const auto bytes = MeasureFile(m_curPath, error);
-    if (!bytes) {
-        appMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
+    if (!MeasureIntoFileBytes(m_curPath))
         return;
-    }
-    m_fileBytes = *bytes;
 
     if (m_loaded == 1)
-        ReleaseMedium(true, true);
+        ReleaseMedium({.stopFirst = true, .closeWindow = true});
 
     m_fileExt = extensionOf(name);
     m_isPcm = m_fileExt == "pcm" ? 1 : 0;
@@ -126,7 +133,7 @@ void CPlyraDlg::OpenRecording()
     // The medium before is let go here. It is closed rather than only dropped: a dropped window
     // could go on playing with no control left to stop it.
     if (m_loaded == 1)
-        ReleaseMedium(true, false);
+        ReleaseMedium({.closeWindow = true});
     m_curPath = m_pathPrefix + "rec.pcm";
     m_title = "REC";
     m_recordPending = 0;
@@ -145,16 +152,11 @@ void CPlyraDlg::OpenStretched()
 {
     m_isPcm = 1;
     if (m_loaded == 1)
-        ReleaseMedium(false, true);  // the speed buttons closed the media window already
+        ReleaseMedium({.stopFirst = true});  // the speed buttons closed the media window already
     m_fileName = m_curPath + "x2.pcm";
     m_curPath = m_fileName;
-    std::string error;
-    const auto bytes = MeasureFile(m_fileName, error);
-    if (!bytes) {
-        appMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
+    if (!MeasureIntoFileBytes(m_fileName))
         return;
-    }
-    m_fileBytes = *bytes;
     m_wave.m_name = m_fileName;
     m_stretchPending = 0;
     m_fileExt = "pcm";

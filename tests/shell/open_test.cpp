@@ -85,8 +85,9 @@ TEST_F(ScriptedMediaTest, OnlyLowerCasePcmIsRawPcm)
         EXPECT_EQ(dlg->m_isPcm, c.isPcm) << c.name;
         // A raw PCM file gets no media window; the one before it was closed.
         EXPECT_EQ(engine.windows().size(), before + (c.isPcm ? 0 : 1)) << c.name;
-        if (c.isPcm)
+        if (c.isPcm) {
             EXPECT_EQ(dlg->m_hMedia, platform::media::kNullMedia);
+        }
     }
     EXPECT_EQ(dlg->m_fileExt, "pcm");
     for (auto* w : engine.windows())
