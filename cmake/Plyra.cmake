@@ -10,11 +10,12 @@ function(plyra_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# plyra_test_folder(NAME [LIBS ...] [PROPERTIES key value ...]): one GoogleTest binary of every
-# *_test.cpp in the current folder, each test registered with CTest.
+# plyra_test_folder(NAME [THREADS] [LIBS ...] [PROPERTIES key value ...]): one GoogleTest binary
+# of every *_test.cpp in the current folder, each test registered with CTest. THREADS labels the
+# tests "threads": the ThreadSanitizer build builds and runs only those.
 # Tests that use the real sound server take RESOURCE_LOCK pulse so they never share the sink.
 function(plyra_test_folder name)
-  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "LIBS;PROPERTIES;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.cpp)
   add_executable(${name} ${sources} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} plyra_test_support GTest::gtest GTest::gtest_main GTest::gmock
@@ -26,12 +27,12 @@ function(plyra_test_folder name)
     target_compile_options(${name} PRIVATE -O0 -g1)
   endif()
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
-  # The ThreadSanitizer build builds only these: plyra_thread_tests.
-  list(FIND ARG_PROPERTIES threads threaded)
-  if(NOT threaded EQUAL -1)
+  set(labels "")
+  if(ARG_THREADS)
+    set(labels LABELS threads)
     add_dependencies(plyra_thread_tests ${name})
   endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${labels} ${ARG_PROPERTIES})
 endfunction()
 
 # plyra_embed(TARGET NAMESPACE FILES...): compiles the given binary files into TARGET as
