@@ -20,8 +20,7 @@ namespace {
 
 void check(bool ok)
 {
-    if (!ok)
-        __builtin_trap();
+    if (!ok) __builtin_trap();
 }
 
 std::int64_t tell(HMMIO h)
@@ -41,15 +40,13 @@ void soundFileWalk(HMMIO h, Trace& t)
     riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
     const MMRESULT r = mmioDescend(h, &riff, nullptr, MMIO_FINDRIFF);
     t.add(r);
-    if (r != 0)
-        return;
+    if (r != 0) return;
     check(riff.ckid == FOURCC_RIFF && tell(h) == std::int64_t(riff.dwDataOffset) + 4);
     MMCKINFO sub{};
     sub.ckid = mmioFOURCC('f', 'm', 't', ' ');
     const MMRESULT f = mmioDescend(h, &sub, &riff, MMIO_FINDCHUNK);
     t.add(f);
-    if (f != 0)
-        return;
+    if (f != 0) return;
     unsigned char format[18] = {};
     const std::int32_t want = sub.cksize < 18 ? std::int32_t(sub.cksize) : 18;
     const std::int32_t got = mmioRead(h, format, want);
@@ -61,15 +58,13 @@ void soundFileWalk(HMMIO h, Trace& t)
     sub.ckid = mmioFOURCC('d', 'a', 't', 'a');
     const MMRESULT d = mmioDescend(h, &sub, &riff, MMIO_FINDCHUNK);
     t.add(d);
-    if (d != 0)
-        return;
+    if (d != 0) return;
     unsigned char block[2000];
     for (;;) {
         const std::int32_t n = mmioRead(h, block, sizeof block);
         check(n >= 0 && n <= std::int32_t(sizeof block));
         t.add(n);
-        if (n == 0)
-            break;
+        if (n == 0) break;
         t.add(block[0] + 256 * block[n - 1]);
     }
 }
@@ -91,8 +86,7 @@ void chunkWalk(HMMIO h, const MMCKINFO* parent, int depth, Trace& t)
         t.add(ck.ckid);
         t.add(ck.cksize);
         t.add(ck.fccType);
-        if (group && depth < 8)
-            chunkWalk(h, &ck, depth + 1, t);
+        if (group && depth < 8) chunkWalk(h, &ck, depth + 1, t);
         const MMRESULT a = mmioAscend(h, &ck, 0);
         t.add(a);
         if (a != 0) {
@@ -121,7 +115,7 @@ int scratchFile()
     return fd;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

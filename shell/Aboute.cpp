@@ -2,10 +2,7 @@
 
 #include "shell/resource.h"
 
-CAboutDlg::CAboutDlg(platform::ui::Window* parent)
-    : Dialog(IDD_ABOUTBOX, parent)
-{
-}
+CAboutDlg::CAboutDlg(platform::ui::Window* parent) : Dialog(IDD_ABOUTBOX, parent) {}
 
 CAboutDlg::~CAboutDlg() = default;
 

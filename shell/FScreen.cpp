@@ -12,10 +12,7 @@ namespace {
 constexpr std::uint32_t kMediaStyle = 0xC00A;  // no open command, no error boxes, no menu, no play bar
 }
 
-CFScreen::CFScreen(Window* parent)
-    : Dialog(IDD_FSCREEN, parent)
-{
-}
+CFScreen::CFScreen(Window* parent) : Dialog(IDD_FSCREEN, parent) {}
 
 CFScreen::~CFScreen()
 {
@@ -59,8 +56,7 @@ void CFScreen::OnShowWindow(bool)
 void CFScreen::OnTimer(int)
 {
     m_position = media::getPosition(m_hMci);
-    if (static_cast<double>(m_position) == m_length)
-        OnOK();
+    if (static_cast<double>(m_position) == m_length) OnOK();
     defaultHandling();
 }
 

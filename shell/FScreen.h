@@ -13,9 +13,9 @@ public:
     explicit CFScreen(platform::ui::Window* parent = nullptr);
     ~CFScreen() override;
 
-    int m_volume = 15;         // the media window's scale
-    double m_length = 0.0;     // ms, read after play starts
-    int m_position = 63;       // ms: where play starts; during play the last position read
+    int m_volume = 15;      // the media window's scale
+    double m_length = 0.0;  // ms, read after play starts
+    int m_position = 63;    // ms: where play starts; during play the last position read
     std::string m_fileName;
     platform::media::MediaHandle m_hMci = platform::media::kNullMedia;
 

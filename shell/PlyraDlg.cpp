@@ -12,8 +12,7 @@
 
 using namespace platform::ui;
 
-CPlyraDlg::CPlyraDlg(Window* parent)
-    : Dialog(IDD_PLYRA_DIALOG, parent)
+CPlyraDlg::CPlyraDlg(Window* parent) : Dialog(IDD_PLYRA_DIALOG, parent)
 {
     if (Application* app = Application::instance())
         m_hIcon = app->loadIcon(IDR_MAINFRAME);
@@ -90,11 +89,11 @@ bool CPlyraDlg::OnInitDialog()
     setIcon(m_hIcon, false);
 
     const std::pair<int, BitmapButton*> buttons[] = {
-        {IDC_PLAY, &m_btnPlay},       {IDC_NEXT, &m_btnNext},       {IDC_PREVIOUS, &m_btnPrevious},
-        {IDC_OPEN, &m_btnOpen},       {IDC_EJECT, &m_btnEject},     {IDC_BACK, &m_btnBack},
-        {IDC_REPEAT, &m_btnRepeat},   {IDC_CLOSE, &m_btnClose},     {IDC_SLOW_DOWN, &m_btnSlowDown},
-        {IDC_SPEED_UP, &m_btnSpeedUp}, {IDC_EXIT, &m_btnExit},      {IDC_PLAYLIST, &m_btnPlayList},
-        {IDC_PAUSE, &m_btnPause},     {IDC_FORWARD, &m_btnForward},
+        {IDC_PLAY, &m_btnPlay},        {IDC_NEXT, &m_btnNext},       {IDC_PREVIOUS, &m_btnPrevious},
+        {IDC_OPEN, &m_btnOpen},        {IDC_EJECT, &m_btnEject},     {IDC_BACK, &m_btnBack},
+        {IDC_REPEAT, &m_btnRepeat},    {IDC_CLOSE, &m_btnClose},     {IDC_SLOW_DOWN, &m_btnSlowDown},
+        {IDC_SPEED_UP, &m_btnSpeedUp}, {IDC_EXIT, &m_btnExit},       {IDC_PLAYLIST, &m_btnPlayList},
+        {IDC_PAUSE, &m_btnPause},      {IDC_FORWARD, &m_btnForward},
     };
     for (const auto& [id, button] : buttons)
         button->autoLoad(id, *this);  // a missing face is a diagnostic; the button stays plain
@@ -164,4 +163,3 @@ void CPlyraDlg::OnAbout()
     CAboutDlg dlg;
     dlg.doModal();
 }
-

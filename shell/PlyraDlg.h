@@ -30,19 +30,19 @@ public:
     static constexpr int kPlaylistSize = 200;
 
     // State, in the order it is constructed (destroyed in reverse).
-    CWaveOut m_waveOut;         // plays raw PCM files
+    CWaveOut m_waveOut;                                   // plays raw PCM files
     CWaveDevice m_waveDevice{platform::mm::WAVE_MAPPER};  // asked whether it takes a format
-    CWave m_wave;               // the open raw PCM file
-    std::string m_fileName;     // open file with extension, without folder
-    int m_animInterval = 0;     // period of the picture animation, ms
-    int m_elapsedSec = 0;       // elapsed whole seconds
-    int m_autoPlay = 0;         // flag: play right after opening
-    int m_isPcm = 0;            // flag: the open file is raw PCM
-    int m_animRunning = 0;      // flag: the animation timer runs
-    int m_recordPending = 0;    // flag: the next Open opens the finished recording
+    CWave m_wave;                                         // the open raw PCM file
+    std::string m_fileName;                               // open file with extension, without folder
+    int m_animInterval = 0;                               // period of the picture animation, ms
+    int m_elapsedSec = 0;                                 // elapsed whole seconds
+    int m_autoPlay = 0;                                   // flag: play right after opening
+    int m_isPcm = 0;                                      // flag: the open file is raw PCM
+    int m_animRunning = 0;                                // flag: the animation timer runs
+    int m_recordPending = 0;                              // flag: the next Open opens the finished recording
     std::int32_t m_fileBytes = 0;
-    int m_stretchPending = 0;   // flag: the next Open opens the speed-changed file
-    double m_elapsed = 0.0;     // elapsed seconds counter
+    int m_stretchPending = 0;  // flag: the next Open opens the speed-changed file
+    double m_elapsed = 0.0;    // elapsed seconds counter
     float m_speedFactor = 1.0f;
     float m_speedUpFactor = 1.0f;
     float m_slowDownFactor = 1.0f;
@@ -57,7 +57,7 @@ public:
     CFScreen m_fullScreen;
     platform::ui::Region m_windowRgn;
     std::array<std::string, kPlaylistSize> m_playlist;
-    int m_lengthMs = 0;         // ms on the media path, whole seconds on the raw PCM path
+    int m_lengthMs = 0;  // ms on the media path, whole seconds on the raw PCM path
     int m_volumeLevel = 500;
     double m_doorOpen = 0.0;
     int m_mediaRunning = 0;

@@ -27,7 +27,7 @@ constexpr Switch kSequence[] = {
     {220, &CPlyraDlg::m_pic1083, &CPlyraDlg::m_pic1056},
 };
 
-} // namespace
+}  // namespace
 
 int CPlyraDlg::AnimationCounter()
 {
@@ -36,8 +36,7 @@ int CPlyraDlg::AnimationCounter()
 
 void CPlyraDlg::StartAnimation()
 {
-    if (m_animRunning != 0)
-        return;
+    if (m_animRunning != 0) return;
     m_clock.SetOwner(this);
     m_clock.SetPeriod(static_cast<std::uint32_t>(m_animInterval));
     m_clock.Run();
@@ -59,8 +58,7 @@ void CPlyraDlg::AnimationStep(std::uint32_t)
         if (s.counter == counter) {
             (this->*s.hide).showWindow(platform::ui::SW_HIDE);
             (this->*s.show).showWindow(platform::ui::SW_SHOWNORMAL);
-            if (s.counter == 220)
-                s_animCounter.store(0, std::memory_order_relaxed);
+            if (s.counter == 220) s_animCounter.store(0, std::memory_order_relaxed);
             return;
         }
     }
@@ -69,15 +67,13 @@ void CPlyraDlg::AnimationStep(std::uint32_t)
 void CPlyraDlg::OnNextButton()
 {
     StopAnimation();
-    if (m_animInterval > 20)
-        m_animInterval /= 2;
+    if (m_animInterval > 20) m_animInterval /= 2;
     StartAnimation();
 }
 
 void CPlyraDlg::OnPreviousButton()
 {
     StopAnimation();
-    if (m_animInterval < 2000)
-        m_animInterval *= 2;
+    if (m_animInterval < 2000) m_animInterval *= 2;
     StartAnimation();
 }

@@ -65,7 +65,7 @@ const Map& plyraMessageMap()
     return map;
 }
 
-} // namespace
+}  // namespace
 
 bool CPlyraDlg::onMessage(const Message& message, std::intptr_t& result)
 {

@@ -39,15 +39,13 @@ std::string titleOf(const std::string& name)
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-} // namespace
+}  // namespace
 
 void CPlyraDlg::ReleaseMedium(ReleaseSteps steps)
 {
     StopAnimation();
-    if (steps.stopFirst)
-        StopAndRewind();
-    if (steps.closeWindow)
-        media::close(m_hMedia);
+    if (steps.stopFirst) StopAndRewind();
+    if (steps.closeWindow) media::close(m_hMedia);
     killTimer(0);
     m_hMedia = media::kNullMedia;
     m_posSlider.setPos(0);
@@ -85,8 +83,7 @@ void CPlyraDlg::OnOpen()
     request.selectedFilter = 0;
     request.owner = this;
     const auto chosen = prompt().openFile(request);
-    if (!chosen || chosen->empty())
-        return;
+    if (!chosen || chosen->empty()) return;
     // The file dialog leaves the process in the chosen file's folder: the raw PCM path loads the
     // bare file name from there.
     std::error_code ec;
@@ -105,11 +102,9 @@ void CPlyraDlg::OnOpen()
     m_pathPrefix = m_curPath;
     updateData(false);
 
-    if (!MeasureIntoFileBytes(m_curPath))
-        return;
+    if (!MeasureIntoFileBytes(m_curPath)) return;
 
-    if (m_loaded == 1)
-        ReleaseMedium({.stopFirst = true, .closeWindow = true});
+    if (m_loaded == 1) ReleaseMedium({.stopFirst = true, .closeWindow = true});
 
     m_fileExt = extensionOf(name);
     m_isPcm = m_fileExt == "pcm" ? 1 : 0;
@@ -117,46 +112,39 @@ void CPlyraDlg::OnOpen()
     m_wave.m_name = m_fileName;
 
     if (m_isPcm == 0) {
-        if (m_firstOpen == 0)
-            StopAndRewind();
+        if (m_firstOpen == 0) StopAndRewind();
         CreateMediaWindow(m_curPath);
     }
     m_playing = 0;
     m_paused = 0;
     m_loaded = 1;
-    if (m_autoPlay == 1)
-        OnPlay();
+    if (m_autoPlay == 1) OnPlay();
 }
 
 void CPlyraDlg::OpenRecording()
 {
     // The medium before is let go here. It is closed rather than only dropped: a dropped window
     // could go on playing with no control left to stop it.
-    if (m_loaded == 1)
-        ReleaseMedium({.closeWindow = true});
+    if (m_loaded == 1) ReleaseMedium({.closeWindow = true});
     m_curPath = m_pathPrefix + "rec.pcm";
     m_title = "REC";
     m_recordPending = 0;
     if (m_isPcm == 0) {
-        if (m_firstOpen == 0)
-            StopAndRewind();
+        if (m_firstOpen == 0) StopAndRewind();
         CreateMediaWindow(m_curPath);
     }
     m_playing = 0;
     m_paused = 0;
-    if (m_autoPlay == 1)
-        OnPlay();
+    if (m_autoPlay == 1) OnPlay();
 }
 
 void CPlyraDlg::OpenStretched()
 {
     m_isPcm = 1;
-    if (m_loaded == 1)
-        ReleaseMedium({.stopFirst = true});  // the speed buttons closed the media window already
+    if (m_loaded == 1) ReleaseMedium({.stopFirst = true});  // the speed buttons closed the media window already
     m_fileName = m_curPath + "x2.pcm";
     m_curPath = m_fileName;
-    if (!MeasureIntoFileBytes(m_fileName))
-        return;
+    if (!MeasureIntoFileBytes(m_fileName)) return;
     m_wave.m_name = m_fileName;
     m_stretchPending = 0;
     m_fileExt = "pcm";
@@ -167,8 +155,7 @@ void CPlyraDlg::OpenStretched()
 
 void CPlyraDlg::CreateMediaWindow(std::string path)
 {
-    if (m_hMedia != media::kNullMedia)
-        StopAndRewind();
+    if (m_hMedia != media::kNullMedia) StopAndRewind();
     m_curPath = path;
     media::registerClass();
     killTimer(0);

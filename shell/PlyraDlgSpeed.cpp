@@ -68,7 +68,7 @@ bool writeSamples(const std::string& path, const std::vector<std::int16_t>& samp
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void CPlyraDlg::OnSpeedUpButton()
 {
@@ -82,24 +82,19 @@ void CPlyraDlg::OnSlowDownButton()
 
 void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
 {
-    if (m_loaded != 1)
-        return;
-    if (m_isPcm != 1 && m_title != "REC" && m_fileExt != "wav")
-        return;
+    if (m_loaded != 1) return;
+    if (m_isPcm != 1 && m_title != "REC" && m_fileExt != "wav") return;
     if (m_fileExt != "wav") {
         // The length in whole seconds from the format fields; a format that gives none is left.
         const std::optional<int> seconds = RawPcmSeconds(m_fileBytes, m_channels, m_bits, m_kHz);
-        if (!seconds)
-            return;
+        if (!seconds) return;
         m_lengthMs = *seconds;
     }
-    if (m_title == "REC")
-        m_kHz = 22.0f;  // the recording's rate; the length above used the field's
+    if (m_title == "REC") m_kHz = 22.0f;  // the recording's rate; the length above used the field's
     m_title = "TIME";
     m_stretchFrom = static_cast<float>(m_elapsed);
     m_stretchStart = m_stretchFrom;
-    if (m_fileExt == "wav")
-        m_lengthMs /= 1000;  // the media window's milliseconds become seconds
+    if (m_fileExt == "wav") m_lengthMs /= 1000;  // the media window's milliseconds become seconds
     updateData(false);
     buttonFactor = factor;
     m_speedFactor = buttonFactor;
@@ -126,7 +121,8 @@ void CPlyraDlg::SpeedChange()
     // Nothing left after the reached point writes an empty file, which plays as 0 seconds.
     if (result.status == StretchStatus::OutOfMemory || result.status == StretchStatus::TooLong) {
         m_stretchPending = 0;
-        appMessageBox(result.status == StretchStatus::OutOfMemory ? "Out of memory." : "The file is too long to change its speed.",
+        appMessageBox(result.status == StretchStatus::OutOfMemory ? "Out of memory."
+                                                                  : "The file is too long to change its speed.",
                       MB_OK | MB_ICONEXCLAMATION);
         return;
     }

@@ -14,10 +14,8 @@ constexpr int kSkipMs = 5000;
 
 void CPlyraDlg::OnPlay()
 {
-    if (m_recordPending == 1 || m_stretchPending == 1)
-        OnOpen();
-    if (m_loaded != 1)
-        return;
+    if (m_recordPending == 1 || m_stretchPending == 1) OnOpen();
+    if (m_loaded != 1) return;
     if (m_isPcm != 0) {
         if (m_playing == 0) {
             PlayRawPcm();
@@ -88,8 +86,7 @@ void CPlyraDlg::OnStopMenu()
 
 void CPlyraDlg::OnPauseButton()
 {
-    if (m_loaded != 1)
-        return;
+    if (m_loaded != 1) return;
     if (m_paused == 0) {
         StopAnimation();
         m_paused = 1;
@@ -120,8 +117,7 @@ void CPlyraDlg::OnTimer(int)
         // The end test counts ticks in whole seconds, strictly past the length.
         if (m_elapsedSec > m_lengthMs / 1000) {
             StopAndRewind();
-            if (m_repeat == 1)
-                OnPlay();
+            if (m_repeat == 1) OnPlay();
         }
     } else {
         // Raw PCM: the length is in whole seconds; a file of L seconds stops on the tick that
@@ -131,8 +127,7 @@ void CPlyraDlg::OnTimer(int)
             if (static_cast<double>(m_lengthMs) < m_elapsed) {
                 StopAndRewind();
                 m_elapsed = 0.0;
-                if (m_repeat == 1)
-                    OnPlay();
+                if (m_repeat == 1) OnPlay();
             }
             m_elapsedSec = static_cast<int>(m_elapsed);
             m_elapsedSecShown = m_elapsedSec % 60;
@@ -152,10 +147,8 @@ void CPlyraDlg::OnSeekRelease(std::intptr_t& result)
     m_posSlider.setPos(p);
     m_elapsed = media::getPosition(m_hMedia) / 1000.0;
     m_mediaPos = p;
-    if (m_paused == 0 && m_playing == 1)
-        media::play(m_hMedia);
-    if (m_hMedia == media::kNullMedia)
-        m_posSlider.setPos(0);
+    if (m_paused == 0 && m_playing == 1) media::play(m_hMedia);
+    if (m_hMedia == media::kNullMedia) m_posSlider.setPos(0);
     result = 0;
 }
 
@@ -163,8 +156,7 @@ void CPlyraDlg::OnForward()
 {
     media::pause(m_hMedia);
     const int target = media::getPosition(m_hMedia) + kSkipMs;
-    if (target < m_lengthMs)
-        media::seek(m_hMedia, target);
+    if (target < m_lengthMs) media::seek(m_hMedia, target);
     media::play(m_hMedia);
 }
 
@@ -172,18 +164,15 @@ void CPlyraDlg::OnBack()
 {
     media::pause(m_hMedia);
     int p = media::getPosition(m_hMedia);
-    if (m_lengthMs > kSkipMs && p < m_lengthMs)
-        p -= kSkipMs;
-    if (p > 0)
-        media::seek(m_hMedia, p);
+    if (m_lengthMs > kSkipMs && p < m_lengthMs) p -= kSkipMs;
+    if (p > 0) media::seek(m_hMedia, p);
     media::play(m_hMedia);
 }
 
 void CPlyraDlg::OnPrevious()
 {
     StopAndRewind();
-    if (m_playIndex > 0)
-        --m_playIndex;
+    if (m_playIndex > 0) --m_playIndex;
     const std::string& entry = m_playlist[static_cast<std::size_t>(m_playIndex)];
     if (!entry.empty()) {
         CreateMediaWindow(entry);
@@ -211,7 +200,6 @@ void CPlyraDlg::OnRepeat()
 
 void CPlyraDlg::OnCloseButton()
 {
-    if (m_playing == 1)
-        StopAnimation();
+    if (m_playing == 1) StopAnimation();
     OnOK();
 }

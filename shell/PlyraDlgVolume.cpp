@@ -30,16 +30,14 @@ void CPlyraDlg::OnVolumeSliderDraw(std::intptr_t& result)
 
 void CPlyraDlg::OnVolumeUp()
 {
-    if (m_chkSound.getCheck() != BST_CHECKED)
-        return;
+    if (m_chkSound.getCheck() != BST_CHECKED) return;
     m_volumePercent = std::min(m_volumePercent + 10, 100);
     media::setVolume(m_hMedia, m_volumePercent * 10);
 }
 
 void CPlyraDlg::OnVolumeDown()
 {
-    if (m_chkSound.getCheck() != BST_CHECKED)
-        return;
+    if (m_chkSound.getCheck() != BST_CHECKED) return;
     m_volumePercent = std::max(m_volumePercent - 10, 0);
     media::setVolume(m_hMedia, m_volumePercent * 10);
 }

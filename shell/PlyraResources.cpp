@@ -58,11 +58,14 @@ DialogTemplate mainWindowTemplate()
     const std::uint32_t readOnly = kVisible | kTab | ES_READONLY;
     const std::uint32_t bordered = kVisible | kTab | WS_BORDER | ES_CENTER | ES_AUTOHSCROLL;
     t.controls = {
-        control(IDC_VOLUME_SLIDER, ControlKind::Slider, "Slider1", 29, 35, 10, 86, kVisible | kTab | TBS_VERT | TBS_BOTH | TBS_NOTICKS),
+        control(IDC_VOLUME_SLIDER, ControlKind::Slider, "Slider1", 29, 35, 10, 86,
+                kVisible | kTab | TBS_VERT | TBS_BOTH | TBS_NOTICKS),
         label(-1, "Time", 61, 14, 16, 8),
         control(IDC_SOUND_CHECK, ControlKind::CheckBox, "", 31, 125, 9, 9, kVisible | kTab | BS_AUTOCHECKBOX),
-        control(IDC_ANIMATE, ControlKind::Animation, "Animate1", 35, 199, 143, 10, WS_DISABLED | ACS_CENTER | ACS_TRANSPARENT | ACS_AUTOPLAY),
-        control(IDC_POS_SLIDER, ControlKind::Slider, "Slider1", 44, 134, 140, 11, kVisible | kTab | TBS_BOTH | TBS_NOTICKS),
+        control(IDC_ANIMATE, ControlKind::Animation, "Animate1", 35, 199, 143, 10,
+                WS_DISABLED | ACS_CENTER | ACS_TRANSPARENT | ACS_AUTOPLAY),
+        control(IDC_POS_SLIDER, ControlKind::Slider, "Slider1", 44, 134, 140, 11,
+                kVisible | kTab | TBS_BOTH | TBS_NOTICKS),
         ownerDrawn(IDC_PLAY, "Play", 44, 148, 17, 10),
         ownerDrawn(IDC_PAUSE, "pause", 71, 148, 17, 10),
         ownerDrawn(IDC_OPEN, "Open", 155, 148, 17, 10),
@@ -147,36 +150,43 @@ MenuTemplate mainMenu()
     MenuTemplate m;
     m.id = IDR_MENU;
     m.items = {
-        {"&File", 0,
+        {"&File",
+         0,
          {{"&Open", ID_FILE_OPEN, {}},
           {"S&ave as", ID_FILE_SAVEAS, {}},
           {"&Eject", ID_FILE_EJECT, {}},
           {"&Insert", ID_FILE_INSERT, {}},
           {"&Close", ID_FILE_CLOSE, {}},
           {"&Exit", ID_FILE_EXIT, {}}}},
-        {"View", 0,
+        {"View",
+         0,
          {{"Maximize", ID_VIEW_MAXIMIZE, {}},
           {"Normal ", ID_VIEW_NORMAL, {}},
-          {"Zoom", 0,
+          {"Zoom",
+           0,
            {{"10%", ID_VIEW_ZOOM10, {}},
             {"20%", ID_VIEW_ZOOM20, {}},
             {"40%", ID_VIEW_ZOOM40, {}},
             {"70%", ID_VIEW_ZOOM70, {}},
             {"150%", ID_VIEW_ZOOM150, {}}}}}},
-        {"Tools", 0,
-         {{"Speed", 0,
+        {"Tools",
+         0,
+         {{"Speed",
+           0,
            {{"Increase +", ID_SPEED_INCREASE, {}},
             {"Half", ID_SPEED_HALF, {}},
             {"Double", ID_SPEED_DOUBLE, {}},
             {"Normal", ID_SPEED_NORMAL, {}},
             {"Decrease -", ID_SPEED_DECREASE, {}}}},
           {"Play List", ID_TOOLS_PLAYLIST, {}},
-          {"Volume", 0,
+          {"Volume",
+           0,
            {{"Up +", ID_VOLUME_UP, {}},
             {"Mute", ID_VOLUME_MUTE, {}},
             {"Down  -", ID_VOLUME_DOWN, {}},
             {"Advanced", ID_VOLUME_ADVANCED, {}}}}}},
-        {"&Play", 0,
+        {"&Play",
+         0,
          {{"&Play", ID_PLAY_PLAY, {}},
           {"S&top", ID_PLAY_STOP, {}},
           {"Pau&se", ID_PLAY_PAUSE, {}},
@@ -188,13 +198,12 @@ MenuTemplate mainMenu()
     return m;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterPlyraResources()
 {
     static bool done = false;
-    if (done && resources::dialog(IDD_PLYRA_DIALOG) != nullptr)
-        return;
+    if (done && resources::dialog(IDD_PLYRA_DIALOG) != nullptr) return;
     done = true;
     resources::addDialog(mainWindowTemplate());
     resources::addDialog(aboutTemplate());

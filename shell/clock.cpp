@@ -6,22 +6,17 @@
 
 #include <cstdio>
 
-CClock::CClock(std::uint32_t periodMs)
-    : m_period(periodMs)
-{
-}
+CClock::CClock(std::uint32_t periodMs) : m_period(periodMs) {}
 
 CClock::~CClock()
 {
-    if (IsRunning())
-        Kill();
+    if (IsRunning()) Kill();
 }
 
 void CClock::Run()
 {
     m_active = 1;
-    if (m_period == 0)
-        std::fprintf(stderr, "clock: period 0\n");
+    if (m_period == 0) std::fprintf(stderr, "clock: period 0\n");
     m_hEvent.reset();
     m_running = 1;
     m_startTick = platform::mm::timeGetTime();
@@ -31,8 +26,7 @@ void CClock::Run()
 
 void CClock::Kill()
 {
-    if (m_active != 1)
-        return;
+    if (m_active != 1) return;
     if (m_timerId == 0)
         std::fprintf(stderr, "clock: no timer to cancel\n");  // the service refused it
     else
@@ -44,15 +38,12 @@ void CClock::Kill()
 void CClock::ClockProc(std::uint32_t timerId, std::uint32_t, std::uintptr_t user, std::uintptr_t, std::uintptr_t)
 {
     auto* clock = reinterpret_cast<CClock*>(user);
-    if (clock == nullptr)
-        return;
+    if (clock == nullptr) return;
     clock->Tick(clock->m_timerId);
-    if (clock->m_periodic == 0)
-        platform::mm::timeKillEvent(timerId);
+    if (clock->m_periodic == 0) platform::mm::timeKillEvent(timerId);
 }
 
 void CClock::Tick(std::uint32_t timerId)
 {
-    if (m_owner != nullptr)
-        m_owner->AnimationStep(timerId);
+    if (m_owner != nullptr) m_owner->AnimationStep(timerId);
 }

@@ -8,7 +8,7 @@ namespace {
 // How long the destructor waits for the devices to give back their buffers after the stop.
 constexpr int kDrainLimitMs = 5000;
 
-} // namespace
+}  // namespace
 
 CPipe::CPipe()
 {
@@ -30,8 +30,7 @@ void CPipe::Shutdown()
         std::lock_guard lock(m_writerLock);
         recording = m_writer != nullptr;
     }
-    if (recording)
-        StopRecording();
+    if (recording) StopRecording();
     bool playing = false;
     {
         std::lock_guard lock(m_readerLock);
@@ -68,8 +67,7 @@ void CPipe::StartRecording()
         m_writer = writer;
         m_writeFailed = false;
     }
-    if (writer->IsReady())
-        m_recorder.Start(nullptr);
+    if (writer->IsReady()) m_recorder.Start(nullptr);
     // Otherwise nothing is recorded and nothing is shown; the writer stays until StopRecording.
 }
 
@@ -84,8 +82,7 @@ void CPipe::CloseWriter()
     bool report = false;
     {
         std::lock_guard lock(m_writerLock);
-        if (m_writer == nullptr)
-            return;
+        if (m_writer == nullptr) return;
         const bool wasReady = m_writer->IsReady();
         const bool complete = m_writer->Close();
         delete m_writer;
@@ -93,8 +90,7 @@ void CPipe::CloseWriter()
         // The closing bytes are writes too: a failure there is reported like any other.
         report = wasReady && !complete && !m_writeFailed;
     }
-    if (report)
-        ReportWriteFailure();
+    if (report) ReportWriteFailure();
 }
 
 void CPipe::WriteRecordedBuffer(CBuffer* buffer)
@@ -102,15 +98,13 @@ void CPipe::WriteRecordedBuffer(CBuffer* buffer)
     bool failedNow = false;
     {
         std::lock_guard lock(m_writerLock);
-        if (m_writer == nullptr)
-            return;
+        if (m_writer == nullptr) return;
         if (!m_writer->Write(buffer) && !m_writeFailed) {
             m_writeFailed = true;
             failedNow = true;
         }
     }
-    if (!failedNow)
-        return;
+    if (!failedNow) return;
     // On the recording thread: this Stop does not wait for the buffers (they come back to this
     // thread); the device closes after the last of them. The file stays open, whole up to the
     // failure, until StopRecording closes it.
@@ -156,8 +150,7 @@ void CPipe::FillPlaybackBuffer(CBuffer* buffer)
             ended = true;
         }
     }
-    if (ended)
-        OnPlayEnd();
+    if (ended) OnPlayEnd();
 }
 
 void CPipe::StopPlayback()

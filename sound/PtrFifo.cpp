@@ -1,10 +1,6 @@
 #include "sound/PtrFifo.h"
 
-CPtrFifo::CPtrFifo()
-    : PtrList(10)
-    , m_semaphore(std::make_unique<platform::thread::Semaphore>(0, kMaxCounted))
-{
-}
+CPtrFifo::CPtrFifo() : PtrList(10), m_semaphore(std::make_unique<platform::thread::Semaphore>(0, kMaxCounted)) {}
 
 CPtrFifo::~CPtrFifo()
 {
@@ -17,8 +13,7 @@ void CPtrFifo::Put(void* item)
 {
     std::lock_guard lock(m_listLock);
     addTail(item);
-    if (!m_semaphore->release())
-        ++m_uncounted;
+    if (!m_semaphore->release()) ++m_uncounted;
 }
 
 void* CPtrFifo::Get()
@@ -27,7 +22,6 @@ void* CPtrFifo::Get()
     std::lock_guard lock(m_listLock);
     void* item = removeHead();
     // The count just taken leaves room for one that Put could not add.
-    if (m_uncounted > 0 && m_semaphore->release())
-        --m_uncounted;
+    if (m_uncounted > 0 && m_semaphore->release()) --m_uncounted;
     return item;
 }

@@ -29,7 +29,7 @@ public:
 
 private:
     std::unique_ptr<platform::thread::Semaphore> m_semaphore;
-    std::mutex m_listLock;       // guards the list and m_uncounted
+    std::mutex m_listLock;  // guards the list and m_uncounted
     // Items put while the semaphore was at its maximum: each Get hands one of them a count, so
     // every item can still be taken (counted + uncounted = items in the list).
     std::int32_t m_uncounted = 0;

@@ -64,10 +64,9 @@ void decodeFormat(const unsigned char* in, std::int32_t count, WAVEFORMATEX& f)
     f.cbSize = get16(full + 16);
 }
 
-} // namespace
+}  // namespace
 
-CSoundFile::CSoundFile(const std::string& path, const WAVEFORMATEX* format)
-    : m_path(path)
+CSoundFile::CSoundFile(const std::string& path, const WAVEFORMATEX* format) : m_path(path)
 {
     if (format == nullptr) {
         m_mode = SF_READ;
@@ -77,8 +76,7 @@ CSoundFile::CSoundFile(const std::string& path, const WAVEFORMATEX* format)
         m_format = *format;
         CreateForWriting();
     }
-    if (m_mode == SF_NONE)
-        Close();
+    if (m_mode == SF_NONE) Close();
 }
 
 CSoundFile::~CSoundFile()
@@ -88,8 +86,7 @@ CSoundFile::~CSoundFile()
 
 bool CSoundFile::CreateForWriting()
 {
-    if (m_hFile != nullptr)
-        return false;
+    if (m_hFile != nullptr) return false;
     m_hFile = mmioOpen(m_path, MMIO_CREATE | MMIO_WRITE | MMIO_EXCLUSIVE | MMIO_ALLOCBUF);
     if (m_hFile == nullptr) {
         m_mode = SF_NONE;
@@ -128,8 +125,7 @@ bool CSoundFile::FailReading(const char* text)
 
 bool CSoundFile::OpenForReading()
 {
-    if (m_hFile != nullptr)
-        return false;
+    if (m_hFile != nullptr) return false;
     m_hFile = mmioOpen(m_path, MMIO_READ);
     if (m_hFile == nullptr) {
         m_mode = SF_NONE;
@@ -147,12 +143,10 @@ bool CSoundFile::OpenForReading()
     // skipped by the ascend. A file that holds less of the record than its chunk claims fails.
     const auto want = static_cast<std::int32_t>(std::min<std::uint32_t>(m_subChunk.cksize, kFormatRecordBytes));
     unsigned char record[kFormatRecordBytes] = {};
-    if (mmioRead(m_hFile, record, want) != want)
-        return FailReading("Error reading PCM wave format record");
+    if (mmioRead(m_hFile, record, want) != want) return FailReading("Error reading PCM wave format record");
     decodeFormat(record, want, m_format);
 
-    if (mmioAscend(m_hFile, &m_subChunk, 0) != 0)
-        return FailReading("Error ascending in File");
+    if (mmioAscend(m_hFile, &m_subChunk, 0) != 0) return FailReading("Error ascending in File");
 
     m_subChunk.ckid = kData;
     if (mmioDescend(m_hFile, &m_subChunk, &m_riffChunk, MMIO_FINDCHUNK) != 0)
@@ -162,17 +156,14 @@ bool CSoundFile::OpenForReading()
 
 bool CSoundFile::Write(CBuffer* buffer)
 {
-    if (m_mode != SF_WRITE || m_hFile == nullptr || buffer == nullptr || buffer->m_length < 0)
-        return false;
-    if (buffer->m_data == nullptr)
-        return buffer->m_length == 0;
+    if (m_mode != SF_WRITE || m_hFile == nullptr || buffer == nullptr || buffer->m_length < 0) return false;
+    if (buffer->m_data == nullptr) return buffer->m_length == 0;
     return mmioWrite(m_hFile, buffer->m_data, buffer->m_length) == buffer->m_length;
 }
 
 bool CSoundFile::Read(CBuffer* buffer)
 {
-    if (m_mode != SF_READ || m_hFile == nullptr || buffer == nullptr)
-        return false;
+    if (m_mode != SF_READ || m_hFile == nullptr || buffer == nullptr) return false;
     if (buffer->m_data == nullptr || buffer->m_length <= 0) {
         buffer->m_length = 0;
         return false;
@@ -194,8 +185,7 @@ CBuffer* CSoundFile::Read()
 
 bool CSoundFile::Close()
 {
-    if (m_hFile == nullptr)
-        return true;
+    if (m_hFile == nullptr) return true;
     bool ok = true;
     if (m_mode == SF_WRITE) {
         ok = mmioAscend(m_hFile, &m_subChunk, 0) == 0;

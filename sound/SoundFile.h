@@ -19,7 +19,7 @@
 
 class CSoundFile : public CSoundBase {
 public:
-    static constexpr std::int32_t SF_NONE = 0;   // opening or creating failed
+    static constexpr std::int32_t SF_NONE = 0;  // opening or creating failed
     static constexpr std::int32_t SF_READ = 1;
     static constexpr std::int32_t SF_WRITE = 2;
 

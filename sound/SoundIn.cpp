@@ -23,7 +23,7 @@ const ThreadMessageEntry<CSoundIn> kMessageMap[] = {
     {MM_WIM_DATA, &CSoundIn::OnWIM_DATA},
 };
 
-} // namespace
+}  // namespace
 
 CSoundIn::CSoundIn()
 {
@@ -32,14 +32,11 @@ CSoundIn::CSoundIn()
 
 CSoundIn::~CSoundIn()
 {
-    if (m_recording.load())
-        Stop();
-    if (!WaitUntilDrained(kDrainLimitMs))
-        trace("CSoundIn: %d buffers did not come back\n", QueuedBuffers());
+    if (m_recording.load()) Stop();
+    if (!WaitUntilDrained(kDrainLimitMs)) trace("CSoundIn: %d buffers did not come back\n", QueuedBuffers());
     {
         std::lock_guard lock(m_deviceLock);
-        if (m_hWaveIn != nullptr && waveInClose(m_hWaveIn) == MMSYSERR_NOERROR)
-            m_hWaveIn = nullptr;
+        if (m_hWaveIn != nullptr && waveInClose(m_hWaveIn) == MMSYSERR_NOERROR) m_hWaveIn = nullptr;
     }
     quitAndJoin();
 }
@@ -75,18 +72,15 @@ bool CSoundIn::WaitUntilDrained(int timeoutMs) const
 
 bool CSoundIn::Start(const WAVEFORMATEX* format)
 {
-    if (m_recording.load() || m_callback == nullptr || m_owner == nullptr)
-        return false;
+    if (m_recording.load() || m_callback == nullptr || m_owner == nullptr) return false;
     // The device's notices go to this object's thread: it must have recorded its identifier.
     const platform::thread::ThreadId thread = waitUntilRunning();
-    if (thread == 0)
-        return false;
+    if (thread == 0) return false;
 
     std::lock_guard lock(m_deviceLock);
     if (m_hWaveIn != nullptr || m_queuedBuffers > 0)
         return false;  // the previous recording's buffers are still coming back
-    if (format != nullptr)
-        m_format = *format;
+    if (format != nullptr) m_format = *format;
 
     WaveInNotify notify;
     notify.mode = CALLBACK_THREAD;
@@ -118,8 +112,7 @@ bool CSoundIn::Start(const WAVEFORMATEX* format)
 std::int32_t CSoundIn::AddInputBufferToQueue()
 {
     auto* header = new (std::nothrow) WAVEHDR{};
-    if (header == nullptr)
-        return 0;
+    if (header == nullptr) return 0;
     CBuffer block(BufferBytes(), false);  // the header takes the block over
     header->lpData = block.m_data;
     header->dwBufferLength = static_cast<std::uint32_t>(block.m_length);
@@ -170,8 +163,7 @@ void CSoundIn::OnWIM_DATA(std::uintptr_t device, std::intptr_t param)
             rc = waveInPrepareHeader(handle, header, kHeaderBytes);
             if (rc == MMSYSERR_NOERROR) {
                 rc = waveInAddBuffer(handle, header, kHeaderBytes);
-                if (rc == MMSYSERR_NOERROR)
-                    return;
+                if (rc == MMSYSERR_NOERROR) return;
                 waveInUnprepareHeader(handle, header, kHeaderBytes);
             }
             ReportWaveInError(rc, "in OnWIM_DATA()");
@@ -185,15 +177,13 @@ void CSoundIn::RetireBuffer(WAVEHDR* header)
     delete[] header->lpData;
     delete header;
     std::lock_guard lock(m_deviceLock);
-    if (--m_queuedBuffers == 0)
-        m_drained.notify_all();
+    if (--m_queuedBuffers == 0) m_drained.notify_all();
     CloseIfDrained();
 }
 
 void CSoundIn::CloseIfDrained()
 {
-    if (!m_closeWhenDrained || m_queuedBuffers > 0 || m_hWaveIn == nullptr)
-        return;
+    if (!m_closeWhenDrained || m_queuedBuffers > 0 || m_hWaveIn == nullptr) return;
     const MMRESULT rc = waveInClose(m_hWaveIn);
     if (rc != MMSYSERR_NOERROR) {
         ReportWaveInError(rc, "in Stop()");
@@ -207,8 +197,7 @@ void CSoundIn::Stop()
 {
     {
         std::lock_guard lock(m_deviceLock);
-        if (!m_recording.load())
-            return;
+        if (!m_recording.load()) return;
         const MMRESULT rc = waveInReset(m_hWaveIn);
         if (rc != MMSYSERR_NOERROR) {
             ReportWaveInError(rc, "in Stop()");
@@ -224,12 +213,10 @@ void CSoundIn::Stop()
         }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kStopWaitMs));
-    if (!WaitUntilDrained(kDrainLimitMs))
-        trace("CSoundIn::Stop: %d buffers did not come back\n", QueuedBuffers());
+    if (!WaitUntilDrained(kDrainLimitMs)) trace("CSoundIn::Stop: %d buffers did not come back\n", QueuedBuffers());
 
     std::lock_guard lock(m_deviceLock);
-    if (m_hWaveIn == nullptr)
-        return;
+    if (m_hWaveIn == nullptr) return;
     const MMRESULT rc = waveInClose(m_hWaveIn);
     if (rc != MMSYSERR_NOERROR) {
         ReportWaveInError(rc, "in Stop()");

@@ -74,11 +74,11 @@ private:
     void CloseIfDrained();
 
     std::atomic<bool> m_recording{false};
-    platform::mm::HWAVEIN m_hWaveIn = nullptr;        // guarded by m_deviceLock
-    std::int32_t m_queuedBuffers = 0;                // guarded by m_deviceLock
+    platform::mm::HWAVEIN m_hWaveIn = nullptr;  // guarded by m_deviceLock
+    std::int32_t m_queuedBuffers = 0;           // guarded by m_deviceLock
     std::atomic<platform::thread::ThreadId> m_threadId{0};
 
     mutable std::mutex m_deviceLock;
-    mutable std::condition_variable m_drained;       // with m_deviceLock: m_queuedBuffers hit 0
-    bool m_closeWhenDrained = false;                 // guarded by m_deviceLock
+    mutable std::condition_variable m_drained;  // with m_deviceLock: m_queuedBuffers hit 0
+    bool m_closeWhenDrained = false;            // guarded by m_deviceLock
 };

@@ -22,7 +22,7 @@ const ThreadMessageEntry<CSoundOut> kMessageMap[] = {
     {MM_WOM_DONE, &CSoundOut::OnWOM_DONE},
 };
 
-} // namespace
+}  // namespace
 
 CSoundOut::CSoundOut()
 {
@@ -32,8 +32,7 @@ CSoundOut::CSoundOut()
 CSoundOut::~CSoundOut()
 {
     Stop();
-    if (!WaitUntilIdle(kDrainLimitMs))
-        trace("CSoundOut: %d buffers did not come back\n", QueuedBuffers());
+    if (!WaitUntilIdle(kDrainLimitMs)) trace("CSoundOut: %d buffers did not come back\n", QueuedBuffers());
     quitAndJoin();
 }
 
@@ -69,17 +68,14 @@ bool CSoundOut::WaitUntilIdle(int timeoutMs) const
 
 bool CSoundOut::Start(const WAVEFORMATEX* format)
 {
-    if (m_playing.load() || m_callback == nullptr || m_owner == nullptr)
-        return false;
+    if (m_playing.load() || m_callback == nullptr || m_owner == nullptr) return false;
     const platform::thread::ThreadId thread = waitUntilRunning();
-    if (thread == 0)
-        return false;
+    if (thread == 0) return false;
     {
         std::lock_guard lock(m_deviceLock);
         if (m_queuedBuffers > 0 || m_hWaveOut != nullptr)
             return false;  // the previous playback's buffers are still coming back
-        if (format != nullptr)
-            m_format = *format;
+        if (format != nullptr) m_format = *format;
         WaveOutNotify notify;
         notify.mode = CALLBACK_THREAD;
         notify.thread = thread;
@@ -163,8 +159,7 @@ void CSoundOut::OnWOM_DONE(std::uintptr_t device, std::intptr_t param)
             AddOutputBufferToQueue(&buffer);
             trace("WOM_DONE : refill buffer\n");
             delete header;
-            if (m_queuedBuffers == before)
-                EndIfNothingQueued();  // the block was released: it cannot be queued
+            if (m_queuedBuffers == before) EndIfNothingQueued();  // the block was released: it cannot be queued
             return;
         }
         if (buffer.m_length <= 0 && m_playing.load()) {
@@ -194,8 +189,7 @@ void CSoundOut::EndIfNothingQueued()
 
 void CSoundOut::CloseIfDone()
 {
-    if (m_queuedBuffers > 0 || m_playing.load() || m_starting || m_hWaveOut == nullptr)
-        return;
+    if (m_queuedBuffers > 0 || m_playing.load() || m_starting || m_hWaveOut == nullptr) return;
     const MMRESULT rc = waveOutClose(m_hWaveOut);
     if (rc != MMSYSERR_NOERROR)
         ReportWaveOutError(rc, "in stop()");
@@ -209,13 +203,11 @@ void CSoundOut::Stop()
 {
     std::lock_guard lock(m_deviceLock);
     const bool draining = m_hWaveOut != nullptr && m_queuedBuffers > 0;
-    if (!m_playing.load() && !draining)
-        return;
+    if (!m_playing.load() && !draining) return;
     // Cleared before the reset, so that no buffer the reset gives back is filled again.
     m_playing = false;
     const MMRESULT rc = waveOutReset(m_hWaveOut);
-    if (rc != MMSYSERR_NOERROR)
-        ReportWaveOutError(rc, "in stop()");
+    if (rc != MMSYSERR_NOERROR) ReportWaveOutError(rc, "in stop()");
     trace("waveOutReset()\n");
 }
 

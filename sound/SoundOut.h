@@ -80,12 +80,12 @@ private:
     void EndIfNothingQueued();
 
     std::atomic<bool> m_playing{false};
-    platform::mm::HWAVEOUT m_hWaveOut = nullptr;      // guarded by m_deviceLock
+    platform::mm::HWAVEOUT m_hWaveOut = nullptr;  // guarded by m_deviceLock
     std::atomic<platform::thread::ThreadId> m_threadId{0};
-    std::int32_t m_queuedBuffers = 0;                // guarded by m_deviceLock
+    std::int32_t m_queuedBuffers = 0;  // guarded by m_deviceLock
 
     mutable std::mutex m_deviceLock;
-    mutable std::condition_variable m_idle;          // with m_deviceLock: the device closed
-    bool m_starting = false;                         // guarded: Start is still queueing
-    std::condition_variable m_startDone;             // with m_deviceLock: m_starting went false
+    mutable std::condition_variable m_idle;  // with m_deviceLock: the device closed
+    bool m_starting = false;                 // guarded: Start is still queueing
+    std::condition_variable m_startDone;     // with m_deviceLock: m_starting went false
 };

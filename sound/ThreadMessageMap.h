@@ -15,8 +15,7 @@ struct ThreadMessageEntry {
 
 // Runs the handler of the first entry for `m`; false when no entry matches.
 template <class T, std::size_t N>
-bool DispatchThreadMessage(T& self, const ThreadMessageEntry<T> (&table)[N],
-                           const platform::thread::ThreadMessage& m)
+bool DispatchThreadMessage(T& self, const ThreadMessageEntry<T> (&table)[N], const platform::thread::ThreadMessage& m)
 {
     for (const ThreadMessageEntry<T>& e : table) {
         if (e.message == m.message) {

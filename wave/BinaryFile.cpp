@@ -8,7 +8,8 @@
 
 using platform::mm::FileError;
 
-CBinaryFile::CBinaryFile(const std::string& path, Mode mode) : m_path(path), m_mode(mode) {
+CBinaryFile::CBinaryFile(const std::string& path, Mode mode) : m_path(path), m_mode(mode)
+{
     if (path.empty()) throw FileError(FileError::Cause::bad_path, path);
     // A folder opens for reading with the C library but cannot be read: refuse it as the
     // desktop does, as a path to which access is denied.
@@ -19,11 +20,13 @@ CBinaryFile::CBinaryFile(const std::string& path, Mode mode) : m_path(path), m_m
     if (!m_file) Fail(errno);
 }
 
-CBinaryFile::~CBinaryFile() {
+CBinaryFile::~CBinaryFile()
+{
     if (m_file) std::fclose(m_file);
 }
 
-std::uint64_t CBinaryFile::GetLength() {
+std::uint64_t CBinaryFile::GetLength()
+{
     RequireOpen();
     errno = 0;
     const long here = std::ftell(m_file);
@@ -33,7 +36,8 @@ std::uint64_t CBinaryFile::GetLength() {
     return static_cast<std::uint64_t>(end);
 }
 
-void CBinaryFile::Read(void* data, std::size_t bytes) {
+void CBinaryFile::Read(void* data, std::size_t bytes)
+{
     RequireOpen();
     if (bytes == 0) return;
     errno = 0;
@@ -42,14 +46,16 @@ void CBinaryFile::Read(void* data, std::size_t bytes) {
     throw FileError(FileError::Cause::end_of_file, m_path);
 }
 
-void CBinaryFile::Write(const void* data, std::size_t bytes) {
+void CBinaryFile::Write(const void* data, std::size_t bytes)
+{
     RequireOpen();
     if (bytes == 0) return;
     errno = 0;
     if (std::fwrite(data, 1, bytes, m_file) != bytes) Fail(errno);
 }
 
-void CBinaryFile::Close() {
+void CBinaryFile::Close()
+{
     if (!m_file) return;
     std::FILE* file = m_file;
     m_file = nullptr;
@@ -57,10 +63,12 @@ void CBinaryFile::Close() {
     if (std::fclose(file) != 0) Fail(errno);
 }
 
-void CBinaryFile::RequireOpen() const {
+void CBinaryFile::RequireOpen() const
+{
     if (!m_file) throw FileError(FileError::Cause::generic, m_path, "the file is closed");
 }
 
-void CBinaryFile::Fail(int errnum) const {
+void CBinaryFile::Fail(int errnum) const
+{
     throw errnum != 0 ? FileError::fromErrno(errnum, m_path) : FileError(FileError::Cause::generic, m_path);
 }

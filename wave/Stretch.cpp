@@ -11,8 +11,7 @@ namespace {
 // H and L of a factor, or false when its frames do not fit the layout.
 bool FrameSteps(float factor, int& hop, int& halfWidth)
 {
-    if (!std::isfinite(factor) || factor < kStretchMinFactor || factor > kStretchMaxFactor)
-        return false;
+    if (!std::isfinite(factor) || factor < kStretchMinFactor || factor > kStretchMaxFactor) return false;
     hop = int(float(kStretchFrameStep) * factor);
     halfWidth = int(float(kStretchFrameStep) * factor / 2.0f);
     // The shortest cross-fade, at the largest offset after the smallest: D = 2049 − H − 2L.
@@ -23,10 +22,8 @@ bool FrameSteps(float factor, int& hop, int& halfWidth)
 // start / length; outside, the mended values described at StretchPcm16.
 double ReachedFraction(float stretchStart, int lengthSec)
 {
-    if (!(stretchStart > 0.0f))
-        return 0.0;
-    if (lengthSec <= 0 || double(stretchStart) >= double(lengthSec))
-        return 1.0;
+    if (!(stretchStart > 0.0f)) return 0.0;
+    if (lengthSec <= 0 || double(stretchStart) >= double(lengthSec)) return 1.0;
     return double(stretchStart) / double(lengthSec);
 }
 
@@ -46,8 +43,7 @@ void RunFrames(const StretchLayout& layout, const std::vector<std::int16_t>& inp
         const int span = k == 0 ? L : b;
 
         kernel.Correlate(&input[std::size_t(I)], &output[std::size_t(O - 1)], sums.data());
-        if (options.alignment == StretchAlignment::Matched)
-            std::reverse(sums.begin(), sums.end());
+        if (options.alignment == StretchAlignment::Matched) std::reverse(sums.begin(), sums.end());
         // The first strictly larger sum wins; a frame where no sum is above 0 keeps b.
         float cmax = 0.0f;
         for (int s = 0; s < 2 * L - 1; ++s) {
@@ -82,7 +78,7 @@ void RunFrames(const StretchLayout& layout, const std::vector<std::int16_t>& inp
     }
 }
 
-} // namespace
+}  // namespace
 
 StretchResult StretchPcm16(std::span<const std::int16_t> input, float factor, float stretchStart, int lengthSec,
                            const StretchOptions& options)
@@ -105,8 +101,7 @@ StretchResult StretchPcm16(std::span<const std::int16_t> input, float factor, fl
     const double p = ReachedFraction(stretchStart, lengthSec);
     layout.startFraction = p;
     layout.firstFrame = std::int64_t(p * double(layout.frames));
-    if (layout.firstFrame != 0)
-        layout.firstFrame -= 1;
+    if (layout.firstFrame != 0) layout.firstFrame -= 1;
     const double scaled = double(N) * double(factor);
     layout.count = std::int64_t(scaled * (1.0 - p));
     layout.skip = std::int64_t(scaled - double(layout.count));

@@ -48,16 +48,16 @@ inline constexpr float kStretchMaxFactor = 4.0f;
 
 // The derived quantities of one run; integers are sample counts or indexes.
 struct StretchLayout {
-    std::int64_t inputSamples = 0;    // N
-    int hop = 0;                      // H: output step of the frames, 256 × factor truncated
-    int halfWidth = 0;                // L: half the search width, 256 × factor / 2 truncated
-    std::int64_t frames = 0;          // F = N / 256 + 1
-    std::int64_t inputBuffer = 0;     // samples of the zero-padded input: F × 256 + 2048
-    std::int64_t outputBuffer = 0;    // samples of the output the frames reach (0 when none ran)
-    double startFraction = 0.0;       // reached point as a fraction of the length, 0 … 1
-    std::int64_t firstFrame = 0;      // k0
-    std::int64_t count = 0;           // M: output samples written
-    std::int64_t skip = 0;            // index of the first output sample written
+    std::int64_t inputSamples = 0;  // N
+    int hop = 0;                    // H: output step of the frames, 256 × factor truncated
+    int halfWidth = 0;              // L: half the search width, 256 × factor / 2 truncated
+    std::int64_t frames = 0;        // F = N / 256 + 1
+    std::int64_t inputBuffer = 0;   // samples of the zero-padded input: F × 256 + 2048
+    std::int64_t outputBuffer = 0;  // samples of the output the frames reach (0 when none ran)
+    double startFraction = 0.0;     // reached point as a fraction of the length, 0 … 1
+    std::int64_t firstFrame = 0;    // k0
+    std::int64_t count = 0;         // M: output samples written
+    std::int64_t skip = 0;          // index of the first output sample written
 };
 
 struct StretchResult {
@@ -68,16 +68,16 @@ struct StretchResult {
 
 // What one frame did, for tests and diagnostics. The spans are valid during the call only.
 struct StretchFrameTrace {
-    std::int64_t frame = 0;            // k
-    std::int64_t inputStart = 0;       // I = (k + 1) × 256
-    std::int64_t nominal = 0;          // O = (k + 1) × H
-    int span = 0;                      // the previous offset (L for frame 0)
-    int offset = 0;                    // b: the best shift, 0 … 2L − 2
-    std::int64_t windowStart = 0;      // P = O − L + b
-    int fadeDivisor = 0;               // D
-    int fadeLength = 0;                // samples cross-faded; the other 2048 − fadeLength are copied
-    std::span<const float> sums;       // the correlation the offset was chosen from, by offset:
-                                       // the kernel's sums (Classic) or the same sums reversed (Matched)
+    std::int64_t frame = 0;                // k
+    std::int64_t inputStart = 0;           // I = (k + 1) × 256
+    std::int64_t nominal = 0;              // O = (k + 1) × H
+    int span = 0;                          // the previous offset (L for frame 0)
+    int offset = 0;                        // b: the best shift, 0 … 2L − 2
+    std::int64_t windowStart = 0;          // P = O − L + b
+    int fadeDivisor = 0;                   // D
+    int fadeLength = 0;                    // samples cross-faded; the other 2048 − fadeLength are copied
+    std::span<const float> sums;           // the correlation the offset was chosen from, by offset:
+                                           // the kernel's sums (Classic) or the same sums reversed (Matched)
     std::span<const std::int16_t> output;  // the whole output as this frame left it
 };
 
@@ -103,11 +103,10 @@ struct StretchOptions {
 // of the output from that point on.
 //
 // Within the player's assumptions (lengthSec ≥ 1, 0 ≤ stretchStart ≤ lengthSec) and with the
-// Classic alignment the result is the one the player has always written. Outside them the reached point is mended instead of dividing
-// by zero or writing a negative count: a start that is negative or not a number counts as the
-// start of the sound; a start past the length, or any positive start of a sound shorter than one
-// second (lengthSec ≤ 0), is past the end (NothingLeft). A sound shorter than one second is thus
-// re-timed whole from its start.
+// Classic alignment the result is the one the player has always written. Outside them the reached point is mended
+// instead of dividing by zero or writing a negative count: a start that is negative or not a number counts as the start
+// of the sound; a start past the length, or any positive start of a sound shorter than one second (lengthSec ≤ 0), is
+// past the end (NothingLeft). A sound shorter than one second is thus re-timed whole from its start.
 //
 // The player's output buffer held 102,400,000 samples, which the frames of inputs above about
 // 77 million samples (factor 1.33; 128 million for 0.8) would overrun. Here the output is sized to
@@ -117,4 +116,3 @@ struct StretchOptions {
 // Runs on the caller's thread. Memory besides the input: about (2 + 4 × factor) × N bytes.
 StretchResult StretchPcm16(std::span<const std::int16_t> input, float factor, float stretchStart, int lengthSec,
                            const StretchOptions& options = {});
-

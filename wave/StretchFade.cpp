@@ -5,8 +5,7 @@
 std::vector<float> StretchFadeWeights(int divisor)
 {
     std::vector<float> weights;
-    if (divisor < 1)
-        return weights;
+    if (divisor < 1) return weights;
     const double step = 1.0 / double(divisor);
     float w = 0.0f;
     while (w <= 1.0f && weights.size() < std::size_t(kStretchWindow)) {
@@ -18,13 +17,10 @@ std::vector<float> StretchFadeWeights(int divisor)
 
 std::span<const float> CStretchFadeTable::Weights(int divisor)
 {
-    if (divisor < 1)
-        return {};
-    if (std::size_t(divisor) >= m_weights.size())
-        m_weights.resize(std::size_t(divisor) + 1);
+    if (divisor < 1) return {};
+    if (std::size_t(divisor) >= m_weights.size()) m_weights.resize(std::size_t(divisor) + 1);
     std::vector<float>& weights = m_weights[std::size_t(divisor)];
-    if (weights.empty())
-        weights = StretchFadeWeights(divisor);
+    if (weights.empty()) weights = StretchFadeWeights(divisor);
     return weights;
 }
 
@@ -39,8 +35,7 @@ void StretchCrossFade(std::int16_t* output, const std::int16_t* input, std::span
         const double sum = double(u) + double(t);
         const float v = float(sum);
         int r = int(sum);  // toward zero
-        if (double(v) - double(r) >= 0.5)
-            ++r;
+        if (double(v) - double(r) >= 0.5) ++r;
         output[c] = std::int16_t(r);
     }
 }

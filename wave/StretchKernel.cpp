@@ -12,23 +12,18 @@ void CStretchKernel::CrossFade(std::int16_t* output, const std::int16_t* input, 
 
 bool StretchKernelAvailable(StretchKernelKind kind)
 {
-    if (kind == StretchKernelKind::Avx2)
-        return MakeStretchKernelAvx2(1) != nullptr;
+    if (kind == StretchKernelKind::Avx2) return MakeStretchKernelAvx2(1) != nullptr;
     return true;
 }
 
 std::unique_ptr<CStretchKernel> MakeStretchKernel(StretchKernelKind kind, int halfWidth)
 {
     switch (kind) {
-    case StretchKernelKind::Reference:
-        return MakeStretchKernelReference(halfWidth);
-    case StretchKernelKind::Portable:
-        return MakeStretchKernelPortable(halfWidth);
-    case StretchKernelKind::Avx2:
-        return MakeStretchKernelAvx2(halfWidth);
+    case StretchKernelKind::Reference: return MakeStretchKernelReference(halfWidth);
+    case StretchKernelKind::Portable: return MakeStretchKernelPortable(halfWidth);
+    case StretchKernelKind::Avx2: return MakeStretchKernelAvx2(halfWidth);
     case StretchKernelKind::Fast:
-        if (auto kernel = MakeStretchKernelAvx2(halfWidth))
-            return kernel;
+        if (auto kernel = MakeStretchKernelAvx2(halfWidth)) return kernel;
         return MakeStretchKernelPortable(halfWidth);
     }
     return nullptr;

@@ -13,8 +13,8 @@
 // The cross-fade runs four samples per register as well; its steps are independent, so there it
 // is only the width that counts.
 
-#include "wave/StretchKernel.h"
 #include "wave/StretchFade.h"
+#include "wave/StretchKernel.h"
 #include "wave/StretchKernelLanes.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -84,14 +84,16 @@ private:
     // exact in double and rounded to single, their sum in double is truncated toward zero, and
     // raised by one where its single-precision value lies half a step or more above that.
     __attribute__((target("avx2,fma"))) static void FadeVectors(std::int16_t* output, const std::int16_t* input,
-                                                              const float* weights, std::size_t n)
+                                                                const float* weights, std::size_t n)
     {
         const __m256d one = _mm256_set1_pd(1.0);
         const __m256d half = _mm256_set1_pd(0.5);
         for (std::size_t c = 0; c < n; c += 4) {
             const __m256d w = _mm256_cvtps_pd(_mm_loadu_ps(weights + c));
-            const __m256d x = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(output + c))));
-            const __m256d y = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(input + c))));
+            const __m256d x =
+                _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(output + c))));
+            const __m256d y =
+                _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(input + c))));
             const __m256d u = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(x, _mm256_sub_pd(one, w))));
             const __m256d t = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(y, w)));
             const __m256d sum = _mm256_add_pd(u, t);
@@ -107,12 +109,11 @@ private:
     CStretchLanes m_lanes;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<CStretchKernel> MakeStretchKernelAvx2(int halfWidth)
 {
-    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
-        return nullptr;
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return nullptr;
     return std::make_unique<CStretchKernelAvx2>(halfWidth);
 }
 

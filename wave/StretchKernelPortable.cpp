@@ -42,7 +42,7 @@ private:
     CStretchLanes m_lanes;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<CStretchKernel> MakeStretchKernelPortable(int halfWidth)
 {

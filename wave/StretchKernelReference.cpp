@@ -41,7 +41,7 @@ private:
     std::vector<std::int16_t> m_segment;    // S
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<CStretchKernel> MakeStretchKernelReference(int halfWidth)
 {

@@ -17,28 +17,35 @@ namespace {
 constexpr int kRawSampleBytes = 2;
 constexpr std::uint32_t kRawAvgBytesPerSec = 16000;
 
-void Put16(std::uint8_t* at, std::uint16_t v) {
+void Put16(std::uint8_t* at, std::uint16_t v)
+{
     at[0] = static_cast<std::uint8_t>(v);
     at[1] = static_cast<std::uint8_t>(v >> 8);
 }
-void Put32(std::uint8_t* at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+void Put32(std::uint8_t* at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-void PutText(std::uint8_t* at, const char* text) {
+void PutText(std::uint8_t* at, const char* text)
+{
     std::memcpy(at, text, std::strlen(text));
 }
 
-} // namespace
+}  // namespace
 
-CWave::CWave() {
+CWave::CWave()
+{
     m_format.wFormatTag = WAVE_FORMAT_PCM;
 }
 
-CWave::CWave(const CWave& other) : CWave() {
+CWave::CWave(const CWave& other) : CWave()
+{
     *this = other;
 }
 
-CWave& CWave::operator=(const CWave& other) {
+CWave& CWave::operator=(const CWave& other)
+{
     if (this == &other) return *this;
     // Build the new block first: a failed allocation leaves this wave as it was.
     CWaveBuffer samples;
@@ -53,7 +60,8 @@ CWave& CWave::operator=(const CWave& other) {
 
 CWave::~CWave() = default;
 
-void CWave::Serialize(CWaveArchive& archive) {
+void CWave::Serialize(CWaveArchive& archive)
+{
     if (archive.IsLoading()) {
         ReadRaw(archive.GetFile());
     } else {
@@ -61,20 +69,23 @@ void CWave::Serialize(CWaveArchive& archive) {
     }
 }
 
-void CWave::Load(const std::string& path) {
+void CWave::Load(const std::string& path)
+{
     CBinaryFile file(path, CBinaryFile::Mode::read);
     ReadRaw(file);
     file.Close();
 }
 
-void CWave::Save(const std::string& path) const {
+void CWave::Save(const std::string& path) const
+{
     if (GetNumSamples() == 0) throw std::invalid_argument("CWave::Save: the wave holds no samples");
     CBinaryFile file(path, CBinaryFile::Mode::create);
     WriteRiff(file);
     file.Close();
 }
 
-void CWave::ReadRaw(CBinaryFile& file) {
+void CWave::ReadRaw(CBinaryFile& file)
+{
     WAVEFORMATEX format;
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = static_cast<std::uint16_t>(m_numChannels);
@@ -95,7 +106,8 @@ void CWave::ReadRaw(CBinaryFile& file) {
     m_buffer = std::move(samples);
 }
 
-void CWave::WriteRiff(CBinaryFile& file) const {
+void CWave::WriteRiff(CBinaryFile& file) const
+{
     if (GetNumSamples() == 0) throw std::invalid_argument("CWave::WriteRiff: the wave holds no samples");
     const std::uint64_t dataBytes = std::uint64_t{GetNumSamples()} * m_format.nBlockAlign;
     if (dataBytes > m_buffer.GetNumBytes())
@@ -120,7 +132,8 @@ void CWave::WriteRiff(CBinaryFile& file) const {
     file.Write(GetData(), d);
 }
 
-void CWave::SetFormat(std::uint16_t channels, std::uint32_t samplesPerSec, std::uint16_t bitsPerSample) {
+void CWave::SetFormat(std::uint16_t channels, std::uint32_t samplesPerSec, std::uint16_t bitsPerSample)
+{
     m_format.wFormatTag = WAVE_FORMAT_PCM;
     m_format.nChannels = channels;
     m_format.nSamplesPerSec = samplesPerSec;
@@ -135,7 +148,8 @@ void CWave::SetFormat(std::uint16_t channels, std::uint32_t samplesPerSec, std::
     }
 }
 
-void CWave::SetData(std::uint8_t* samples, std::uint32_t count, bool copy) {
+void CWave::SetData(std::uint8_t* samples, std::uint32_t count, bool copy)
+{
     if (!samples) throw std::invalid_argument("CWave::SetData: the samples are null");
     if (count == 0) throw std::invalid_argument("CWave::SetData: the count is 0");
     if (m_format.nBlockAlign == 0) throw std::invalid_argument("CWave::SetData: the format's block alignment is 0");
@@ -146,7 +160,8 @@ void CWave::SetData(std::uint8_t* samples, std::uint32_t count, bool copy) {
     }
 }
 
-std::uint32_t CWave::GetNumBytes() const {
+std::uint32_t CWave::GetNumBytes() const
+{
     const std::uint64_t bytes = std::uint64_t{GetNumSamples()} * m_format.nBlockAlign;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, CWaveBuffer::kMaxBytes));
 }

@@ -8,12 +8,14 @@
 
 namespace {
 
-void RequireSampleSize(const char* operation, int sampleSize) {
+void RequireSampleSize(const char* operation, int sampleSize)
+{
     if (sampleSize <= 0)
         throw std::invalid_argument(std::string("CWaveBuffer::") + operation + ": the sample size must be above 0");
 }
 
-std::size_t BlockBytes(const char* operation, std::uint32_t count, int sampleSize) {
+std::size_t BlockBytes(const char* operation, std::uint32_t count, int sampleSize)
+{
     const std::uint64_t bytes = std::uint64_t{count} * static_cast<std::uint64_t>(sampleSize);
     if (bytes > CWaveBuffer::kMaxBytes)
         throw std::length_error(std::string("CWaveBuffer::") + operation + ": a block of " + std::to_string(bytes) +
@@ -21,18 +23,21 @@ std::size_t BlockBytes(const char* operation, std::uint32_t count, int sampleSiz
     return static_cast<std::size_t>(bytes);
 }
 
-} // namespace
+}  // namespace
 
-CWaveBuffer::~CWaveBuffer() {
+CWaveBuffer::~CWaveBuffer()
+{
     Free();
 }
 
 CWaveBuffer::CWaveBuffer(CWaveBuffer&& other) noexcept
-    : m_sampleSize(std::exchange(other.m_sampleSize, 0)),
-      m_data(std::move(other.m_data)),
-      m_numSamples(std::exchange(other.m_numSamples, 0)) {}
+    : m_sampleSize(std::exchange(other.m_sampleSize, 0)), m_data(std::move(other.m_data)),
+      m_numSamples(std::exchange(other.m_numSamples, 0))
+{
+}
 
-CWaveBuffer& CWaveBuffer::operator=(CWaveBuffer&& other) noexcept {
+CWaveBuffer& CWaveBuffer::operator=(CWaveBuffer&& other) noexcept
+{
     if (this != &other) {
         m_sampleSize = std::exchange(other.m_sampleSize, 0);
         m_data = std::move(other.m_data);
@@ -41,7 +46,8 @@ CWaveBuffer& CWaveBuffer::operator=(CWaveBuffer&& other) noexcept {
     return *this;
 }
 
-void CWaveBuffer::Allocate(std::uint32_t count, int sampleSize) {
+void CWaveBuffer::Allocate(std::uint32_t count, int sampleSize)
+{
     RequireSampleSize("Allocate", sampleSize);
     // new[] of 0 bytes still gives a block, as a count of 0 should.
     std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[BlockBytes("Allocate", count, sampleSize)]);
@@ -50,7 +56,8 @@ void CWaveBuffer::Allocate(std::uint32_t count, int sampleSize) {
     m_sampleSize = sampleSize;
 }
 
-void CWaveBuffer::Attach(std::uint8_t* block, std::uint32_t count, int sampleSize) {
+void CWaveBuffer::Attach(std::uint8_t* block, std::uint32_t count, int sampleSize)
+{
     RequireSampleSize("Attach", sampleSize);
     BlockBytes("Attach", count, sampleSize);
     if (!block && count > 0) throw std::invalid_argument("CWaveBuffer::Attach: a null block cannot hold samples");
@@ -59,7 +66,8 @@ void CWaveBuffer::Attach(std::uint8_t* block, std::uint32_t count, int sampleSiz
     m_sampleSize = sampleSize;
 }
 
-void CWaveBuffer::Copy(const void* source, std::uint32_t count, int sampleSize) {
+void CWaveBuffer::Copy(const void* source, std::uint32_t count, int sampleSize)
+{
     RequireSampleSize("Copy", sampleSize);
     const std::uint32_t n = m_data ? std::min(m_numSamples, count) : count;
     const std::uint64_t bytes = std::uint64_t{n} * static_cast<std::uint64_t>(sampleSize);
@@ -72,7 +80,8 @@ void CWaveBuffer::Copy(const void* source, std::uint32_t count, int sampleSize) 
     std::memcpy(m_data.get(), source, static_cast<std::size_t>(std::min<std::uint64_t>(bytes, held)));
 }
 
-void CWaveBuffer::Free() {
+void CWaveBuffer::Free()
+{
     m_numSamples = 0;
     m_data.reset();
 }

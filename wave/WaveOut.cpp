@@ -13,31 +13,37 @@ constexpr std::uint32_t kHeaderSize = sizeof(WAVEHDR);
 // dwFlags is written by the service's threads too, dwUser read by the notice thread before it
 // takes the player's lock: both go through atomic references.
 // (atomic_ref needs a non-const object even to load; a load writes nothing.)
-std::uint32_t FlagsOf(const WAVEHDR& h) {
+std::uint32_t FlagsOf(const WAVEHDR& h)
+{
     return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(h.dwFlags)).load(std::memory_order_acquire);
 }
-void SetFlags(WAVEHDR& h, std::uint32_t flags) {
+void SetFlags(WAVEHDR& h, std::uint32_t flags)
+{
     std::atomic_ref<std::uint32_t>(h.dwFlags).store(flags, std::memory_order_release);
 }
-std::uintptr_t UserOf(const WAVEHDR& h) {
+std::uintptr_t UserOf(const WAVEHDR& h)
+{
     return std::atomic_ref<std::uintptr_t>(const_cast<std::uintptr_t&>(h.dwUser)).load(std::memory_order_acquire);
 }
-void SetUser(WAVEHDR& h, std::uintptr_t user) {
+void SetUser(WAVEHDR& h, std::uintptr_t user)
+{
     std::atomic_ref<std::uintptr_t>(h.dwUser).store(user, std::memory_order_release);
 }
 
 // Queued at the device, or back from it and not yet taken back.
-bool IsOutstanding(std::uint32_t flags) {
+bool IsOutstanding(std::uint32_t flags)
+{
     return (flags & (WHDR_INQUEUE | WHDR_DONE)) != 0;
 }
 
-} // namespace
+}  // namespace
 
 CWaveOut::CWaveOut() = default;
 
 CWaveOut::CWaveOut(const CWave& wave, const CWaveDevice& device) : m_playWave(wave), m_playDevice(device) {}
 
-CWaveOut::~CWaveOut() {
+CWaveOut::~CWaveOut()
+{
     if (Close() || !m_hWaveOut) return;
     // The reset (or the close) failed. The reset took every header back even if it then timed
     // out, so closing the handle may still work; without it the device stays open, but the
@@ -45,18 +51,21 @@ CWaveOut::~CWaveOut() {
     waveOutClose(m_hWaveOut);
 }
 
-void CWaveOut::SetWave(const CWave& wave) {
+void CWaveOut::SetWave(const CWave& wave)
+{
     std::lock_guard lock(m_mutex);
     // Even a failed reset has taken the headers from the device; their notices take them back.
     ResetLocked();
     m_playWave = wave;
 }
 
-void CWaveOut::SetDevice(const CWaveDevice& device) {
+void CWaveOut::SetDevice(const CWaveDevice& device)
+{
     m_playDevice = device;
 }
 
-bool CWaveOut::Open() {
+bool CWaveOut::Open()
+{
     // Replacing an open handle without closing it would leave its device open and its notices
     // pointing at this player.
     if (m_hWaveOut && !Close()) return false;
@@ -74,7 +83,8 @@ bool CWaveOut::Open() {
     return true;
 }
 
-bool CWaveOut::Play(int from, int to) {
+bool CWaveOut::Play(int from, int to)
+{
     std::lock_guard lock(m_mutex);
     if (!ResetLocked()) return false;
 
@@ -92,25 +102,29 @@ bool CWaveOut::Play(int from, int to) {
     return true;
 }
 
-bool CWaveOut::Pause() {
+bool CWaveOut::Pause()
+{
     if (!m_hWaveOut) return true;
     std::lock_guard lock(m_mutex);
     return !CheckErrorLocked(waveOutPause(m_hWaveOut));
 }
 
-bool CWaveOut::Restart() {
+bool CWaveOut::Restart()
+{
     if (!m_hWaveOut) return true;
     std::lock_guard lock(m_mutex);
     return !CheckErrorLocked(waveOutRestart(m_hWaveOut));
 }
 
-bool CWaveOut::Reset() {
+bool CWaveOut::Reset()
+{
     if (!m_hWaveOut) return true;
     std::lock_guard lock(m_mutex);
     return ResetLocked();
 }
 
-bool CWaveOut::Close() {
+bool CWaveOut::Close()
+{
     if (!m_hWaveOut) return true;
     {
         std::lock_guard lock(m_mutex);
@@ -124,19 +138,22 @@ bool CWaveOut::Close() {
     return true;
 }
 
-bool CWaveOut::IsPlaying() const {
+bool CWaveOut::IsPlaying() const
+{
     std::lock_guard lock(m_mutex);
     if (m_headerIndex < 0) return false;
     const std::uint32_t flags = FlagsOf(m_headers[m_headerIndex]);
     return flags != 0 && !(flags & WHDR_DONE);
 }
 
-bool CWaveOut::IsAtEnd() const {
+bool CWaveOut::IsAtEnd() const
+{
     std::lock_guard lock(m_mutex);
     return m_pos >= m_end;
 }
 
-std::int32_t CWaveOut::GetPosition() {
+std::int32_t CWaveOut::GetPosition()
+{
     if (!m_hWaveOut) return -1;
     MMTIME time{TIME_SAMPLES, 0};
     const MMRESULT r = waveOutGetPosition(m_hWaveOut, &time, sizeof time);
@@ -145,7 +162,8 @@ std::int32_t CWaveOut::GetPosition() {
     return static_cast<std::int32_t>(time.value);
 }
 
-std::string CWaveOut::GetErrorText() const {
+std::string CWaveOut::GetErrorText() const
+{
     const MMRESULT code = GetLastError();
     if (code == MMSYSERR_NOERROR) return {};
     char text[256] = {};
@@ -153,34 +171,40 @@ std::string CWaveOut::GetErrorText() const {
     return text;
 }
 
-MMRESULT CWaveOut::GetLastError() const {
+MMRESULT CWaveOut::GetLastError() const
+{
     std::lock_guard lock(m_mutex);
     return m_lastError;
 }
 
-bool CWaveOut::SetChunkSize(std::uint32_t bytes) {
+bool CWaveOut::SetChunkSize(std::uint32_t bytes)
+{
     if (bytes <= kMinChunkSize) return false;
     std::lock_guard lock(m_mutex);
     m_chunkSize = bytes;
     return true;
 }
 
-std::uint32_t CWaveOut::NextChunkLength() const {
+std::uint32_t CWaveOut::NextChunkLength() const
+{
     std::lock_guard lock(m_mutex);
     return NextChunkLengthLocked();
 }
 
-bool CWaveOut::QueueNextChunk(HWAVEOUT handle) {
+bool CWaveOut::QueueNextChunk(HWAVEOUT handle)
+{
     std::lock_guard lock(m_mutex);
     return QueueNextChunkLocked(handle);
 }
 
-bool CWaveOut::CheckError(MMRESULT result) {
+bool CWaveOut::CheckError(MMRESULT result)
+{
     std::lock_guard lock(m_mutex);
     return CheckErrorLocked(result);
 }
 
-WAVEHDR CWaveOut::GetHeader(int index) const {
+WAVEHDR CWaveOut::GetHeader(int index) const
+{
     std::lock_guard lock(m_mutex);
     if (index < 0 || index >= kNumHeaders) return {};
     const WAVEHDR& header = m_headers[index];
@@ -193,7 +217,8 @@ WAVEHDR CWaveOut::GetHeader(int index) const {
 }
 
 void CWaveOut::WaveOutProc(HWAVEOUT handle, std::uint32_t message, std::uintptr_t, std::uintptr_t param1,
-                           std::uintptr_t) {
+                           std::uintptr_t)
+{
     if (message != WOM_DONE) return;
     auto* header = reinterpret_cast<WAVEHDR*>(param1);
     if (!header || !handle) return;
@@ -204,7 +229,8 @@ void CWaveOut::WaveOutProc(HWAVEOUT handle, std::uint32_t message, std::uintptr_
 
 // ---- m_mutex held ----
 
-void CWaveOut::OnDone(HWAVEOUT handle) {
+void CWaveOut::OnDone(HWAVEOUT handle)
+{
     std::lock_guard lock(m_mutex);
     // An error stops the refilling silently; its code stays in m_lastError.
     if (!TakeBackDoneLocked(handle)) return;
@@ -216,7 +242,8 @@ void CWaveOut::OnDone(HWAVEOUT handle) {
     }
 }
 
-bool CWaveOut::TakeBackDoneLocked(HWAVEOUT handle) {
+bool CWaveOut::TakeBackDoneLocked(HWAVEOUT handle)
+{
     for (WAVEHDR& header : m_headers) {
         if (!(FlagsOf(header) & WHDR_DONE)) continue;
         SetFlags(header, 0);
@@ -226,12 +253,14 @@ bool CWaveOut::TakeBackDoneLocked(HWAVEOUT handle) {
     return true;
 }
 
-bool CWaveOut::CheckErrorLocked(MMRESULT result) {
+bool CWaveOut::CheckErrorLocked(MMRESULT result)
+{
     m_lastError = result;
     return result != MMSYSERR_NOERROR;
 }
 
-bool CWaveOut::ResetLocked() {
+bool CWaveOut::ResetLocked()
+{
     // Nothing is refilled from here on: the headers the reset returns are only taken back.
     m_pos = m_end;
     if (!m_hWaveOut) return true;
@@ -241,11 +270,13 @@ bool CWaveOut::ResetLocked() {
     return TakeBackDoneLocked(m_hWaveOut);
 }
 
-std::uint32_t CWaveOut::NextChunkLengthLocked() const {
+std::uint32_t CWaveOut::NextChunkLengthLocked() const
+{
     return std::min(m_chunkSize, m_end - m_pos);
 }
 
-bool CWaveOut::QueueNextChunkLocked(HWAVEOUT handle) {
+bool CWaveOut::QueueNextChunkLocked(HWAVEOUT handle)
+{
     const std::uint32_t length = NextChunkLengthLocked();
     if (length == 0) return false;
     const int index = m_headerIndex == kNumHeaders - 1 ? 0 : m_headerIndex + 1;

@@ -108,13 +108,13 @@ private:
     void OnDone(platform::mm::HWAVEOUT handle);
 
     mutable std::mutex m_mutex;
-    std::uint32_t m_end = 0;         // guarded: byte offset where the range ends
-    std::uint32_t m_pos = 0;         // guarded: byte offset of the next chunk to queue
+    std::uint32_t m_end = 0;                        // guarded: byte offset where the range ends
+    std::uint32_t m_pos = 0;                        // guarded: byte offset of the next chunk to queue
     std::uint32_t m_chunkSize = kDefaultChunkSize;  // guarded
-    platform::mm::HWAVEOUT m_hWaveOut = nullptr;     // owner's thread only
-    platform::mm::MMRESULT m_lastError = 0;          // guarded
-    int m_headerIndex = kNumHeaders - 1;             // guarded: header queued last; -1 after a failed write of header 0
-    platform::mm::WAVEHDR m_headers[kNumHeaders];    // guarded, but dwFlags and dwUser atomic
-    CWave m_playWave;                                // guarded
-    CWaveDevice m_playDevice;                        // owner's thread only
+    platform::mm::HWAVEOUT m_hWaveOut = nullptr;    // owner's thread only
+    platform::mm::MMRESULT m_lastError = 0;         // guarded
+    int m_headerIndex = kNumHeaders - 1;            // guarded: header queued last; -1 after a failed write of header 0
+    platform::mm::WAVEHDR m_headers[kNumHeaders];   // guarded, but dwFlags and dwUser atomic
+    CWave m_playWave;                               // guarded
+    CWaveDevice m_playDevice;                       // owner's thread only
 };

@@ -22,9 +22,9 @@
 #include <filesystem>
 #include <spawn.h>
 #include <string>
-#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <vector>
 
 extern char** environ;
 
@@ -53,20 +53,35 @@ double wallSince(std::chrono::steady_clock::time_point t)
 bool makeFixture(const std::string& path)
 {
     // By argument vector: the path stays one argument whatever it holds.
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc=duration=10:size=1920x1080:rate=25", "-f", "lavfi", "-i",
-                                     "sine=frequency=660:duration=10", "-c:v", "mpeg4", "-q:v", "4", "-c:a",
-                                     "libmp3lame", "-shortest", path};
+    std::vector<std::string> args = {"ffmpeg",
+                                     "-nostdin",
+                                     "-loglevel",
+                                     "error",
+                                     "-y",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "testsrc=duration=10:size=1920x1080:rate=25",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "sine=frequency=660:duration=10",
+                                     "-c:v",
+                                     "mpeg4",
+                                     "-q:v",
+                                     "4",
+                                     "-c:a",
+                                     "libmp3lame",
+                                     "-shortest",
+                                     path};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -107,18 +122,16 @@ bool playThroughGstLaunch(const std::string& path, double* cpu, double* wall)
     char* argv[] = {prog, quiet, element, uriArg.data(), nullptr};
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
-    if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0)
-        return false;
+    if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0) return false;
     int status = 0;
     rusage u{};
-    if (wait4(pid, &status, 0, &u) != pid)
-        return false;
+    if (wait4(pid, &status, 0, &u) != pid) return false;
     *cpu = cpuSeconds(u);
     *wall = wallSince(start);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -155,8 +168,7 @@ int main(int argc, char** argv)
         refBest = std::min(refBest, refCpu);
     }
     std::filesystem::remove_all(dir);
-    if (!ok)
-        return 1;
+    if (!ok) return 1;
 
     const double ratio = oursFirst / refBest;
     std::printf("ours %.2f s (starting GStreamer), %.2f s (started); gst-launch %.2f s (lower run)\n", oursFirst,

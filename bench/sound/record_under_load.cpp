@@ -43,24 +43,22 @@ constexpr double kToneHz = 440.0;
 struct Figures {
     double seconds = 0;
     std::size_t blocks = 0;
-    double worstPhaseDeg = 0;   // largest deviation of the block-to-block phase advance
+    double worstPhaseDeg = 0;  // largest deviation of the block-to-block phase advance
     std::size_t worstPhaseAt = 0;
-    double quietestRms = 0;     // of the blocks, relative to the median block
-    double largestStep = 0;     // largest |s[i+1] - s[i]| relative to a clean sine's
+    double quietestRms = 0;  // of the blocks, relative to the median block
+    double largestStep = 0;  // largest |s[i+1] - s[i]| relative to a clean sine's
 };
 
 std::vector<std::int16_t> readSamples(const std::string& path, int* rate)
 {
     CSoundFile f(path, nullptr);
-    if (!f.IsReady())
-        return {};
+    if (!f.IsReady()) return {};
     *rate = static_cast<int>(f.GetRate());
     std::vector<std::int16_t> s;
     std::vector<char> block(8192);
     for (;;) {
         CBuffer b(block.data(), static_cast<std::int32_t>(block.size()));
-        if (!f.Read(&b))
-            break;
+        if (!f.Read(&b)) break;
         for (int i = 0; i + 1 < b.m_length; i += 2)
             s.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(block[i]) | block[i + 1] << 8));
     }
@@ -129,8 +127,7 @@ public:
     static void Write(CBuffer* buffer, void* owner)
     {
         auto* self = static_cast<BenchPipe*>(owner);
-        if (!self->m_firstSeen.exchange(true))
-            self->m_first = std::chrono::steady_clock::now();
+        if (!self->m_firstSeen.exchange(true)) self->m_first = std::chrono::steady_clock::now();
         RecordCallback(buffer, owner);
     }
     // Valid once a buffer was written and the recording has stopped.
@@ -152,7 +149,7 @@ pid_t spawn(std::vector<std::string> args)
     return ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -162,8 +159,7 @@ int main(int argc, char** argv)
         return 2;
     }
     char name[] = "/tmp/plyra-bench-record.XXXXXX";
-    if (::mkdtemp(name) == nullptr)
-        return 2;
+    if (::mkdtemp(name) == nullptr) return 2;
     const fs::path dir = name;
 
     // One spinning process per core, before any thread of ours exists.
@@ -176,8 +172,7 @@ int main(int argc, char** argv)
             for (;;)
                 x = x + 1;
         }
-        if (pid > 0)
-            spinners.push_back(pid);
+        if (pid > 0) spinners.push_back(pid);
     }
     std::printf("%zu spinning processes on %ld cores; recording %d s\n", spinners.size(), cores, seconds);
 
@@ -187,8 +182,8 @@ int main(int argc, char** argv)
         BenchPipe pipe;
         pipe.m_pathPrefix = (dir / "bench").string();
         const fs::path reference = dir / "parecord.wav";
-        const pid_t parecord = spawn({"parecord", "--rate=22050", "--channels=1", "--format=s16le",
-                                      "--file-format=wav", reference.string()});
+        const pid_t parecord = spawn(
+            {"parecord", "--rate=22050", "--channels=1", "--format=s16le", "--file-format=wav", reference.string()});
         const auto begin = std::chrono::steady_clock::now();
         auto stopAt = begin;
         pipe.StartRecording();
@@ -203,9 +198,8 @@ int main(int argc, char** argv)
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         const double buffer = double(kBlock) / kRate;
         // From the first captured sample (one buffer before the first buffer arrived) to Stop.
-        const double captured = pipe.sawBuffer()
-            ? std::chrono::duration<double>(stopAt - pipe.firstBuffer()).count() + buffer
-            : 0.0;
+        const double captured =
+            pipe.sawBuffer() ? std::chrono::duration<double>(stopAt - pipe.firstBuffer()).count() + buffer : 0.0;
         if (parecord > 0) {
             ::kill(parecord, SIGINT);
             ::waitpid(parecord, nullptr, 0);
@@ -221,21 +215,21 @@ int main(int argc, char** argv)
             const auto ours = readSamples(pipe.RecordingPath(), &rate);
             const auto theirs = readSamples(reference.string(), &refRate);
             std::printf("wall time from Rec to the end of Stop %.3f s (Stop waits 0.5 s); the device delivered "
-                        "sound for %.3f s of the %d s (from its first sample to Stop)\n", wall, captured, seconds);
+                        "sound for %.3f s of the %d s (from its first sample to Stop)\n",
+                        wall, captured, seconds);
             const Figures o = analyse(ours, rate);
             print("pipe", o);
-            if (!theirs.empty())
-                print("parecord", analyse(theirs, refRate));
+            if (!theirs.empty()) print("parecord", analyse(theirs, refRate));
             // The file holds every whole buffer the device delivered: the last, part-filled one is
             // dropped at Stop by design.
             const bool lengthOk = o.seconds <= captured + 0.005 && captured - o.seconds <= buffer + 0.005;
             // One lost or doubled sample moves the phase by 7.2 degrees.
             const bool continuous = o.worstPhaseDeg < 3.6 && o.quietestRms > 0.5 && o.largestStep < 1.5;
             std::printf("length %s (%.3f s in the file of %.3f s delivered, %d s asked; one buffer is %.3f s); "
-                        "tone %s\n", lengthOk ? "ok" : "OFF", o.seconds, captured, seconds, buffer,
+                        "tone %s\n",
+                        lengthOk ? "ok" : "OFF", o.seconds, captured, seconds, buffer,
                         continuous ? "continuous" : "BROKEN");
-            if (rate != kRate || !lengthOk || !continuous)
-                status = 1;
+            if (rate != kRate || !lengthOk || !continuous) status = 1;
         }
         for (const std::string& t : prompt.texts())
             std::printf("message shown: %s\n", t.c_str());

@@ -6,8 +6,8 @@
 // every millisecond). The time until the window is mapped is shown beside it. Idle memory: the
 // resident set (VmRSS) after 2 s without input.
 //
-// Usage: bench_startup [--plyra-first]. Prints one line per program: "RESULT NAME paint_ms=.. map_ms=.. rss_mb=..". bench/startup/run.sh
-// runs it several times and prints the medians.
+// Usage: bench_startup [--plyra-first]. Prints one line per program: "RESULT NAME paint_ms=.. map_ms=.. rss_mb=..".
+// bench/startup/run.sh runs it several times and prints the medians.
 
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/main_window_layout.h"
@@ -47,8 +47,7 @@ double msSince(Clock::time_point t0)
 // One channel of a pixel, by its mask.
 int channel(unsigned long pixel, unsigned long mask)
 {
-    if (mask == 0)
-        return 0;
+    if (mask == 0) return 0;
     int shift = 0;
     while (((mask >> shift) & 1) == 0)
         ++shift;
@@ -59,8 +58,7 @@ int channel(unsigned long pixel, unsigned long mask)
 Rgb pixelAt(Display* d, int x, int y)
 {
     XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return {};
+    if (image == nullptr) return {};
     const unsigned long p = XGetPixel(image, 0, 0);
     const Rgb c{channel(p, image->red_mask), channel(p, image->green_mask), channel(p, image->blue_mask)};
     XDestroyImage(image);
@@ -75,11 +73,9 @@ Window waitForMap(Display* d, Clock::time_point deadline)
         while (XPending(d) > 0) {
             XEvent e;
             XNextEvent(d, &e);
-            if (e.type == MapNotify && e.xmap.event == root && !e.xmap.override_redirect)
-                return e.xmap.window;
+            if (e.type == MapNotify && e.xmap.event == root && !e.xmap.override_redirect) return e.xmap.window;
         }
-        if (Clock::now() >= deadline)
-            return 0;
+        if (Clock::now() >= deadline) return 0;
         pollfd p{ConnectionNumber(d), POLLIN, 0};
         ::poll(&p, 1, 1);
     }
@@ -90,8 +86,7 @@ double residentMb(pid_t pid)
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;  // the line is in kB
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;  // the line is in kB
     }
     return 0;
 }
@@ -100,8 +95,7 @@ Measurement measure(const XServer& server, const WorkDir& dir, const std::string
                     const std::vector<std::string>& argv, platform::ui::Point sample)
 {
     Display* d = XOpenDisplay(server.display().c_str());
-    if (d == nullptr)
-        throw std::runtime_error("cannot open " + server.display());
+    if (d == nullptr) throw std::runtime_error("cannot open " + server.display());
     XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
     XSync(d, False);
 
@@ -119,23 +113,20 @@ Measurement measure(const XServer& server, const WorkDir& dir, const std::string
     const auto deadline = t0 + kTimeout;
     ChildProcess program = ChildProcess::spawn(spawn);
     const Window window = waitForMap(d, deadline);
-    if (window == 0)
-        throw std::runtime_error(name + ": no window was mapped in time");
+    if (window == 0) throw std::runtime_error(name + ": no window was mapped in time");
     m.mapMs = msSince(t0);
 
     int x = 0, y = 0;
     Window child = 0;
     XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
     while (pixelAt(d, x + sample.x, y + sample.y) != kBackground) {
-        if (Clock::now() >= deadline)
-            throw std::runtime_error(name + ": the window was not painted in time");
+        if (Clock::now() >= deadline) throw std::runtime_error(name + ": the window was not painted in time");
         std::this_thread::sleep_for(Millis{1});
     }
     m.paintMs = msSince(t0);
 
     std::this_thread::sleep_for(kIdle);  // the idle time is what is measured here
-    if (!program.isRunning())
-        throw std::runtime_error(name + " ended while idle");
+    if (!program.isRunning()) throw std::runtime_error(name + " ended while idle");
     m.rssMb = residentMb(program.pid());
     program.terminate(Millis{3000});
     XCloseDisplay(d);
@@ -148,7 +139,7 @@ void print(const std::string& name, const Measurement& m)
     std::fflush(stdout);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -158,14 +149,14 @@ int main(int argc, char** argv)
     try {
         const MainWindowLayout& layout = mainWindowLayout();
         const std::vector<platform::ui::Point> background = layout.backgroundPoints();
-        if (background.empty())
-            throw std::runtime_error("the main window shows no background to watch");
+        if (background.empty()) throw std::runtime_error("the main window shows no background to watch");
         WorkDir dir("plyra-bench-startup");
         XServer server(Rgb{32, 64, 96}, dir.file("xvfb.log"), kTimeout);
         const std::string width = std::to_string(layout.windowSize.cx);
         const std::string height = std::to_string(layout.windowSize.cy);
         auto bare = [&] {
-            print("bare_qt_window", measure(server, dir, "bare", {BARE_WINDOW_PROGRAM, width, height}, background.front()));
+            print("bare_qt_window",
+                  measure(server, dir, "bare", {BARE_WINDOW_PROGRAM, width, height}, background.front()));
         };
         auto plyra = [&] { print("plyra", measure(server, dir, "plyra", {PLYRA_PROGRAM}, background.front())); };
         if (plyraFirst) {

@@ -33,9 +33,11 @@ Samples MakeInput()
     for (std::size_t frame = 0; frame < s.size() / 2; ++frame) {
         const double t = double(frame) / kRate;
         const double tremolo = 0.6 + 0.4 * std::sin(twoPi * 0.5 * t);
-        const double left = tremolo * (std::sin(twoPi * 220.0 * t) + std::sin(twoPi * 277.2 * t) + std::sin(twoPi * 329.6 * t));
+        const double left =
+            tremolo * (std::sin(twoPi * 220.0 * t) + std::sin(twoPi * 277.2 * t) + std::sin(twoPi * 329.6 * t));
         noise = noise * 1664525u + 1013904223u;
-        const double right = std::sin(twoPi * (440.0 * t + 30.0 * std::sin(twoPi * 0.2 * t))) + double(int(noise >> 20) - 2048) / 20480.0;
+        const double right = std::sin(twoPi * (440.0 * t + 30.0 * std::sin(twoPi * 0.2 * t))) +
+                             double(int(noise >> 20) - 2048) / 20480.0;
         s[2 * frame] = std::int16_t(std::lround(8000.0 * left));
         s[2 * frame + 1] = std::int16_t(std::lround(14000.0 * right));
     }
@@ -110,14 +112,13 @@ std::string Name(float factor, StretchKernelKind kind)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
     const float factors[] = {1.33f, 0.8f};
     std::vector<StretchKernelKind> kinds = {StretchKernelKind::Reference, StretchKernelKind::Portable};
-    if (StretchKernelAvailable(StretchKernelKind::Avx2))
-        kinds.push_back(StretchKernelKind::Avx2);
+    if (StretchKernelAvailable(StretchKernelKind::Avx2)) kinds.push_back(StretchKernelKind::Avx2);
     for (float factor : factors) {
         for (StretchKernelKind kind : kinds) {
             auto* b = benchmark::RegisterBenchmark(Name(factor, kind).c_str(), Retime, factor, kind);
@@ -130,8 +131,7 @@ int main(int argc, char** argv)
         }
     }
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Input();
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -143,8 +143,7 @@ int main(int argc, char** argv)
         const auto referenceOutput = Outputs().find({factor, StretchKernelKind::Reference});
         for (StretchKernelKind kind : kinds) {
             const auto run = reporter.Seconds().find(Name(factor, kind));
-            if (run == reporter.Seconds().end())
-                continue;
+            if (run == reporter.Seconds().end()) continue;
             std::printf("factor %.2f %-9s %8.3f s  %7.2f M samples/s", double(factor), KindName(kind), run->second,
                         double(Input().size()) / run->second / 1e6);
             if (reference != reporter.Seconds().end())

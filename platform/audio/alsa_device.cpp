@@ -30,34 +30,36 @@ constexpr std::chrono::milliseconds kPlayedOutMargin{500};
 // Our texts are the reports; ALSA's own messages to stderr would only repeat them.
 void quietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
-void installQuietErrorHandler() {
+void installQuietErrorHandler()
+{
     static std::once_flag once;
     std::call_once(once, [] { snd_lib_error_set_handler(&quietAlsaErrors); });
 }
 
-DeviceStatus statusOf(int err) {
+DeviceStatus statusOf(int err)
+{
     switch (-err) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
-    case ECONNREFUSED:
-        return DeviceStatus::no_device;
-    case EBUSY:
-        return DeviceStatus::busy;
-    default:
-        return DeviceStatus::failed;
+    case ECONNREFUSED: return DeviceStatus::no_device;
+    case EBUSY: return DeviceStatus::busy;
+    default: return DeviceStatus::failed;
     }
 }
 
 // The one helper for ALSA failures.
-DeviceError alsaFailure(int err, const std::string& what, DeviceStatus status) {
+DeviceError alsaFailure(int err, const std::string& what, DeviceStatus status)
+{
     return {status, what + ": " + snd_strerror(err)};
 }
-DeviceError alsaFailure(int err, const std::string& what) {
+DeviceError alsaFailure(int err, const std::string& what)
+{
     return alsaFailure(err, what, statusOf(err));
 }
 
-snd_pcm_format_t alsaFormat(std::uint16_t bits) {
+snd_pcm_format_t alsaFormat(std::uint16_t bits)
+{
     switch (bits) {
     case 8: return SND_PCM_FORMAT_U8;
     case 16: return SND_PCM_FORMAT_S16_LE;
@@ -67,12 +69,14 @@ snd_pcm_format_t alsaFormat(std::uint16_t bits) {
     }
 }
 
-std::string describe(const PcmFormat& f) {
+std::string describe(const PcmFormat& f)
+{
     return std::to_string(f.rate_hz) + " Hz, " + std::to_string(f.channels) + " channel(s), " +
            std::to_string(f.bits_per_sample) + " bits";
 }
 
-snd_pcm_stream_t alsaStream(Direction d) {
+snd_pcm_stream_t alsaStream(Direction d)
+{
     return d == Direction::playback ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
 }
 
@@ -82,7 +86,8 @@ struct PcmHandle {
     PcmHandle() = default;
     PcmHandle(const PcmHandle&) = delete;
     PcmHandle& operator=(const PcmHandle&) = delete;
-    ~PcmHandle() {
+    ~PcmHandle()
+    {
         if (pcm) snd_pcm_close(pcm);
     }
 };
@@ -96,7 +101,8 @@ struct HwParams {
 // Opens `name` and narrows its hardware parameters to `format`; with `apply`, installs them.
 // Leaves the open handle in `handle` on success.
 DeviceError openPcm(const std::string& name, Direction dir, const PcmFormat& format, bool apply, PcmHandle& handle,
-                    snd_pcm_uframes_t* bufferFrames, bool* canPause) {
+                    snd_pcm_uframes_t* bufferFrames, bool* canPause)
+{
     installQuietErrorHandler();
     const std::string device = "ALSA device \"" + name + "\"";
     const std::string which = dir == Direction::playback ? "playback" : "capture";
@@ -133,7 +139,8 @@ DeviceError openPcm(const std::string& name, Direction dir, const PcmFormat& for
     // The stream starts with the first frame written, so that a short sound is heard too.
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca(&sw);
-    if (int err = snd_pcm_sw_params_current(pcm, sw); err < 0) return alsaFailure(err, device + ": software parameters");
+    if (int err = snd_pcm_sw_params_current(pcm, sw); err < 0)
+        return alsaFailure(err, device + ": software parameters");
     snd_pcm_sw_params_set_start_threshold(pcm, sw, dir == Direction::playback ? 1 : *bufferFrames + 1);
     if (int err = snd_pcm_sw_params(pcm, sw); err < 0) return alsaFailure(err, device + ": software parameters");
     if (int err = snd_pcm_prepare(pcm); err < 0) return alsaFailure(err, device + ": prepare");
@@ -142,9 +149,13 @@ DeviceError openPcm(const std::string& name, Direction dir, const PcmFormat& for
 
 class AlsaDevice final : public Device {
 public:
-    AlsaDevice(std::string name, Direction dir, PcmFormat format) : m_name(std::move(name)), m_dir(dir), m_format(format) {}
+    AlsaDevice(std::string name, Direction dir, PcmFormat format)
+        : m_name(std::move(name)), m_dir(dir), m_format(format)
+    {
+    }
 
-    DeviceError open() {
+    DeviceError open()
+    {
         snd_pcm_uframes_t buffer = 0;
         DeviceError e = openPcm(m_name, m_dir, m_format, true, m_handle, &buffer, &m_canPause);
         m_bufferFrames = static_cast<std::uint32_t>(buffer);
@@ -154,7 +165,8 @@ public:
     PcmFormat format() const override { return m_format; }
     Direction direction() const override { return m_dir; }
 
-    Transfer write(const void* data, std::uint32_t frames) override {
+    Transfer write(const void* data, std::uint32_t frames) override
+    {
         for (;;) {
             if (takeWake()) return woken();
             const snd_pcm_sframes_t n = snd_pcm_writei(pcm(), data, frames);
@@ -171,7 +183,8 @@ public:
         }
     }
 
-    Transfer read(void* data, std::uint32_t frames) override {
+    Transfer read(void* data, std::uint32_t frames) override
+    {
         for (;;) {
             if (takeWake()) return woken();
             if (snd_pcm_state(pcm()) == SND_PCM_STATE_PREPARED) {
@@ -190,7 +203,8 @@ public:
         }
     }
 
-    void wake() override {
+    void wake() override
+    {
         {
             std::lock_guard lock(m_wakeMutex);
             m_woken = true;
@@ -198,7 +212,8 @@ public:
         m_wakeSignal.notify_all();
     }
 
-    DeviceError pause(bool hold) override {
+    DeviceError pause(bool hold) override
+    {
         if (!m_canPause) return {DeviceStatus::failed, what("pause") + ": the device cannot pause"};
         const snd_pcm_state_t st = snd_pcm_state(pcm());
         // Only a running stream can be held, and only a held one resumed; otherwise nothing plays
@@ -211,7 +226,8 @@ public:
         return {};
     }
 
-    DeviceError drop() override {
+    DeviceError drop() override
+    {
         m_transferred = 0;
         m_paused = false;
         if (int err = snd_pcm_drop(pcm()); err < 0) return alsaFailure(err, what("drop"));
@@ -219,7 +235,8 @@ public:
         return {};
     }
 
-    DeviceError drain() override {
+    DeviceError drain() override
+    {
         if (m_dir == Direction::playback) {
             while (delayFrames() > 0) {
                 if (takeWake()) return woken().error;
@@ -229,12 +246,14 @@ public:
         return drop();
     }
 
-    void waitForProgress(std::uint32_t max_ms) override {
+    void waitForProgress(std::uint32_t max_ms) override
+    {
         sleepOrWake(static_cast<int>(std::min<std::uint32_t>(max_ms, kPollMs)));
         takeWake();
     }
 
-    DeviceState state() override {
+    DeviceState state() override
+    {
         DeviceState s;
         const snd_pcm_state_t st = snd_pcm_state(pcm());
         s.running = st == SND_PCM_STATE_RUNNING;
@@ -252,7 +271,8 @@ private:
 
     // The one recovery path: underrun/overrun (-EPIPE) and suspend (-ESTRPIPE) are mended, every
     // other error is handed back.
-    int recover(int err) {
+    int recover(int err)
+    {
         if (err == -EPIPE) {
             ++m_xruns;
             return snd_pcm_prepare(pcm());
@@ -268,7 +288,8 @@ private:
         return err;
     }
 
-    std::uint32_t delayFrames() {
+    std::uint32_t delayFrames()
+    {
         snd_pcm_sframes_t d = 0;
         int err = snd_pcm_delay(pcm(), &d);
         if (err < 0) {
@@ -285,22 +306,26 @@ private:
         return static_cast<std::uint32_t>(d);
     }
 
-    void noteWrite() {
+    void noteWrite()
+    {
         m_lastWrite = std::chrono::steady_clock::now();
         snd_pcm_sframes_t d = 0;
         m_delayAtLastWrite = snd_pcm_delay(pcm(), &d) < 0 || d < 0 ? 0 : static_cast<std::uint64_t>(d);
     }
 
-    void waitReady() {
+    void waitReady()
+    {
         const int r = snd_pcm_wait(pcm(), kPollMs);
         if (r < 0) recover(r);
     }
 
-    bool takeWake() {
+    bool takeWake()
+    {
         std::lock_guard lock(m_wakeMutex);
         return std::exchange(m_woken, false);
     }
-    void sleepOrWake(int ms) {
+    void sleepOrWake(int ms)
+    {
         std::unique_lock lock(m_wakeMutex);
         m_wakeSignal.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_woken; });
     }
@@ -327,7 +352,8 @@ class AlsaBackend final : public Backend {
 public:
     explicit AlsaBackend(std::string name) : m_name(std::move(name)) {}
 
-    std::unique_ptr<Device> open(Direction direction, const PcmFormat& format, DeviceError* error) override {
+    std::unique_ptr<Device> open(Direction direction, const PcmFormat& format, DeviceError* error) override
+    {
         std::lock_guard lock(m_mutex);
         auto device = std::make_unique<AlsaDevice>(m_name, direction, format);
         DeviceError e = device->open();
@@ -335,7 +361,8 @@ public:
         return e.ok() ? std::move(device) : nullptr;
     }
 
-    DeviceError query(Direction direction, const PcmFormat& format) override {
+    DeviceError query(Direction direction, const PcmFormat& format) override
+    {
         std::lock_guard lock(m_mutex);
         PcmHandle handle;
         snd_pcm_uframes_t buffer = 0;
@@ -348,10 +375,11 @@ private:
     const std::string m_name;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<Backend> makeAlsaBackend(const std::string& pcmName) {
+std::unique_ptr<Backend> makeAlsaBackend(const std::string& pcmName)
+{
     return std::make_unique<AlsaBackend>(pcmName);
 }
 
-} // namespace platform::audio
+}  // namespace platform::audio

@@ -7,19 +7,22 @@
 namespace platform::audio {
 namespace {
 std::atomic<Backend*> g_installed{nullptr};
-} // namespace
+}  // namespace
 
-Backend& currentBackend() {
+Backend& currentBackend()
+{
     if (Backend* installed = g_installed.load(std::memory_order_acquire)) return *installed;
     static const std::unique_ptr<Backend> alsa = makeAlsaBackend("default");
     return *alsa;
 }
 
-ScopedBackend::ScopedBackend(Backend& backend)
-    : m_previous(g_installed.exchange(&backend, std::memory_order_acq_rel)) {}
+ScopedBackend::ScopedBackend(Backend& backend) : m_previous(g_installed.exchange(&backend, std::memory_order_acq_rel))
+{
+}
 
-ScopedBackend::~ScopedBackend() {
+ScopedBackend::~ScopedBackend()
+{
     g_installed.store(m_previous, std::memory_order_release);
 }
 
-} // namespace platform::audio
+}  // namespace platform::audio

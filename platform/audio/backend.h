@@ -29,4 +29,4 @@ private:
 // The ALSA backend for a PCM name ("default", or any other name of the ALSA configuration).
 std::unique_ptr<Backend> makeAlsaBackend(const std::string& pcmName = "default");
 
-} // namespace platform::audio
+}  // namespace platform::audio

@@ -39,12 +39,12 @@ struct Transfer {
 
 // One snapshot of a device's state.
 struct DeviceState {
-    bool running = false;              // frames are being played or captured now
+    bool running = false;  // frames are being played or captured now
     bool paused = false;
     std::uint64_t transferred_frames = 0;  // written (playback) or read (capture) since open or drop
-    std::uint32_t delay_frames = 0;    // playback: written and not yet heard; capture: captured, not read
-    std::uint32_t buffer_frames = 0;   // capacity of the device's buffer
-    std::uint32_t xruns = 0;           // underruns (playback) or overruns (capture) recovered so far
+    std::uint32_t delay_frames = 0;        // playback: written and not yet heard; capture: captured, not read
+    std::uint32_t buffer_frames = 0;       // capacity of the device's buffer
+    std::uint32_t xruns = 0;               // underruns (playback) or overruns (capture) recovered so far
 };
 
 class Device {
@@ -100,4 +100,4 @@ public:
     virtual DeviceError query(Direction direction, const PcmFormat& format) = 0;
 };
 
-} // namespace platform::audio
+}  // namespace platform::audio

@@ -6,7 +6,8 @@
 
 namespace platform::audio {
 
-ToneMeasure measureTone(const std::uint8_t* bytes, std::size_t frames, const PcmFormat& format) {
+ToneMeasure measureTone(const std::uint8_t* bytes, std::size_t frames, const PcmFormat& format)
+{
     ToneMeasure m;
     if (frames == 0 || !format.isValid()) return m;
     const std::size_t step = format.bytesPerFrame();
@@ -32,4 +33,4 @@ ToneMeasure measureTone(const std::uint8_t* bytes, std::size_t frames, const Pcm
     return m;
 }
 
-} // namespace platform::audio
+}  // namespace platform::audio

@@ -17,4 +17,4 @@ struct ToneMeasure {
 
 ToneMeasure measureTone(const std::uint8_t* bytes, std::size_t frames, const PcmFormat& format);
 
-} // namespace platform::audio
+}  // namespace platform::audio

@@ -19,12 +19,13 @@ struct PcmFormat {
     std::uint32_t bytesPerFrame() const { return bytesPerSample() * channels; }
     // A layout the devices know how to carry: the bits one of 8/16/24/32, 1..32 channels, a rate
     // of 1 Hz or more. Whether a particular device accepts it is the device's answer.
-    bool isValid() const {
-        const bool bitsKnown = bits_per_sample == 8 || bits_per_sample == 16 || bits_per_sample == 24 ||
-                               bits_per_sample == 32;
+    bool isValid() const
+    {
+        const bool bitsKnown =
+            bits_per_sample == 8 || bits_per_sample == 16 || bits_per_sample == 24 || bits_per_sample == 32;
         return bitsKnown && channels >= 1 && channels <= 32 && rate_hz >= 1;
     }
     friend bool operator==(const PcmFormat&, const PcmFormat&) = default;
 };
 
-} // namespace platform::audio
+}  // namespace platform::audio

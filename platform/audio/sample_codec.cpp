@@ -5,12 +5,11 @@
 
 namespace platform::audio {
 
-void encodeSample(double value, std::uint16_t bits, std::uint8_t* out) {
+void encodeSample(double value, std::uint16_t bits, std::uint8_t* out)
+{
     value = std::clamp(value, -1.0, 1.0);
     switch (bits) {
-    case 8:
-        out[0] = static_cast<std::uint8_t>(std::lround(128.0 + value * 127.0));
-        return;
+    case 8: out[0] = static_cast<std::uint8_t>(std::lround(128.0 + value * 127.0)); return;
     case 16: {
         const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value * 32767.0)));
         out[0] = v & 0xFF;
@@ -26,20 +25,19 @@ void encodeSample(double value, std::uint16_t bits, std::uint8_t* out) {
     }
     case 32: {
         const auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::llround(value * 2147483647.0)));
-        for (int i = 0; i < 4; ++i) out[i] = (v >> (8 * i)) & 0xFF;
+        for (int i = 0; i < 4; ++i)
+            out[i] = (v >> (8 * i)) & 0xFF;
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
-double decodeSample(std::uint16_t bits, const std::uint8_t* in) {
+double decodeSample(std::uint16_t bits, const std::uint8_t* in)
+{
     switch (bits) {
-    case 8:
-        return (static_cast<int>(in[0]) - 128) / 128.0;
-    case 16:
-        return static_cast<std::int16_t>(in[0] | (in[1] << 8)) / 32768.0;
+    case 8: return (static_cast<int>(in[0]) - 128) / 128.0;
+    case 16: return static_cast<std::int16_t>(in[0] | (in[1] << 8)) / 32768.0;
     case 24: {
         std::uint32_t v = in[0] | (in[1] << 8) | (static_cast<std::uint32_t>(in[2]) << 16);
         if (v & 0x800000u) v |= 0xFF000000u;
@@ -47,16 +45,17 @@ double decodeSample(std::uint16_t bits, const std::uint8_t* in) {
     }
     case 32: {
         std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(in[i]) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<std::uint32_t>(in[i]) << (8 * i);
         return static_cast<std::int32_t>(v) / 2147483648.0;
     }
-    default:
-        return 0.0;
+    default: return 0.0;
     }
 }
 
-std::uint8_t silenceByte(std::uint16_t bits) {
+std::uint8_t silenceByte(std::uint16_t bits)
+{
     return bits == 8 ? 0x80 : 0x00;
 }
 
-} // namespace platform::audio
+}  // namespace platform::audio

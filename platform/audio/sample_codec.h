@@ -15,4 +15,4 @@ double decodeSample(std::uint16_t bits, const std::uint8_t* in);
 // The byte value of silence in that layout (0x80 for 8-bit, else 0).
 std::uint8_t silenceByte(std::uint16_t bits);
 
-} // namespace platform::audio
+}  // namespace platform::audio

@@ -24,12 +24,12 @@ namespace {
 constexpr std::uint64_t kMaxRecordedGapFrames = 1u << 20;
 
 struct Stream {
-    VirtualRecord rec;                 // rec.heard_bytes is the playback record
-    std::deque<std::uint8_t> buffer;   // playback: written, not heard; capture: captured, not read
+    VirtualRecord rec;                     // rec.heard_bytes is the playback record
+    std::deque<std::uint8_t> buffer;       // playback: written, not heard; capture: captured, not read
     std::uint64_t transferred_frames = 0;  // since open or drop
     std::uint64_t pending_gap_frames = 0;  // playback ran dry this long while running
-    std::uint64_t clock_us = 0;        // time this stream has been moved by advanceMs/real time
-    std::uint64_t tone_index = 0;      // frames of tone produced so far: the phase
+    std::uint64_t clock_us = 0;            // time this stream has been moved by advanceMs/real time
+    std::uint64_t tone_index = 0;          // frames of tone produced so far: the phase
     bool woken = false;
     bool can_pause = true;
     double tone_hz = 440.0;
@@ -39,12 +39,13 @@ struct Stream {
 
     std::uint32_t bpf() const { return rec.format.bytesPerFrame(); }
     std::uint32_t bufferedFrames() const { return static_cast<std::uint32_t>(buffer.size() / bpf()); }
-    std::uint64_t movedFrames() const {
+    std::uint64_t movedFrames() const
+    {
         return rec.direction == Direction::playback ? rec.written_frames : rec.read_frames;
     }
 };
 
-} // namespace
+}  // namespace
 
 struct VirtualBackend::Shared {
     std::mutex mutex;
@@ -68,7 +69,8 @@ struct VirtualBackend::Shared {
 
     // Moves every stream by `frames_of(stream)` frames. Caller holds mutex.
     template <typename FramesOf>
-    void step(FramesOf framesOf) {
+    void step(FramesOf framesOf)
+    {
         // What the playback streams heard in this step, for loopback: the first open one's.
         std::vector<std::uint8_t> loop;
         PcmFormat loopFormat;
@@ -97,8 +99,8 @@ struct VirtualBackend::Shared {
             std::vector<std::uint8_t> frames(n * s->bpf(), silenceByte(f.bits_per_sample));
             if (s->source == CaptureSource::tone) {
                 for (std::uint64_t i = 0; i < n; ++i, ++s->tone_index) {
-                    const double phase = 2.0 * std::numbers::pi * s->tone_hz *
-                                         static_cast<double>(s->tone_index) / f.rate_hz;
+                    const double phase =
+                        2.0 * std::numbers::pi * s->tone_hz * static_cast<double>(s->tone_index) / f.rate_hz;
                     const double v = s->tone_amplitude * std::sin(phase);
                     for (std::uint32_t c = 0; c < f.channels; ++c)
                         encodeSample(v, f.bits_per_sample, &frames[(i * f.channels + c) * bytesPerSample]);
@@ -118,7 +120,8 @@ struct VirtualBackend::Shared {
         changed.notify_all();
     }
 
-    void advanceUs(std::uint64_t us) {
+    void advanceUs(std::uint64_t us)
+    {
         std::lock_guard lock(mutex);
         step([us](Stream& s) {
             const std::uint64_t rate = s.rec.format.rate_hz;
@@ -134,9 +137,12 @@ namespace {
 class VirtualDevice final : public Device {
 public:
     VirtualDevice(std::shared_ptr<VirtualBackend::Shared> shared, std::shared_ptr<Stream> stream)
-        : m_shared(std::move(shared)), m_stream(std::move(stream)) {}
+        : m_shared(std::move(shared)), m_stream(std::move(stream))
+    {
+    }
 
-    ~VirtualDevice() override {
+    ~VirtualDevice() override
+    {
         std::lock_guard lock(m_shared->mutex);
         m_stream->rec.open = false;
         m_stream->rec.running = false;
@@ -147,7 +153,8 @@ public:
     PcmFormat format() const override { return m_stream->rec.format; }
     Direction direction() const override { return m_stream->rec.direction; }
 
-    Transfer write(const void* data, std::uint32_t frames) override {
+    Transfer write(const void* data, std::uint32_t frames) override
+    {
         std::unique_lock lock(m_shared->mutex);
         Stream& s = *m_stream;
         std::uint32_t space = 0;
@@ -176,7 +183,8 @@ public:
         return Transfer{static_cast<std::uint32_t>(take), {}};
     }
 
-    Transfer read(void* data, std::uint32_t frames) override {
+    Transfer read(void* data, std::uint32_t frames) override
+    {
         std::unique_lock lock(m_shared->mutex);
         Stream& s = *m_stream;
         s.rec.running = true;
@@ -197,13 +205,15 @@ public:
         return Transfer{static_cast<std::uint32_t>(take), {}};
     }
 
-    void wake() override {
+    void wake() override
+    {
         std::lock_guard lock(m_shared->mutex);
         m_stream->woken = true;
         m_shared->changed.notify_all();
     }
 
-    DeviceError pause(bool hold) override {
+    DeviceError pause(bool hold) override
+    {
         std::lock_guard lock(m_shared->mutex);
         if (!m_stream->can_pause) return {DeviceStatus::failed, "virtual device: this device cannot pause"};
         m_stream->rec.paused = hold;
@@ -211,7 +221,8 @@ public:
         return {};
     }
 
-    DeviceError drop() override {
+    DeviceError drop() override
+    {
         std::lock_guard lock(m_shared->mutex);
         Stream& s = *m_stream;
         s.buffer.clear();
@@ -223,7 +234,8 @@ public:
         return {};
     }
 
-    DeviceError drain() override {
+    DeviceError drain() override
+    {
         std::unique_lock lock(m_shared->mutex);
         Stream& s = *m_stream;
         if (s.rec.direction == Direction::capture) {
@@ -242,7 +254,8 @@ public:
         return {};
     }
 
-    void waitForProgress(std::uint32_t max_ms) override {
+    void waitForProgress(std::uint32_t max_ms) override
+    {
         std::unique_lock lock(m_shared->mutex);
         const std::uint64_t steps = m_shared->steps;
         m_shared->changed.wait_for(lock, std::chrono::milliseconds(max_ms),
@@ -250,7 +263,8 @@ public:
         m_stream->woken = false;
     }
 
-    DeviceState state() override {
+    DeviceState state() override
+    {
         std::lock_guard lock(m_shared->mutex);
         const Stream& s = *m_stream;
         DeviceState st;
@@ -260,19 +274,21 @@ public:
         st.delay_frames = s.bufferedFrames();
         st.buffer_frames = s.rec.buffer_frames;
         st.xruns = static_cast<std::uint32_t>(s.rec.direction == Direction::playback ? s.rec.underruns
-                                                                                      : (s.rec.overrun_frames > 0));
+                                                                                     : (s.rec.overrun_frames > 0));
         return st;
     }
 
 private:
     // Caller holds the mutex.
-    bool takeWake(Transfer& t) {
+    bool takeWake(Transfer& t)
+    {
         if (!m_stream->woken) return false;
         m_stream->woken = false;
         t.error = {DeviceStatus::woken, "virtual device: woken"};
         return true;
     }
-    bool injectedFailure(Transfer& t, const char* what) {
+    bool injectedFailure(Transfer& t, const char* what)
+    {
         const Stream& s = *m_stream;
         if (!s.fail_after || s.movedFrames() < *s.fail_after) return false;
         t.error = {DeviceStatus::failed, std::string("virtual device: ") + what + " failed (injected failure)"};
@@ -283,9 +299,10 @@ private:
     std::shared_ptr<Stream> m_stream;
 };
 
-} // namespace
+}  // namespace
 
-VirtualBackend::VirtualBackend(Pacing pacing) : m_shared(std::make_shared<Shared>()) {
+VirtualBackend::VirtualBackend(Pacing pacing) : m_shared(std::make_shared<Shared>())
+{
     if (pacing == Pacing::real_time) {
         Shared* shared = m_shared.get();
         shared->ticker = std::thread([shared] {
@@ -307,7 +324,8 @@ VirtualBackend::VirtualBackend(Pacing pacing) : m_shared(std::make_shared<Shared
     }
 }
 
-VirtualBackend::~VirtualBackend() {
+VirtualBackend::~VirtualBackend()
+{
     if (m_shared->ticker.joinable()) {
         {
             std::lock_guard lock(m_shared->mutex);
@@ -318,57 +336,68 @@ VirtualBackend::~VirtualBackend() {
     }
 }
 
-void VirtualBackend::advanceFrames(std::uint64_t frames) {
+void VirtualBackend::advanceFrames(std::uint64_t frames)
+{
     std::lock_guard lock(m_shared->mutex);
     m_shared->step([frames](Stream&) { return frames; });
 }
 
-void VirtualBackend::advanceMs(std::uint64_t ms) {
+void VirtualBackend::advanceMs(std::uint64_t ms)
+{
     m_shared->advanceUs(ms * 1000u);
 }
 
-void VirtualBackend::setBufferFrames(std::uint32_t frames) {
+void VirtualBackend::setBufferFrames(std::uint32_t frames)
+{
     std::lock_guard lock(m_shared->mutex);
     m_shared->buffer_frames = frames;
 }
 
-void VirtualBackend::setCaptureSource(CaptureSource source) {
+void VirtualBackend::setCaptureSource(CaptureSource source)
+{
     std::lock_guard lock(m_shared->mutex);
     m_shared->source = source;
 }
 
-void VirtualBackend::setTone(double frequency_hz, double amplitude) {
+void VirtualBackend::setTone(double frequency_hz, double amplitude)
+{
     std::lock_guard lock(m_shared->mutex);
     m_shared->tone_hz = frequency_hz;
     m_shared->tone_amplitude = amplitude;
 }
 
-void VirtualBackend::setCanPause(bool canPause) {
+void VirtualBackend::setCanPause(bool canPause)
+{
     std::lock_guard lock(m_shared->mutex);
     m_shared->can_pause = canPause;
 }
 
-void VirtualBackend::setAcceptedBits(std::vector<std::uint16_t> bits) {
+void VirtualBackend::setAcceptedBits(std::vector<std::uint16_t> bits)
+{
     std::lock_guard lock(m_shared->mutex);
     m_shared->accepted_bits = std::move(bits);
 }
 
-void VirtualBackend::setOpenFailure(std::optional<DeviceStatus> status) {
+void VirtualBackend::setOpenFailure(std::optional<DeviceStatus> status)
+{
     std::lock_guard lock(m_shared->mutex);
     m_shared->open_failure = status;
 }
 
-void VirtualBackend::setTransferFailureAfter(std::optional<std::uint64_t> frames) {
+void VirtualBackend::setTransferFailureAfter(std::optional<std::uint64_t> frames)
+{
     std::lock_guard lock(m_shared->mutex);
     m_shared->fail_after = frames;
 }
 
-std::size_t VirtualBackend::openedCount(Direction direction) const {
+std::size_t VirtualBackend::openedCount(Direction direction) const
+{
     std::lock_guard lock(m_shared->mutex);
     return direction == Direction::playback ? m_shared->playbacks.size() : m_shared->captures.size();
 }
 
-VirtualRecord VirtualBackend::record(Direction direction, std::optional<std::size_t> index) const {
+VirtualRecord VirtualBackend::record(Direction direction, std::optional<std::size_t> index) const
+{
     std::lock_guard lock(m_shared->mutex);
     const auto& list = direction == Direction::playback ? m_shared->playbacks : m_shared->captures;
     const std::size_t i = index.value_or(list.empty() ? 0 : list.size() - 1);
@@ -378,17 +407,18 @@ VirtualRecord VirtualBackend::record(Direction direction, std::optional<std::siz
     return r;
 }
 
-DeviceError VirtualBackend::query(Direction, const PcmFormat& format) {
+DeviceError VirtualBackend::query(Direction, const PcmFormat& format)
+{
     std::lock_guard lock(m_shared->mutex);
-    if (m_shared->open_failure)
-        return {*m_shared->open_failure, "virtual device: cannot be opened (injected failure)"};
+    if (m_shared->open_failure) return {*m_shared->open_failure, "virtual device: cannot be opened (injected failure)"};
     const auto& bits = m_shared->accepted_bits;
     if (!format.isValid() || std::find(bits.begin(), bits.end(), format.bits_per_sample) == bits.end())
         return {DeviceStatus::bad_format, "virtual device: format not accepted"};
     return {};
 }
 
-std::unique_ptr<Device> VirtualBackend::open(Direction direction, const PcmFormat& format, DeviceError* error) {
+std::unique_ptr<Device> VirtualBackend::open(Direction direction, const PcmFormat& format, DeviceError* error)
+{
     if (DeviceError e = query(direction, format); !e.ok()) {
         if (error) *error = e;
         return nullptr;
@@ -409,4 +439,4 @@ std::unique_ptr<Device> VirtualBackend::open(Direction direction, const PcmForma
     return std::make_unique<VirtualDevice>(m_shared, std::move(s));
 }
 
-} // namespace platform::audio
+}  // namespace platform::audio

@@ -44,15 +44,15 @@ struct VirtualRecord {
     bool running = false;
     bool paused = false;
     std::uint32_t buffer_frames = 0;
-    std::uint32_t delay_frames = 0;          // buffered now
-    std::uint64_t written_frames = 0;        // playback: accepted by write() since open
-    std::uint64_t read_frames = 0;           // capture: handed out by read() since open
-    std::uint64_t underruns = 0;             // playback gaps
-    std::uint64_t underrun_frames = 0;       // silence frames inserted by the gaps
-    std::uint64_t overrun_frames = 0;        // capture frames lost
+    std::uint32_t delay_frames = 0;     // buffered now
+    std::uint64_t written_frames = 0;   // playback: accepted by write() since open
+    std::uint64_t read_frames = 0;      // capture: handed out by read() since open
+    std::uint64_t underruns = 0;        // playback gaps
+    std::uint64_t underrun_frames = 0;  // silence frames inserted by the gaps
+    std::uint64_t overrun_frames = 0;   // capture frames lost
     std::uint32_t drops = 0;
     std::uint32_t drains = 0;
-    std::vector<std::uint8_t> heard_bytes;   // playback: every frame consumed by the clock
+    std::vector<std::uint8_t> heard_bytes;  // playback: every frame consumed by the clock
 };
 
 class VirtualBackend : public Backend {
@@ -100,4 +100,4 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
-} // namespace platform::audio
+}  // namespace platform::audio

@@ -7,7 +7,7 @@ namespace {
 // The installed engine; null means the GStreamer engine. Window thread only.
 MediaEngine* g_engine = nullptr;
 
-} // namespace
+}  // namespace
 
 MediaEngine& currentEngine()
 {
@@ -28,4 +28,4 @@ ScopedMediaEngine::~ScopedMediaEngine()
     setEngine(m_previous);
 }
 
-} // namespace platform::media
+}  // namespace platform::media

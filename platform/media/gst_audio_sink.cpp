@@ -14,7 +14,7 @@ bool pulseServerAnswers(GstElement* pulse)
     return answers;
 }
 
-} // namespace
+}  // namespace
 
 GstRef<GstElement> makeAudioSink()
 {
@@ -28,4 +28,4 @@ GstRef<GstElement> makeAudioSink()
     return GstRef<GstElement>::adopt(gst_element_factory_make("autoaudiosink", nullptr));
 }
 
-} // namespace platform::media::detail
+}  // namespace platform::media::detail

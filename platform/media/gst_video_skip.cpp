@@ -22,14 +22,14 @@ void onElementSetup(GstElement*, GstElement* element, gpointer)
         g_signal_connect(element, "autoplug-select", G_CALLBACK(onAutoplugSelect), nullptr);
 }
 
-} // namespace
+}  // namespace
 
 bool decodesPicture(GstElementFactory* factory)
 {
     // The type bits of a decoder must all match; the media bits match if any does.
-    return gst_element_factory_list_is_type(
-               factory, GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO |
-                            GST_ELEMENT_FACTORY_TYPE_MEDIA_IMAGE) != FALSE;
+    return gst_element_factory_list_is_type(factory, GST_ELEMENT_FACTORY_TYPE_DECODER |
+                                                         GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO |
+                                                         GST_ELEMENT_FACTORY_TYPE_MEDIA_IMAGE) != FALSE;
 }
 
 void skipVideoDecoding(GstElement* playbin)
@@ -37,4 +37,4 @@ void skipVideoDecoding(GstElement* playbin)
     g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
 }
 
-} // namespace platform::media::detail
+}  // namespace platform::media::detail

@@ -24,13 +24,12 @@ std::int32_t nanosecondsToMs(gint64 ns)
     return static_cast<std::int32_t>(std::clamp<gint64>(ms, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<GstMediaWindow> GstMediaWindow::open(const std::string& path, int prerollTimeoutMs)
 {
     std::unique_ptr<GstMediaWindow> window(new GstMediaWindow());
-    if (!window->load(path, prerollTimeoutMs))
-        window->release();
+    if (!window->load(path, prerollTimeoutMs)) window->release();
     return window;
 }
 
@@ -41,8 +40,7 @@ GstMediaWindow::~GstMediaWindow()
 
 bool GstMediaWindow::load(const std::string& path, int prerollTimeoutMs)
 {
-    if (path.empty())
-        return false;
+    if (path.empty()) return false;
     GError* rawError = nullptr;
     std::unique_ptr<gchar, GFreeDeleter> uri(gst_filename_to_uri(path.c_str(), &rawError));
     std::unique_ptr<GError, GFreeDeleter> error(rawError);
@@ -62,8 +60,7 @@ bool GstMediaWindow::load(const std::string& path, int prerollTimeoutMs)
     // that levels above normal amplify whatever the sink is.
     gst_util_set_object_arg(G_OBJECT(m_pipeline.get()), "flags", "audio+soft-volume");
     g_object_set(m_pipeline.get(), "uri", uri.get(), nullptr);
-    if (GstRef<GstElement> sink = makeAudioSink())
-        g_object_set(m_pipeline.get(), "audio-sink", sink.get(), nullptr);
+    if (GstRef<GstElement> sink = makeAudioSink()) g_object_set(m_pipeline.get(), "audio-sink", sink.get(), nullptr);
     skipVideoDecoding(m_pipeline.get());
     setVolume(m_volumeLevel);
 
@@ -95,8 +92,7 @@ void GstMediaWindow::release()
         g_source_destroy(m_busWatch.get());
         m_busWatch.reset();
     }
-    if (m_pipeline)
-        gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    if (m_pipeline) gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
     m_bus.reset();
     m_pipeline.reset();
     m_wanted = Wanted::stopped;
@@ -115,27 +111,23 @@ void GstMediaWindow::requestState(GstState state)
 bool GstMediaWindow::queryPositionMs(std::int32_t* ms) const
 {
     gint64 ns = 0;
-    if (!gst_element_query_position(m_pipeline.get(), GST_FORMAT_TIME, &ns) || ns < 0)
-        return false;
+    if (!gst_element_query_position(m_pipeline.get(), GST_FORMAT_TIME, &ns) || ns < 0) return false;
     *ms = nanosecondsToMs(ns);
-    if (m_lengthMs > 0)
-        *ms = std::min(*ms, m_lengthMs);
+    if (m_lengthMs > 0) *ms = std::min(*ms, m_lengthMs);
     return true;
 }
 
 void GstMediaWindow::updateLength()
 {
     gint64 ns = 0;
-    if (gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &ns) && ns >= 0)
-        m_lengthMs = nanosecondsToMs(ns);
+    if (gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &ns) && ns >= 0) m_lengthMs = nanosecondsToMs(ns);
 }
 
 // Playing stops where the sound is now; the pipeline stays loaded at that point.
 void GstMediaWindow::holdAtCurrentPosition()
 {
     std::int32_t now = 0;
-    if (queryPositionMs(&now))
-        m_positionMs = now;
+    if (queryPositionMs(&now)) m_positionMs = now;
     requestState(GST_STATE_PAUSED);
 }
 
@@ -149,14 +141,12 @@ void GstMediaWindow::holdAtCurrentPosition()
 void GstMediaWindow::prerollAfresh()
 {
     requestState(GST_STATE_READY);
-    if (!playable())
-        return;
+    if (!playable()) return;
     requestState(GST_STATE_PAUSED);
     const GstStateChangeReturn preroll = gst_element_get_state(
         m_pipeline.get(), nullptr, nullptr, static_cast<GstClockTime>(m_prerollTimeoutMs) * GST_MSECOND);
     handlePending();
-    if (!playable())
-        return;
+    if (!playable()) return;
     // playbin builds its sound chain anew and forgets a volume set while it was loaded.
     setVolume(m_volumeLevel);
     if (preroll != GST_STATE_CHANGE_SUCCESS || m_positionMs <= 0)
@@ -170,8 +160,7 @@ void GstMediaWindow::prerollAfresh()
 std::vector<std::string> GstMediaWindow::elementFactories() const
 {
     std::vector<std::string> names;
-    if (!m_pipeline)
-        return names;
+    if (!m_pipeline) return names;
     GstIterator* it = gst_bin_iterate_recurse(GST_BIN(m_pipeline.get()));
     GValue item = G_VALUE_INIT;
     bool done = false;
@@ -190,9 +179,7 @@ std::vector<std::string> GstMediaWindow::elementFactories() const
             gst_iterator_resync(it);
             break;
         case GST_ITERATOR_ERROR:
-        case GST_ITERATOR_DONE:
-            done = true;
-            break;
+        case GST_ITERATOR_DONE: done = true; break;
         }
     }
     g_value_unset(&item);
@@ -217,8 +204,7 @@ std::int32_t GstMediaWindow::positionMs()
     handlePending();
     if (playable() && m_wanted == Wanted::playing && m_actual == GST_STATE_PLAYING) {
         std::int32_t now = 0;
-        if (queryPositionMs(&now))
-            m_positionMs = now;
+        if (queryPositionMs(&now)) m_positionMs = now;
     }
     return m_positionMs;
 }
@@ -226,24 +212,19 @@ std::int32_t GstMediaWindow::positionMs()
 void GstMediaWindow::setVolume(int level)
 {
     m_volumeLevel = std::clamp(level, 0, kMaxVolumeLevel);
-    if (m_pipeline)
-        g_object_set(m_pipeline.get(), "volume", m_volumeLevel / 1000.0, nullptr);
+    if (m_pipeline) g_object_set(m_pipeline.get(), "volume", m_volumeLevel / 1000.0, nullptr);
 }
 
 void GstMediaWindow::play()
 {
     handlePending();
-    if (!playable() || m_wanted == Wanted::playing)
-        return;
-    if (m_lengthMs > 0 && m_positionMs >= m_lengthMs)
-        return;  // at the end: nothing left to play
+    if (!playable() || m_wanted == Wanted::playing) return;
+    if (m_lengthMs > 0 && m_positionMs >= m_lengthMs) return;  // at the end: nothing left to play
     m_wanted = Wanted::playing;
     if (!m_hasPlayed) {
         m_hasPlayed = true;
-        if (std::chrono::steady_clock::now() - m_loadedAt >= kLoadAfreshAfter)
-            prerollAfresh();
-        if (!playable())
-            return;  // loading afresh failed: the error handler has stopped the window
+        if (std::chrono::steady_clock::now() - m_loadedAt >= kLoadAfreshAfter) prerollAfresh();
+        if (!playable()) return;  // loading afresh failed: the error handler has stopped the window
     }
     requestState(GST_STATE_PLAYING);
 }
@@ -251,14 +232,11 @@ void GstMediaWindow::play()
 void GstMediaWindow::seek(std::int32_t ms)
 {
     handlePending();
-    if (!playable())
-        return;
-    if (m_wanted == Wanted::playing)
-        holdAtCurrentPosition();
+    if (!playable()) return;
+    if (m_wanted == Wanted::playing) holdAtCurrentPosition();
     m_wanted = Wanted::stopped;
     std::int32_t target = std::max<std::int32_t>(ms, 0);  // -1, the start marker, is 0 too
-    if (m_lengthMs > 0)
-        target = std::min(target, m_lengthMs);
+    if (m_lengthMs > 0) target = std::min(target, m_lengthMs);
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     if (gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags, static_cast<gint64>(target) * GST_MSECOND))
         m_positionMs = target;
@@ -269,18 +247,15 @@ void GstMediaWindow::seek(std::int32_t ms)
 void GstMediaWindow::stop()
 {
     handlePending();
-    if (!playable())
-        return;
-    if (m_wanted == Wanted::playing)
-        holdAtCurrentPosition();
+    if (!playable()) return;
+    if (m_wanted == Wanted::playing) holdAtCurrentPosition();
     m_wanted = Wanted::stopped;
 }
 
 void GstMediaWindow::pause()
 {
     handlePending();
-    if (!playable() || m_wanted != Wanted::playing)
-        return;
+    if (!playable() || m_wanted != Wanted::playing) return;
     holdAtCurrentPosition();
     m_wanted = Wanted::paused;
 }
@@ -288,8 +263,7 @@ void GstMediaWindow::pause()
 void GstMediaWindow::resume()
 {
     handlePending();
-    if (!playable() || m_wanted != Wanted::paused)
-        return;
+    if (!playable() || m_wanted != Wanted::paused) return;
     m_wanted = Wanted::playing;
     requestState(GST_STATE_PLAYING);
 }
@@ -299,4 +273,4 @@ void GstMediaWindow::close()
     release();
 }
 
-} // namespace platform::media::detail
+}  // namespace platform::media::detail

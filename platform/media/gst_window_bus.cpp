@@ -27,36 +27,23 @@ gboolean GstMediaWindow::busWatch(GstBus*, GstMessage* message, gpointer self)
 
 void GstMediaWindow::handlePending()
 {
-    if (!m_bus)
-        return;
+    if (!m_bus) return;
     while (GstMessage* raw = gst_bus_pop(m_bus.get())) {
         auto message = GstRef<GstMessage>::adopt(raw);
         handle(message.get());
-        if (!m_bus)
-            break;  // a handler released the pipeline
+        if (!m_bus) break;  // a handler released the pipeline
     }
 }
 
 void GstMediaWindow::handle(GstMessage* message)
 {
     switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_EOS:
-        onEndOfStream();
-        break;
-    case GST_MESSAGE_ERROR:
-        onError(message);
-        break;
-    case GST_MESSAGE_WARNING:
-        onWarning(message);
-        break;
-    case GST_MESSAGE_STATE_CHANGED:
-        onStateChanged(message);
-        break;
-    case GST_MESSAGE_DURATION_CHANGED:
-        onDurationChanged();
-        break;
-    default:
-        break;  // buffering, tags, stream status, missing decoders for skipped pictures: not ours
+    case GST_MESSAGE_EOS: onEndOfStream(); break;
+    case GST_MESSAGE_ERROR: onError(message); break;
+    case GST_MESSAGE_WARNING: onWarning(message); break;
+    case GST_MESSAGE_STATE_CHANGED: onStateChanged(message); break;
+    case GST_MESSAGE_DURATION_CHANGED: onDurationChanged(); break;
+    default: break;  // buffering, tags, stream status, missing decoders for skipped pictures: not ours
     }
 }
 
@@ -64,15 +51,13 @@ void GstMediaWindow::handle(GstMessage* message)
 // bus when the user stopped, paused or seeked describes a position the user has left.
 void GstMediaWindow::onEndOfStream()
 {
-    if (!m_pipeline || m_wanted != Wanted::playing)
-        return;
+    if (!m_pipeline || m_wanted != Wanted::playing) return;
     updateLength();
     if (m_lengthMs > 0) {
         m_positionMs = m_lengthMs;
     } else {
         std::int32_t now = 0;
-        if (queryPositionMs(&now))
-            m_positionMs = now;
+        if (queryPositionMs(&now)) m_positionMs = now;
     }
     m_wanted = Wanted::stopped;
     requestState(GST_STATE_PAUSED);
@@ -90,12 +75,10 @@ void GstMediaWindow::onError(GstMessage* message)
     m_lastError = error ? error->message : "unknown error";
     GST_INFO("error from %s: %s (%s)", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), m_lastError.c_str(),
              debug ? debug.get() : "");
-    if (m_failed)
-        return;
+    if (m_failed) return;
     m_failed = true;
     m_wanted = Wanted::stopped;
-    if (m_pipeline)
-        gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    if (m_pipeline) gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
 }
 
 void GstMediaWindow::onWarning(GstMessage* message)
@@ -110,8 +93,7 @@ void GstMediaWindow::onWarning(GstMessage* message)
 
 void GstMediaWindow::onStateChanged(GstMessage* message)
 {
-    if (!m_pipeline || GST_MESSAGE_SRC(message) != GST_OBJECT(m_pipeline.get()))
-        return;
+    if (!m_pipeline || GST_MESSAGE_SRC(message) != GST_OBJECT(m_pipeline.get())) return;
     GstState now = GST_STATE_NULL;
     gst_message_parse_state_changed(message, nullptr, &now, nullptr);
     m_actual = now;
@@ -119,8 +101,7 @@ void GstMediaWindow::onStateChanged(GstMessage* message)
 
 void GstMediaWindow::onDurationChanged()
 {
-    if (m_pipeline)
-        updateLength();
+    if (m_pipeline) updateLength();
 }
 
-} // namespace platform::media::detail
+}  // namespace platform::media::detail

@@ -19,8 +19,8 @@ constexpr int kPrerollTimeoutMs = 5000;
 // chosen first wherever it is installed; other formats keep their usual decoders.
 void preferLighterMp3Decoder()
 {
-    auto mpg123 = detail::GstRef<GstPluginFeature>::adopt(
-        gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec"));
+    auto mpg123 =
+        detail::GstRef<GstPluginFeature>::adopt(gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec"));
     if (mpg123 && gst_plugin_feature_get_rank(mpg123.get()) < GST_RANK_SECONDARY)
         gst_plugin_feature_set_rank(mpg123.get(), GST_RANK_SECONDARY);
 }
@@ -33,8 +33,7 @@ public:
 
     std::unique_ptr<MediaWindow> open(const OpenRequest& request) override
     {
-        if (!started())
-            return std::make_unique<detail::EmptyMediaWindow>();
+        if (!started()) return std::make_unique<detail::EmptyMediaWindow>();
         return detail::GstMediaWindow::open(request.path, kPrerollTimeoutMs);
     }
 
@@ -45,10 +44,8 @@ private:
         std::call_once(m_initOnce, [this] {
             GError* error = nullptr;
             m_started = gst_init_check(nullptr, nullptr, &error) != FALSE;
-            if (error)
-                g_error_free(error);
-            if (!m_started)
-                return;
+            if (error) g_error_free(error);
+            if (!m_started) return;
             GST_DEBUG_CATEGORY_INIT(plyra_media_debug, "plyra-media", 0, "Plyra media windows");
             preferLighterMp3Decoder();
         });
@@ -59,7 +56,7 @@ private:
     bool m_started = false;
 };
 
-} // namespace
+}  // namespace
 
 MediaEngine& gstreamerEngine()
 {
@@ -67,4 +64,4 @@ MediaEngine& gstreamerEngine()
     return engine;
 }
 
-} // namespace platform::media
+}  // namespace platform::media

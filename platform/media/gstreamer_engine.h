@@ -15,4 +15,4 @@ namespace platform::media {
 // The process's GStreamer engine; the default engine.
 MediaEngine& gstreamerEngine();
 
-} // namespace platform::media
+}  // namespace platform::media

@@ -82,4 +82,4 @@ public:
     virtual std::unique_ptr<MediaWindow> open(const OpenRequest& request) = 0;
 };
 
-} // namespace platform::media
+}  // namespace platform::media

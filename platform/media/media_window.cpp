@@ -45,7 +45,7 @@ MediaHandle nextHandle()
     return r.lastHandle;
 }
 
-} // namespace
+}  // namespace
 
 bool registerClass()
 {
@@ -55,8 +55,7 @@ bool registerClass()
 MediaHandle create(const void* parent, std::uint32_t style, const std::string& path)
 {
     std::unique_ptr<MediaWindow> window = currentEngine().open(OpenRequest{parent, style, path});
-    if (!window)
-        window = std::make_unique<detail::EmptyMediaWindow>();
+    if (!window) window = std::make_unique<detail::EmptyMediaWindow>();
     const MediaHandle h = nextHandle();
     registry().windows.emplace(h, Entry{parent, std::move(window)});
     return h;
@@ -64,20 +63,17 @@ MediaHandle create(const void* parent, std::uint32_t style, const std::string& p
 
 void showMaximized(MediaHandle h)
 {
-    if (MediaWindow* w = find(h))
-        w->showMaximized();
+    if (MediaWindow* w = find(h)) w->showMaximized();
 }
 
 void repaint(MediaHandle h)
 {
-    if (MediaWindow* w = find(h))
-        w->repaint();
+    if (MediaWindow* w = find(h)) w->repaint();
 }
 
 void setTimeFormat(MediaHandle h, const std::string& format)
 {
-    if (MediaWindow* w = find(h))
-        w->setTimeFormat(format);
+    if (MediaWindow* w = find(h)) w->setTimeFormat(format);
 }
 
 std::int32_t getLength(MediaHandle h)
@@ -94,52 +90,44 @@ std::int32_t getPosition(MediaHandle h)
 
 void setVolume(MediaHandle h, int level)
 {
-    if (MediaWindow* w = find(h))
-        w->setVolume(level);
+    if (MediaWindow* w = find(h)) w->setVolume(level);
 }
 
 void setActiveTimer(MediaHandle h, int periodMs)
 {
-    if (MediaWindow* w = find(h))
-        w->setActiveTimer(periodMs);
+    if (MediaWindow* w = find(h)) w->setActiveTimer(periodMs);
 }
 
 void play(MediaHandle h)
 {
-    if (MediaWindow* w = find(h))
-        w->play();
+    if (MediaWindow* w = find(h)) w->play();
 }
 
 void seek(MediaHandle h, std::int32_t ms)
 {
-    if (MediaWindow* w = find(h))
-        w->seek(ms);
+    if (MediaWindow* w = find(h)) w->seek(ms);
 }
 
 void stop(MediaHandle h)
 {
-    if (MediaWindow* w = find(h))
-        w->stop();
+    if (MediaWindow* w = find(h)) w->stop();
 }
 
 void pause(MediaHandle h)
 {
-    if (MediaWindow* w = find(h))
-        w->pause();
+    if (MediaWindow* w = find(h)) w->pause();
 }
 
 void resume(MediaHandle h)
 {
-    if (MediaWindow* w = find(h))
-        w->resume();
+    if (MediaWindow* w = find(h)) w->resume();
 }
 
 void close(MediaHandle h)
 {
     auto& windows = registry().windows;
     auto it = windows.find(h);
-    if (it == windows.end())
-        return;
+    if (it == windows.end()) return;
     // Out of the registry first, so the handle is stale even while the window closes.
     std::unique_ptr<MediaWindow> window = std::move(it->second.window);
     windows.erase(it);
@@ -150,10 +138,9 @@ void closeAllOf(const void* parent)
 {
     std::vector<MediaHandle> owned;
     for (const auto& [h, entry] : registry().windows)
-        if (entry.parent == parent)
-            owned.push_back(h);
+        if (entry.parent == parent) owned.push_back(h);
     for (MediaHandle h : owned)
         close(h);
 }
 
-} // namespace platform::media
+}  // namespace platform::media

@@ -30,12 +30,12 @@ void showMaximized(MediaHandle h);
 void repaint(MediaHandle h);
 
 void setTimeFormat(MediaHandle h, const std::string& format);  // "ms" is the only format
-std::int32_t getLength(MediaHandle h);    // ms; 0 when nothing is open
-std::int32_t getPosition(MediaHandle h);  // ms
-void setVolume(MediaHandle h, int level); // 0 silent, 1000 normal, 2000 twice the amplitude
+std::int32_t getLength(MediaHandle h);                         // ms; 0 when nothing is open
+std::int32_t getPosition(MediaHandle h);                       // ms
+void setVolume(MediaHandle h, int level);                      // 0 silent, 1000 normal, 2000 twice the amplitude
 void setActiveTimer(MediaHandle h, int periodMs);
-void play(MediaHandle h);                 // from the position to the end, then stops at the length
-void seek(MediaHandle h, std::int32_t ms);// moves there and stops; -1 is the start
+void play(MediaHandle h);                   // from the position to the end, then stops at the length
+void seek(MediaHandle h, std::int32_t ms);  // moves there and stops; -1 is the start
 void stop(MediaHandle h);
 void pause(MediaHandle h);
 void resume(MediaHandle h);
@@ -61,4 +61,4 @@ private:
     MediaEngine* m_previous;
 };
 
-} // namespace platform::media
+}  // namespace platform::media

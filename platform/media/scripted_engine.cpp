@@ -12,8 +12,7 @@ public:
     explicit ScriptedProxy(std::shared_ptr<ScriptedMediaWindow> record) : m_record(std::move(record)) {}
     ~ScriptedProxy() override
     {
-        if (!m_record->closed())
-            m_record->receive({MediaOp::close});
+        if (!m_record->closed()) m_record->receive({MediaOp::close});
     }
 
     void showMaximized() override { m_record->receive({MediaOp::show_maximized}); }
@@ -30,15 +29,14 @@ public:
     void resume() override { m_record->receive({MediaOp::resume}); }
     void close() override
     {
-        if (!m_record->closed())
-            m_record->receive({MediaOp::close});
+        if (!m_record->closed()) m_record->receive({MediaOp::close});
     }
 
 private:
     std::shared_ptr<ScriptedMediaWindow> m_record;
 };
 
-} // namespace
+}  // namespace
 
 ScriptedMediaWindow::ScriptedMediaWindow(OpenRequest request, std::int32_t lengthMs)
     : m_request(std::move(request)), m_lengthMs(std::max<std::int32_t>(lengthMs, 0))
@@ -58,8 +56,7 @@ void ScriptedMediaWindow::setPosition(std::int32_t ms)
 
 void ScriptedMediaWindow::advance(std::int32_t ms)
 {
-    if (!m_playing || ms <= 0)
-        return;
+    if (!m_playing || ms <= 0) return;
     if (ms >= m_lengthMs - m_positionMs)
         reachEnd();
     else
@@ -81,20 +78,14 @@ std::size_t ScriptedMediaWindow::count(MediaOp op) const
 
 void ScriptedMediaWindow::receive(const MediaCall& call)
 {
-    if (m_closed)
-        return;
+    if (m_closed) return;
     m_calls.push_back(call);
     switch (call.op) {
     case MediaOp::show_maximized:
     case MediaOp::repaint:
-    case MediaOp::set_time_format:
-        break;
-    case MediaOp::set_volume:
-        m_volume = std::max<int>(static_cast<int>(call.value), 0);
-        break;
-    case MediaOp::set_active_timer:
-        m_activeTimerMs = static_cast<int>(call.value);
-        break;
+    case MediaOp::set_time_format: break;
+    case MediaOp::set_volume: m_volume = std::max<int>(static_cast<int>(call.value), 0); break;
+    case MediaOp::set_active_timer: m_activeTimerMs = static_cast<int>(call.value); break;
     case MediaOp::play:
         // At the end already there is nothing left to play.
         m_playing = m_positionMs < m_lengthMs;
@@ -152,4 +143,4 @@ std::unique_ptr<MediaWindow> ScriptedMediaEngine::open(const OpenRequest& reques
     return std::make_unique<ScriptedProxy>(std::move(record));
 }
 
-} // namespace platform::media
+}  // namespace platform::media

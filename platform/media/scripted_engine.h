@@ -24,11 +24,11 @@ namespace platform::media {
 enum class MediaOp {
     show_maximized,
     repaint,
-    set_time_format,  // text: the format
-    set_volume,       // value: the level
-    set_active_timer, // value: the period in ms
+    set_time_format,   // text: the format
+    set_volume,        // value: the level
+    set_active_timer,  // value: the period in ms
     play,
-    seek,             // value: the position asked for (-1 = start)
+    seek,  // value: the position asked for (-1 = start)
     stop,
     pause,
     resume,
@@ -38,7 +38,9 @@ enum class MediaOp {
 // One command a window received, with its argument.
 struct MediaCall {
     MediaCall(MediaOp op_, std::int64_t value_ = 0, std::string text_ = {})
-        : op(op_), value(value_), text(std::move(text_)) {}
+        : op(op_), value(value_), text(std::move(text_))
+    {
+    }
     MediaOp op;
     std::int64_t value = 0;
     std::string text;
@@ -68,7 +70,7 @@ public:
     bool isPlaying() const { return m_playing; }
     bool isPaused() const { return m_paused; }
     bool closed() const { return m_closed; }
-    int volume() const { return m_volume; }           // last level set; 1000 until then
+    int volume() const { return m_volume; }              // last level set; 1000 until then
     int activeTimer() const { return m_activeTimerMs; }  // last period set; 0 until then
     const std::vector<MediaCall>& calls() const { return m_calls; }
     std::size_t count(MediaOp op) const;
@@ -113,4 +115,4 @@ private:
     std::vector<std::shared_ptr<ScriptedMediaWindow>> m_windows;
 };
 
-} // namespace platform::media
+}  // namespace platform::media

@@ -36,8 +36,7 @@ MCIERROR moveTray(TrayMove move)
 {
     for (const std::string& path : opticalDrivePaths()) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;  // not there (or not ours to open): the next one may be the drive
+        if (fd < 0) continue;  // not there (or not ours to open): the next one may be the drive
         const int rc = ::ioctl(fd, move == TrayMove::open ? CDROMEJECT : CDROMCLOSETRAY, 0);
         ::close(fd);
         return rc == 0 ? MCIERR_NOERROR : MCIERR_HARDWARE;
@@ -45,33 +44,25 @@ MCIERROR moveTray(TrayMove move)
     return MCIERR_INVALID_DEVICE_NAME;
 }
 
-} // namespace
+}  // namespace
 
 MCIERROR sendCommandString(const std::string& command)
 {
     const std::vector<std::string> w = words(command);
-    if (w.size() != 4 || w[0] != "set" || w[1] != "cdaudio" || w[2] != "door")
-        return MCIERR_UNRECOGNIZED_COMMAND;
-    if (w[3] == "open")
-        return moveTray(TrayMove::open);
-    if (w[3] == "closed")
-        return moveTray(TrayMove::close);
+    if (w.size() != 4 || w[0] != "set" || w[1] != "cdaudio" || w[2] != "door") return MCIERR_UNRECOGNIZED_COMMAND;
+    if (w[3] == "open") return moveTray(TrayMove::open);
+    if (w[3] == "closed") return moveTray(TrayMove::close);
     return MCIERR_UNRECOGNIZED_COMMAND;
 }
 
 std::string commandErrorText(MCIERROR code)
 {
     switch (code) {
-    case MCIERR_NOERROR:
-        return "The command was carried out.";
-    case MCIERR_UNRECOGNIZED_COMMAND:
-        return "Unknown command.";
-    case MCIERR_HARDWARE:
-        return "The drive did not carry out the command.";
-    case MCIERR_INVALID_DEVICE_NAME:
-        return "No optical drive can be opened.";
-    default:
-        return "Unknown result code.";
+    case MCIERR_NOERROR: return "The command was carried out.";
+    case MCIERR_UNRECOGNIZED_COMMAND: return "Unknown command.";
+    case MCIERR_HARDWARE: return "The drive did not carry out the command.";
+    case MCIERR_INVALID_DEVICE_NAME: return "No optical drive can be opened.";
+    default: return "Unknown result code.";
     }
 }
 
@@ -93,4 +84,4 @@ ScopedOpticalDrivePaths::~ScopedOpticalDrivePaths()
     g_paths = std::move(m_previous);
 }
 
-} // namespace platform::mm
+}  // namespace platform::mm

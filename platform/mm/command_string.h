@@ -38,4 +38,4 @@ private:
     std::vector<std::string> m_previous;
 };
 
-} // namespace platform::mm
+}  // namespace platform::mm

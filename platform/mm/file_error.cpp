@@ -6,7 +6,8 @@
 namespace platform::mm {
 namespace {
 
-std::string sentence(FileError::Cause cause, const std::string& path, const std::string& detail) {
+std::string sentence(FileError::Cause cause, const std::string& path, const std::string& detail)
+{
     const std::string quoted = "'" + path + "'";
     switch (cause) {
     case FileError::Cause::not_found: return quoted + " was not found.";
@@ -24,12 +25,15 @@ std::string sentence(FileError::Cause cause, const std::string& path, const std:
     return text + ".";
 }
 
-} // namespace
+}  // namespace
 
 FileError::FileError(Cause cause, std::string path, const std::string& detail)
-    : std::runtime_error(sentence(cause, path, detail)), m_cause(cause), m_path(std::move(path)) {}
+    : std::runtime_error(sentence(cause, path, detail)), m_cause(cause), m_path(std::move(path))
+{
+}
 
-FileError::Cause FileError::causeOfErrno(int errnum) {
+FileError::Cause FileError::causeOfErrno(int errnum)
+{
     switch (errnum) {
     case ENOENT: return Cause::not_found;
     case ENOTDIR:
@@ -51,9 +55,10 @@ FileError::Cause FileError::causeOfErrno(int errnum) {
     }
 }
 
-FileError FileError::fromErrno(int errnum, const std::string& path) {
+FileError FileError::fromErrno(int errnum, const std::string& path)
+{
     const Cause cause = causeOfErrno(errnum);
     return FileError(cause, path, cause == Cause::generic ? std::strerror(errnum) : std::string{});
 }
 
-} // namespace platform::mm
+}  // namespace platform::mm

@@ -11,15 +11,15 @@ namespace platform::mm {
 class FileError : public std::runtime_error {
 public:
     enum class Cause {
-        generic,              // any other failure; the system's own words follow the path
-        not_found,            // no such file, or a folder on the way is missing
-        bad_path,             // the path names no file (empty, too long, a file used as a folder)
-        access_denied,        // no permission, a read-only file system, or a folder
+        generic,        // any other failure; the system's own words follow the path
+        not_found,      // no such file, or a folder on the way is missing
+        bad_path,       // the path names no file (empty, too long, a file used as a folder)
+        access_denied,  // no permission, a read-only file system, or a folder
         too_many_open_files,
         disk_full,
-        hard_io,              // the device reported an input/output error
-        end_of_file,          // the file ended before everything asked for was read
-        too_large,            // the file (or what would be written) exceeds what the format can hold
+        hard_io,      // the device reported an input/output error
+        end_of_file,  // the file ended before everything asked for was read
+        too_large,    // the file (or what would be written) exceeds what the format can hold
     };
 
     // `detail` is the system's text for generic failures (may be empty).
@@ -38,4 +38,4 @@ private:
     std::string m_path;
 };
 
-} // namespace platform::mm
+}  // namespace platform::mm

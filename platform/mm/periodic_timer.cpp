@@ -33,8 +33,7 @@ struct Timer {
     ~Timer()
     {
         // A timer nobody killed (or a one-shot that ended) is released by its own thread last.
-        if (thread.joinable())
-            thread.detach();
+        if (thread.joinable()) thread.detach();
     }
 };
 
@@ -47,16 +46,14 @@ void run(const std::shared_ptr<Timer>& t)
     Clock::time_point next = Clock::now() + t->period;
     std::unique_lock lock(t->mutex);
     for (;;) {
-        if (t->changed.wait_until(lock, next, [&] { return t->cancelled; }))
-            return;
+        if (t->changed.wait_until(lock, next, [&] { return t->cancelled; })) return;
         t->inCallback = true;
         lock.unlock();
         t->callback(t->id, 0, t->user, 0, 0);
         lock.lock();
         t->inCallback = false;
         t->changed.notify_all();
-        if (!t->periodic || t->cancelled)
-            return;
+        if (!t->periodic || t->cancelled) return;
         const Clock::time_point now = Clock::now();
         next += t->period;
         if (next <= now)  // came late: keep to the grid, skip the missed ticks
@@ -64,13 +61,12 @@ void run(const std::shared_ptr<Timer>& t)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::uint32_t timeSetEvent(std::uint32_t periodMs, std::uint32_t, TimerCallback callback, std::uintptr_t user,
                            std::uint32_t flags)
 {
-    if (periodMs == 0 || periodMs > 1000000 || callback == nullptr)
-        return 0;
+    if (periodMs == 0 || periodMs > 1000000 || callback == nullptr) return 0;
     auto t = std::make_shared<Timer>();
     t->period = std::chrono::milliseconds(periodMs);
     t->callback = callback;
@@ -79,8 +75,7 @@ std::uint32_t timeSetEvent(std::uint32_t periodMs, std::uint32_t, TimerCallback 
     {
         std::lock_guard lock(g_mutex);
         t->id = g_nextId++;
-        if (g_nextId == 0)
-            g_nextId = 1;
+        if (g_nextId == 0) g_nextId = 1;
         g_timers[t->id] = t;
     }
     // The thread starts after the timer is registered, so a kill from its first callback finds it.
@@ -102,8 +97,7 @@ MMRESULT timeKillEvent(std::uint32_t timerId)
     {
         std::lock_guard lock(g_mutex);
         auto it = g_timers.find(timerId);
-        if (it == g_timers.end())
-            return TIMERR_NOCANDO;
+        if (it == g_timers.end()) return TIMERR_NOCANDO;
         t = it->second;
         g_timers.erase(it);
     }
@@ -128,4 +122,4 @@ std::uint32_t timeGetTime()
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-} // namespace platform::mm
+}  // namespace platform::mm

@@ -34,4 +34,4 @@ MMRESULT timeKillEvent(std::uint32_t timerId);
 // Milliseconds since an arbitrary start, from a steady clock.
 std::uint32_t timeGetTime();
 
-} // namespace platform::mm
+}  // namespace platform::mm

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/close_range.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,24 +47,21 @@ std::string searchPath()
     _exit(127);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> findProgram(const std::string& name)
 {
-    if (name.empty())
-        return std::nullopt;
+    if (name.empty()) return std::nullopt;
     if (name.find('/') != std::string::npos)
         return isExecutableFile(name) ? std::optional<std::string>(name) : std::nullopt;
     const std::string folders = searchPath();
     std::size_t start = 0;
     while (start <= folders.size()) {
         std::size_t end = folders.find(':', start);
-        if (end == std::string::npos)
-            end = folders.size();
+        if (end == std::string::npos) end = folders.size();
         const std::string folder = end > start ? folders.substr(start, end - start) : ".";
         const std::string candidate = folder + "/" + name;
-        if (isExecutableFile(candidate))
-            return candidate;
+        if (isExecutableFile(candidate)) return candidate;
         start = end + 1;
     }
     return std::nullopt;
@@ -72,11 +69,9 @@ std::optional<std::string> findProgram(const std::string& name)
 
 bool startProgram(const std::vector<std::string>& argv)
 {
-    if (argv.empty())
-        return false;
+    if (argv.empty()) return false;
     const std::optional<std::string> path = findProgram(argv[0]);
-    if (!path)
-        return false;
+    if (!path) return false;
 
     // Everything the child needs is made before fork: it may not allocate.
     std::vector<char*> args;
@@ -86,8 +81,7 @@ bool startProgram(const std::vector<std::string>& argv)
     args.push_back(nullptr);
 
     int errorPipe[2];
-    if (::pipe2(errorPipe, O_CLOEXEC) != 0)
-        return false;
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) return false;
 
     const pid_t middle = ::fork();
     if (middle < 0) {
@@ -100,8 +94,7 @@ bool startProgram(const std::vector<std::string>& argv)
         // handed to init (or a subreaper), which reaps it.
         ::close(errorPipe[0]);
         const pid_t program = ::fork();
-        if (program == 0)
-            execInChild(path->c_str(), args.data(), errorPipe[1]);
+        if (program == 0) execInChild(path->c_str(), args.data(), errorPipe[1]);
         if (program < 0) {
             const int error = errno;
             [[maybe_unused]] ssize_t ignored = write(errorPipe[1], &error, sizeof error);
@@ -111,8 +104,7 @@ bool startProgram(const std::vector<std::string>& argv)
 
     ::close(errorPipe[1]);
     int status = 0;
-    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {}
     // The write end closes when the program executes (close-on-exec) or after it reported why not.
     int childError = 0;
     ssize_t n = 0;
@@ -126,8 +118,7 @@ bool startProgram(const std::vector<std::string>& argv)
 bool startFirstFound(const std::vector<std::vector<std::string>>& candidates)
 {
     for (const std::vector<std::string>& argv : candidates)
-        if (!argv.empty() && findProgram(argv[0]) && startProgram(argv))
-            return true;
+        if (!argv.empty() && findProgram(argv[0]) && startProgram(argv)) return true;
     return false;
 }
 
@@ -145,4 +136,4 @@ const std::vector<std::vector<std::string>>& volumeControlPrograms()
     return programs;
 }
 
-} // namespace platform::mm
+}  // namespace platform::mm

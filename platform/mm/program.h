@@ -26,4 +26,4 @@ bool startFirstFound(const std::vector<std::vector<std::string>>& candidates);
 // The sound level programs the Advanced volume command tries, in order.
 const std::vector<std::vector<std::string>>& volumeControlPrograms();
 
-} // namespace platform::mm
+}  // namespace platform::mm

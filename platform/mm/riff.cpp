@@ -40,10 +40,8 @@ bool writeAllAt(int fd, const char* data, std::size_t size, std::int64_t offset)
 {
     while (size > 0) {
         const ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         data += n;
         size -= static_cast<std::size_t>(n);
         offset += n;
@@ -54,8 +52,7 @@ bool writeAllAt(int fd, const char* data, std::size_t size, std::int64_t offset)
 std::int64_t diskLength(int fd)
 {
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return -1;
+    if (::fstat(fd, &st) != 0) return -1;
     return st.st_size;
 }
 
@@ -63,8 +60,7 @@ std::int64_t diskLength(int fd)
 // them that extended the file is cut off again, and the position goes back to where they began.
 bool flushPending(MmioFile& f)
 {
-    if (f.pending.empty())
-        return true;
+    if (f.pending.empty()) return true;
     const std::int64_t lengthBefore = diskLength(f.fd);
     const bool ok = writeAllAt(f.fd, f.pending.data(), f.pending.size(), f.pendingStart);
     if (!ok) {
@@ -78,32 +74,28 @@ bool flushPending(MmioFile& f)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 namespace detail {
 
 std::int64_t fileLength(MmioFile& f)
 {
-    if (f.fd < 0)
-        return f.memorySize;
+    if (f.fd < 0) return f.memorySize;
     const std::int64_t disk = diskLength(f.fd);
-    if (disk < 0)
-        return -1;
+    if (disk < 0) return -1;
     return std::max<std::int64_t>(disk, f.pendingStart + static_cast<std::int64_t>(f.pending.size()));
 }
 
-} // namespace detail
+}  // namespace detail
 
 HMMIO mmioOpen(const std::string& path, std::uint32_t flags, MMRESULT* error)
 {
     auto fail = [error](MMRESULT code) -> HMMIO {
-        if (error != nullptr)
-            *error = code;
+        if (error != nullptr) *error = code;
         return nullptr;
     };
     const std::uint32_t access = flags & 0x3;
-    if (access == 0x3)
-        return fail(MMSYSERR_INVALFLAG);
+    if (access == 0x3) return fail(MMSYSERR_INVALFLAG);
     const bool create = (flags & MMIO_CREATE) != 0;
     const bool writable = access != MMIO_READ || create;
 
@@ -114,12 +106,10 @@ HMMIO mmioOpen(const std::string& path, std::uint32_t flags, MMRESULT* error)
         oflags |= O_WRONLY;
     else
         oflags |= O_RDONLY;
-    if (create)
-        oflags |= O_CREAT;  // emptied below, once the lock is held
+    if (create) oflags |= O_CREAT;  // emptied below, once the lock is held
 
     const int fd = ::open(path.c_str(), oflags, 0644);
-    if (fd < 0)
-        return fail(openError(errno));
+    if (fd < 0) return fail(openError(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
@@ -148,18 +138,15 @@ HMMIO mmioOpen(const std::string& path, std::uint32_t flags, MMRESULT* error)
         f->bufferCapacity = kIoBufferBytes;
         f->pending.reserve(kIoBufferBytes);
     }
-    if (error != nullptr)
-        *error = MMSYSERR_NOERROR;
+    if (error != nullptr) *error = MMSYSERR_NOERROR;
     return f;
 }
 
 HMMIO mmioOpenMemory(const void* data, std::size_t size)
 {
-    if (data == nullptr && size > 0)
-        return nullptr;
+    if (data == nullptr && size > 0) return nullptr;
     auto* f = new (std::nothrow) MmioFile;
-    if (f == nullptr)
-        return nullptr;
+    if (f == nullptr) return nullptr;
     f->memory = static_cast<const unsigned char*>(data);
     f->memorySize = static_cast<std::int64_t>(size);
     return f;
@@ -167,14 +154,11 @@ HMMIO mmioOpenMemory(const void* data, std::size_t size)
 
 MMRESULT mmioClose(HMMIO h)
 {
-    if (h == nullptr)
-        return MMIOERR_INVALIDHANDLE;
+    if (h == nullptr) return MMIOERR_INVALIDHANDLE;
     MMRESULT result = MMSYSERR_NOERROR;
     if (h->fd >= 0) {
-        if (!flushPending(*h))
-            result = MMIOERR_CANNOTWRITE;
-        if (::close(h->fd) != 0 && result == MMSYSERR_NOERROR)
-            result = MMIOERR_CANNOTCLOSE;
+        if (!flushPending(*h)) result = MMIOERR_CANNOTWRITE;
+        if (::close(h->fd) != 0 && result == MMSYSERR_NOERROR) result = MMIOERR_CANNOTCLOSE;
     }
     delete h;
     return result;
@@ -182,39 +166,30 @@ MMRESULT mmioClose(HMMIO h)
 
 MMRESULT mmioFlush(HMMIO h)
 {
-    if (h == nullptr)
-        return MMIOERR_INVALIDHANDLE;
-    if (h->fd < 0)
-        return MMSYSERR_NOERROR;
+    if (h == nullptr) return MMIOERR_INVALIDHANDLE;
+    if (h->fd < 0) return MMSYSERR_NOERROR;
     return flushPending(*h) ? MMSYSERR_NOERROR : MMIOERR_CANNOTWRITE;
 }
 
 std::int32_t mmioRead(HMMIO h, void* data, std::int32_t size)
 {
-    if (h == nullptr || size < 0 || (data == nullptr && size > 0))
-        return -1;
-    if (size == 0)
-        return 0;
+    if (h == nullptr || size < 0 || (data == nullptr && size > 0)) return -1;
+    if (size == 0) return 0;
     if (h->fd < 0) {
-        if (h->position >= h->memorySize)
-            return 0;
+        if (h->position >= h->memorySize) return 0;
         const std::int64_t n = std::min<std::int64_t>(size, h->memorySize - h->position);
         std::memcpy(data, h->memory + h->position, static_cast<std::size_t>(n));
         h->position += n;
         return static_cast<std::int32_t>(n);
     }
-    if (!flushPending(*h))
-        return -1;
+    if (!flushPending(*h)) return -1;
     auto* out = static_cast<char*>(data);
     std::int32_t total = 0;
     while (total < size) {
         const ssize_t n = ::pread(h->fd, out + total, static_cast<std::size_t>(size - total), h->position);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
         total += static_cast<std::int32_t>(n);
         h->position += n;
     }
@@ -223,19 +198,14 @@ std::int32_t mmioRead(HMMIO h, void* data, std::int32_t size)
 
 std::int32_t mmioWrite(HMMIO h, const void* data, std::int32_t size)
 {
-    if (h == nullptr || !h->writable || h->fd < 0 || size < 0 || (data == nullptr && size > 0))
-        return -1;
-    if (size == 0)
-        return 0;
-    if (h->position + size > detail::kMaxRiffFileBytes)
-        return -1;
+    if (h == nullptr || !h->writable || h->fd < 0 || size < 0 || (data == nullptr && size > 0)) return -1;
+    if (size == 0) return 0;
+    if (h->position + size > detail::kMaxRiffFileBytes) return -1;
     // The buffer holds one contiguous run that ends at the position.
     if (!h->pending.empty() && h->pendingStart + static_cast<std::int64_t>(h->pending.size()) != h->position) {
-        if (!flushPending(*h))
-            return -1;
+        if (!flushPending(*h)) return -1;
     }
-    if (h->pending.empty())
-        h->pendingStart = h->position;
+    if (h->pending.empty()) h->pendingStart = h->position;
 
     const char* in = static_cast<const char*>(data);
     std::size_t left = static_cast<std::size_t>(size);
@@ -247,8 +217,7 @@ std::int32_t mmioWrite(HMMIO h, const void* data, std::int32_t size)
         left -= take;
         h->position += static_cast<std::int64_t>(take);
         if (h->pending.size() >= h->bufferCapacity) {
-            if (!flushPending(*h))
-                return -1;
+            if (!flushPending(*h)) return -1;
             h->pendingStart = h->position;
         }
     }
@@ -257,23 +226,20 @@ std::int32_t mmioWrite(HMMIO h, const void* data, std::int32_t size)
 
 std::int64_t mmioSeek(HMMIO h, std::int64_t offset, int origin)
 {
-    if (h == nullptr)
-        return -1;
+    if (h == nullptr) return -1;
     std::int64_t base = 0;
     switch (origin) {
     case MMIO_SEEK_SET: base = 0; break;
     case MMIO_SEEK_CUR: base = h->position; break;
     case MMIO_SEEK_END:
         base = detail::fileLength(*h);
-        if (base < 0)
-            return -1;
+        if (base < 0) return -1;
         break;
     default: return -1;
     }
-    if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
-        return -1;
+    if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0) return -1;
     h->position = base + offset;
     return h->position;
 }
 
-} // namespace platform::mm
+}  // namespace platform::mm

@@ -27,10 +27,10 @@ using FOURCC = std::uint32_t;
 // Four characters as stored in a file, the first in the lowest byte.
 constexpr FOURCC mmioFOURCC(char a, char b, char c, char d)
 {
-    return static_cast<FOURCC>(static_cast<unsigned char>(a))
-        | static_cast<FOURCC>(static_cast<unsigned char>(b)) << 8
-        | static_cast<FOURCC>(static_cast<unsigned char>(c)) << 16
-        | static_cast<FOURCC>(static_cast<unsigned char>(d)) << 24;
+    return static_cast<FOURCC>(static_cast<unsigned char>(a)) |
+           static_cast<FOURCC>(static_cast<unsigned char>(b)) << 8 |
+           static_cast<FOURCC>(static_cast<unsigned char>(c)) << 16 |
+           static_cast<FOURCC>(static_cast<unsigned char>(d)) << 24;
 }
 inline constexpr FOURCC FOURCC_RIFF = mmioFOURCC('R', 'I', 'F', 'F');
 inline constexpr FOURCC FOURCC_LIST = mmioFOURCC('L', 'I', 'S', 'T');
@@ -119,4 +119,4 @@ MMRESULT mmioDescend(HMMIO h, MMCKINFO* ck, const MMCKINFO* parent, std::uint32_
 // pad byte). A chunk read from the file must lie within the file (MMIOERR_CANNOTSEEK otherwise).
 MMRESULT mmioAscend(HMMIO h, MMCKINFO* ck, std::uint32_t flags = 0);
 
-} // namespace platform::mm
+}  // namespace platform::mm

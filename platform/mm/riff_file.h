@@ -14,10 +14,10 @@ struct MmioFile {
     const unsigned char* memory = nullptr;  // memory view (read-only)
     std::int64_t memorySize = 0;
     bool writable = false;
-    std::size_t bufferCapacity = 0;         // 0: unbuffered writes
-    std::vector<char> pending;              // bytes written, not yet in the file
-    std::int64_t pendingStart = 0;          // file offset of pending[0]
-    std::int64_t position = 0;              // where the next read or write happens
+    std::size_t bufferCapacity = 0;  // 0: unbuffered writes
+    std::vector<char> pending;       // bytes written, not yet in the file
+    std::int64_t pendingStart = 0;   // file offset of pending[0]
+    std::int64_t position = 0;       // where the next read or write happens
 };
 
 namespace detail {
@@ -38,9 +38,9 @@ inline void putLe32(unsigned char* p, std::uint32_t v)
 
 inline std::uint32_t getLe32(const unsigned char* p)
 {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
-        | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-} // namespace detail
-} // namespace platform::mm
+}  // namespace detail
+}  // namespace platform::mm

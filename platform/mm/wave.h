@@ -44,7 +44,8 @@ using HWAVEIN = WaveInDevice*;
 
 // Completion function: handle, message, the instance value given at open, parameter 1 (the
 // header for WOM_DONE / WIM_DATA), parameter 2 (0).
-using WaveOutProc = void (*)(HWAVEOUT, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t p2);
+using WaveOutProc = void (*)(HWAVEOUT, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1,
+                             std::uintptr_t p2);
 using WaveInProc = void (*)(HWAVEIN, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t p2);
 
 // Where notices go: CALLBACK_THREAD with a thread identifier, or CALLBACK_FUNCTION with a
@@ -64,8 +65,8 @@ struct WaveInNotify {
 
 // Output. With flags WAVE_FORMAT_QUERY, `out` may be null: the answer is 0 when the device
 // accepts the format, and nothing is opened.
-MMRESULT waveOutOpen(HWAVEOUT* out, std::uint32_t deviceId, const WAVEFORMATEX* format,
-                     const WaveOutNotify& notify, std::uint32_t flags = 0);
+MMRESULT waveOutOpen(HWAVEOUT* out, std::uint32_t deviceId, const WAVEFORMATEX* format, const WaveOutNotify& notify,
+                     std::uint32_t flags = 0);
 MMRESULT waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* header, std::uint32_t headerSize);
 MMRESULT waveOutUnprepareHeader(HWAVEOUT h, WAVEHDR* header, std::uint32_t headerSize);
 MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* header, std::uint32_t headerSize);
@@ -82,8 +83,8 @@ MMRESULT waveOutGetPosition(HWAVEOUT h, MMTIME* time, std::uint32_t timeSize);
 MMRESULT waveOutGetErrorText(MMRESULT code, char* text, std::uint32_t size);
 
 // Input. Recording into the queued headers begins at waveInStart.
-MMRESULT waveInOpen(HWAVEIN* in, std::uint32_t deviceId, const WAVEFORMATEX* format,
-                    const WaveInNotify& notify, std::uint32_t flags = 0);
+MMRESULT waveInOpen(HWAVEIN* in, std::uint32_t deviceId, const WAVEFORMATEX* format, const WaveInNotify& notify,
+                    std::uint32_t flags = 0);
 MMRESULT waveInPrepareHeader(HWAVEIN h, WAVEHDR* header, std::uint32_t headerSize);
 MMRESULT waveInUnprepareHeader(HWAVEIN h, WAVEHDR* header, std::uint32_t headerSize);
 MMRESULT waveInAddBuffer(HWAVEIN h, WAVEHDR* header, std::uint32_t headerSize);
@@ -95,4 +96,4 @@ MMRESULT waveInClose(HWAVEIN h);
 MMRESULT waveInGetPosition(HWAVEIN h, MMTIME* time, std::uint32_t timeSize);
 MMRESULT waveInGetErrorText(MMRESULT code, char* text, std::uint32_t size);
 
-} // namespace platform::mm
+}  // namespace platform::mm

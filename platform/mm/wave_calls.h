@@ -19,12 +19,14 @@ public:
     using Handle = Device*;
 
     WaveCalls(audio::Direction direction, std::uint32_t openMessage, std::uint32_t closeMessage)
-        : m_direction(direction), m_openMessage(openMessage), m_closeMessage(closeMessage) {}
+        : m_direction(direction), m_openMessage(openMessage), m_closeMessage(closeMessage)
+    {
+    }
 
     MMRESULT open(Handle* out, std::uint32_t deviceId, const WAVEFORMATEX* format, const Notify& notify,
-                  std::uint32_t flags) {
-        if (flags & WAVE_FORMAT_QUERY)
-            return openWaveStream(m_direction, deviceId, format, flags, {}, nullptr);
+                  std::uint32_t flags)
+    {
+        if (flags & WAVE_FORMAT_QUERY) return openWaveStream(m_direction, deviceId, format, flags, {}, nullptr);
         if (!out) return MMSYSERR_INVALPARAM;
         if (MMRESULT r = checkNotify(notify)) return r;
         Handle handle = m_registry.reserve();
@@ -41,13 +43,15 @@ public:
 
     // Runs `call` on the handle's stream, or refuses an unknown handle.
     template <typename Call>
-    MMRESULT with(Handle handle, Call call) {
+    MMRESULT with(Handle handle, Call call)
+    {
         const std::shared_ptr<WaveStream> stream = handle ? m_registry.find(handle) : nullptr;
         if (!stream) return MMSYSERR_INVALHANDLE;
         return call(*stream);
     }
 
-    MMRESULT close(Handle handle) {
+    MMRESULT close(Handle handle)
+    {
         const std::shared_ptr<WaveStream> stream = handle ? m_registry.find(handle) : nullptr;
         if (!stream) return MMSYSERR_INVALHANDLE;
         if (MMRESULT r = stream->close()) return r;
@@ -58,7 +62,8 @@ public:
     }
 
 private:
-    static MMRESULT checkNotify(const Notify& notify) {
+    static MMRESULT checkNotify(const Notify& notify)
+    {
         switch (notify.mode) {
         case CALLBACK_NULL: return MMSYSERR_NOERROR;
         case CALLBACK_THREAD: return notify.thread != 0 ? MMSYSERR_NOERROR : MMSYSERR_INVALPARAM;
@@ -67,7 +72,8 @@ private:
         }
     }
 
-    static WaveNotifier::Deliver deliveryFor(const Notify& notify, Handle handle) {
+    static WaveNotifier::Deliver deliveryFor(const Notify& notify, Handle handle)
+    {
         switch (notify.mode) {
         case CALLBACK_THREAD:
             return [thread = notify.thread, handle](std::uint32_t message, WAVEHDR* header) {
@@ -77,11 +83,10 @@ private:
             };
         case CALLBACK_FUNCTION:
             return [function = notify.function, instance = notify.instance, handle](std::uint32_t message,
-                                                                                  WAVEHDR* header) {
+                                                                                    WAVEHDR* header) {
                 function(handle, message, instance, reinterpret_cast<std::uintptr_t>(header), 0);
             };
-        default:
-            return {};
+        default: return {};
         }
     }
 
@@ -91,4 +96,4 @@ private:
     const std::uint32_t m_closeMessage;
 };
 
-} // namespace platform::mm::detail
+}  // namespace platform::mm::detail

@@ -6,7 +6,8 @@
 namespace platform::mm::detail {
 namespace {
 
-const char* textOf(MMRESULT code) {
+const char* textOf(MMRESULT code)
+{
     switch (code) {
     case MMSYSERR_NOERROR: return "The operation completed successfully.";
     case MMSYSERR_ERROR: return "The sound device reported an unspecified error.";
@@ -24,9 +25,10 @@ const char* textOf(MMRESULT code) {
     }
 }
 
-} // namespace
+}  // namespace
 
-MMRESULT waveErrorText(MMRESULT code, char* text, std::uint32_t size) {
+MMRESULT waveErrorText(MMRESULT code, char* text, std::uint32_t size)
+{
     if (!text || size == 0) return MMSYSERR_INVALPARAM;
     const char* known = textOf(code);
     const char* source = known ? known : "";
@@ -36,4 +38,4 @@ MMRESULT waveErrorText(MMRESULT code, char* text, std::uint32_t size) {
     return known ? MMSYSERR_NOERROR : MMSYSERR_BADERRNUM;
 }
 
-} // namespace platform::mm::detail
+}  // namespace platform::mm::detail

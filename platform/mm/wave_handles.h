@@ -23,17 +23,20 @@ public:
     Object* reserve() { return new Object; }
     void unreserve(Object* handle) { delete handle; }
 
-    void add(Object* handle, std::shared_ptr<WaveStream> stream) {
+    void add(Object* handle, std::shared_ptr<WaveStream> stream)
+    {
         std::lock_guard lock(m_mutex);
         m_live.emplace(handle, std::move(stream));
     }
-    std::shared_ptr<WaveStream> find(Object* handle) const {
+    std::shared_ptr<WaveStream> find(Object* handle) const
+    {
         std::lock_guard lock(m_mutex);
         const auto it = m_live.find(handle);
         return it == m_live.end() ? nullptr : it->second;
     }
     // Forgets the handle and frees its object; calls in progress keep their stream.
-    void remove(Object* handle) {
+    void remove(Object* handle)
+    {
         {
             std::lock_guard lock(m_mutex);
             m_live.erase(handle);
@@ -46,5 +49,5 @@ private:
     std::map<Object*, std::shared_ptr<WaveStream>> m_live;
 };
 
-} // namespace detail
-} // namespace platform::mm
+}  // namespace detail
+}  // namespace platform::mm

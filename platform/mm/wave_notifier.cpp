@@ -18,7 +18,8 @@ struct WaveNotifier::State {
     std::thread::id threadId;  // written before the thread starts delivering; read under mutex
 };
 
-std::shared_ptr<WaveNotifier> WaveNotifier::start(Deliver deliver) {
+std::shared_ptr<WaveNotifier> WaveNotifier::start(Deliver deliver)
+{
     auto state = std::make_shared<State>();
     state->deliver = std::move(deliver);
     try {
@@ -44,7 +45,8 @@ std::shared_ptr<WaveNotifier> WaveNotifier::start(Deliver deliver) {
     return std::make_shared<WaveNotifier>(state);
 }
 
-void WaveNotifier::push(std::uint32_t message, WAVEHDR* header) {
+void WaveNotifier::push(std::uint32_t message, WAVEHDR* header)
+{
     {
         std::lock_guard lock(m_state->mutex);
         m_state->notices.emplace_back(message, header);
@@ -52,7 +54,8 @@ void WaveNotifier::push(std::uint32_t message, WAVEHDR* header) {
     m_state->ready.notify_one();
 }
 
-void WaveNotifier::finish() {
+void WaveNotifier::finish()
+{
     std::thread thread;
     {
         std::lock_guard lock(m_state->mutex);
@@ -68,9 +71,10 @@ void WaveNotifier::finish() {
     }
 }
 
-bool WaveNotifier::isCurrentThread() const {
+bool WaveNotifier::isCurrentThread() const
+{
     std::lock_guard lock(m_state->mutex);
     return m_state->threadId == std::this_thread::get_id();
 }
 
-} // namespace platform::mm::detail
+}  // namespace platform::mm::detail

@@ -36,4 +36,4 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-} // namespace platform::mm::detail
+}  // namespace platform::mm::detail

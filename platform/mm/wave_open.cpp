@@ -8,9 +8,10 @@ namespace platform::mm::detail {
 namespace {
 // Callback modes may also be given in the flags; they are taken from the notify record.
 constexpr std::uint32_t kCallbackMask = 0x70000;
-} // namespace
+}  // namespace
 
-MMRESULT pcmFormatOf(const WAVEFORMATEX* format, audio::PcmFormat* out) {
+MMRESULT pcmFormatOf(const WAVEFORMATEX* format, audio::PcmFormat* out)
+{
     if (!format) return MMSYSERR_INVALPARAM;
     if (format->wFormatTag != WAVE_FORMAT_PCM) return WAVERR_BADFORMAT;
     audio::PcmFormat pcm{format->nSamplesPerSec, format->nChannels, format->wBitsPerSample};
@@ -19,7 +20,8 @@ MMRESULT pcmFormatOf(const WAVEFORMATEX* format, audio::PcmFormat* out) {
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT resultOf(audio::DeviceStatus status) {
+MMRESULT resultOf(audio::DeviceStatus status)
+{
     switch (status) {
     case audio::DeviceStatus::ok: return MMSYSERR_NOERROR;
     case audio::DeviceStatus::no_device: return MMSYSERR_NODRIVER;
@@ -32,7 +34,8 @@ MMRESULT resultOf(audio::DeviceStatus status) {
 }
 
 MMRESULT openWaveStream(audio::Direction direction, std::uint32_t deviceId, const WAVEFORMATEX* format,
-                        std::uint32_t flags, WaveNotifier::Deliver deliver, std::shared_ptr<WaveStream>* out) {
+                        std::uint32_t flags, WaveNotifier::Deliver deliver, std::shared_ptr<WaveStream>* out)
+{
     if (flags & ~(WAVE_FORMAT_QUERY | kCallbackMask)) return MMSYSERR_INVALFLAG;
     // One device: the backend's default, under the mapper's number or as device 0.
     if (deviceId != WAVE_MAPPER && deviceId != 0) return MMSYSERR_BADDEVICEID;
@@ -64,4 +67,4 @@ MMRESULT openWaveStream(audio::Direction direction, std::uint32_t deviceId, cons
     return MMSYSERR_NOERROR;
 }
 
-} // namespace platform::mm::detail
+}  // namespace platform::mm::detail

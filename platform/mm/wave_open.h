@@ -24,4 +24,4 @@ MMRESULT resultOf(audio::DeviceStatus status);
 MMRESULT openWaveStream(audio::Direction direction, std::uint32_t deviceId, const WAVEFORMATEX* format,
                         std::uint32_t flags, WaveNotifier::Deliver deliver, std::shared_ptr<WaveStream>* out);
 
-} // namespace platform::mm::detail
+}  // namespace platform::mm::detail

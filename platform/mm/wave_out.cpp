@@ -7,52 +7,63 @@
 namespace platform::mm {
 namespace {
 
-detail::WaveCalls<WaveOutDevice, WaveOutNotify>& calls() {
+detail::WaveCalls<WaveOutDevice, WaveOutNotify>& calls()
+{
     static detail::WaveCalls<WaveOutDevice, WaveOutNotify> c(audio::Direction::playback, MM_WOM_OPEN, MM_WOM_CLOSE);
     return c;
 }
 
-} // namespace
+}  // namespace
 
 MMRESULT waveOutOpen(HWAVEOUT* out, std::uint32_t deviceId, const WAVEFORMATEX* format, const WaveOutNotify& notify,
-                     std::uint32_t flags) {
+                     std::uint32_t flags)
+{
     return calls().open(out, deviceId, format, notify, flags);
 }
 
-MMRESULT waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* header, std::uint32_t headerSize) {
+MMRESULT waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* header, std::uint32_t headerSize)
+{
     return calls().with(h, [&](detail::WaveStream& s) { return s.prepare(header, headerSize); });
 }
 
-MMRESULT waveOutUnprepareHeader(HWAVEOUT h, WAVEHDR* header, std::uint32_t headerSize) {
+MMRESULT waveOutUnprepareHeader(HWAVEOUT h, WAVEHDR* header, std::uint32_t headerSize)
+{
     return calls().with(h, [&](detail::WaveStream& s) { return s.unprepare(header, headerSize); });
 }
 
-MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* header, std::uint32_t headerSize) {
+MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* header, std::uint32_t headerSize)
+{
     return calls().with(h, [&](detail::WaveStream& s) { return s.queue(header, headerSize); });
 }
 
-MMRESULT waveOutReset(HWAVEOUT h) {
+MMRESULT waveOutReset(HWAVEOUT h)
+{
     return calls().with(h, [](detail::WaveStream& s) { return s.reset(); });
 }
 
-MMRESULT waveOutClose(HWAVEOUT h) {
+MMRESULT waveOutClose(HWAVEOUT h)
+{
     return calls().close(h);
 }
 
-MMRESULT waveOutGetErrorText(MMRESULT code, char* text, std::uint32_t size) {
+MMRESULT waveOutGetErrorText(MMRESULT code, char* text, std::uint32_t size)
+{
     return detail::waveErrorText(code, text, size);
 }
 
-MMRESULT waveOutPause(HWAVEOUT h) {
+MMRESULT waveOutPause(HWAVEOUT h)
+{
     return calls().with(h, [](detail::WaveStream& s) { return s.pause(); });
 }
 
-MMRESULT waveOutRestart(HWAVEOUT h) {
+MMRESULT waveOutRestart(HWAVEOUT h)
+{
     return calls().with(h, [](detail::WaveStream& s) { return s.restart(); });
 }
 
-MMRESULT waveOutGetPosition(HWAVEOUT h, MMTIME* time, std::uint32_t timeSize) {
+MMRESULT waveOutGetPosition(HWAVEOUT h, MMTIME* time, std::uint32_t timeSize)
+{
     return calls().with(h, [&](detail::WaveStream& s) { return s.position(time, timeSize); });
 }
 
-} // namespace platform::mm
+}  // namespace platform::mm

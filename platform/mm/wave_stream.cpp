@@ -22,34 +22,36 @@ constexpr std::uint32_t kProgressWaitMs = 10;
 
 // Flags are read by callers without our lock (a player looks at WHDR_DONE from another thread),
 // so they are written atomically.
-void setFlags(WAVEHDR* h, std::uint32_t set, std::uint32_t clear) {
+void setFlags(WAVEHDR* h, std::uint32_t set, std::uint32_t clear)
+{
     std::atomic_ref<std::uint32_t> flags(h->dwFlags);
     std::uint32_t old = flags.load(std::memory_order_relaxed);
     while (!flags.compare_exchange_weak(old, (old & ~clear) | set, std::memory_order_release,
-                                        std::memory_order_relaxed)) {
-    }
+                                        std::memory_order_relaxed)) {}
 }
-std::uint32_t flagsOf(WAVEHDR* h) {
+std::uint32_t flagsOf(WAVEHDR* h)
+{
     return std::atomic_ref<std::uint32_t>(h->dwFlags).load(std::memory_order_acquire);
 }
 
-MMRESULT checkHeader(const WAVEHDR* h, std::uint32_t size) {
+MMRESULT checkHeader(const WAVEHDR* h, std::uint32_t size)
+{
     if (!h || size < kMinHeaderSize) return MMSYSERR_INVALPARAM;
     if (!h->lpData && h->dwBufferLength > 0) return MMSYSERR_INVALPARAM;
     return MMSYSERR_NOERROR;
 }
 
-} // namespace
+}  // namespace
 
 WaveStream::WaveStream(std::unique_ptr<audio::Device> device, std::shared_ptr<WaveNotifier> notifier)
-    : m_direction(device->direction()),
-      m_bytesPerFrame(device->format().bytesPerFrame()),
-      m_rateHz(device->format().rate_hz),
-      m_chunkFrames(std::max(1u, device->format().rate_hz / 50)),  // 20 ms
-      m_device(std::move(device)),
-      m_notifier(std::move(notifier)) {}
+    : m_direction(device->direction()), m_bytesPerFrame(device->format().bytesPerFrame()),
+      m_rateHz(device->format().rate_hz), m_chunkFrames(std::max(1u, device->format().rate_hz / 50)),  // 20 ms
+      m_device(std::move(device)), m_notifier(std::move(notifier))
+{
+}
 
-WaveStream::~WaveStream() {
+WaveStream::~WaveStream()
+{
     if (m_service.joinable()) {
         {
             std::lock_guard lock(m_mutex);
@@ -60,7 +62,8 @@ WaveStream::~WaveStream() {
     }
 }
 
-bool WaveStream::startService() {
+bool WaveStream::startService()
+{
     try {
         m_service = std::thread([this] { serviceLoop(); });
     } catch (const std::system_error&) {
@@ -69,13 +72,15 @@ bool WaveStream::startService() {
     return true;
 }
 
-void WaveStream::notify(std::uint32_t message) {
+void WaveStream::notify(std::uint32_t message)
+{
     if (m_notifier) m_notifier->push(message, nullptr);
 }
 
 // ---- caller side ----
 
-MMRESULT WaveStream::prepare(WAVEHDR* header, std::uint32_t headerSize) {
+MMRESULT WaveStream::prepare(WAVEHDR* header, std::uint32_t headerSize)
+{
     if (MMRESULT r = checkHeader(header, headerSize)) return r;
     std::lock_guard lock(m_mutex);
     if (m_closing) return MMSYSERR_INVALHANDLE;
@@ -83,7 +88,8 @@ MMRESULT WaveStream::prepare(WAVEHDR* header, std::uint32_t headerSize) {
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT WaveStream::unprepare(WAVEHDR* header, std::uint32_t headerSize) {
+MMRESULT WaveStream::unprepare(WAVEHDR* header, std::uint32_t headerSize)
+{
     if (MMRESULT r = checkHeader(header, headerSize)) return r;
     std::lock_guard lock(m_mutex);
     if (m_closing) return MMSYSERR_INVALHANDLE;
@@ -92,7 +98,8 @@ MMRESULT WaveStream::unprepare(WAVEHDR* header, std::uint32_t headerSize) {
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT WaveStream::queue(WAVEHDR* header, std::uint32_t headerSize) {
+MMRESULT WaveStream::queue(WAVEHDR* header, std::uint32_t headerSize)
+{
     if (MMRESULT r = checkHeader(header, headerSize)) return r;
     std::lock_guard lock(m_mutex);
     if (m_closing) return MMSYSERR_INVALHANDLE;
@@ -106,7 +113,8 @@ MMRESULT WaveStream::queue(WAVEHDR* header, std::uint32_t headerSize) {
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT WaveStream::pause() {
+MMRESULT WaveStream::pause()
+{
     if (m_direction == audio::Direction::capture) return stop();
     std::unique_lock lock(m_mutex);
     if (m_closing) return MMSYSERR_INVALHANDLE;
@@ -114,7 +122,8 @@ MMRESULT WaveStream::pause() {
     return waitApplied(lock);
 }
 
-MMRESULT WaveStream::restart() {
+MMRESULT WaveStream::restart()
+{
     std::unique_lock lock(m_mutex);
     if (m_closing) return MMSYSERR_INVALHANDLE;
     if (m_direction == audio::Direction::capture) {
@@ -125,7 +134,8 @@ MMRESULT WaveStream::restart() {
     return waitApplied(lock);
 }
 
-MMRESULT WaveStream::stop() {
+MMRESULT WaveStream::stop()
+{
     std::unique_lock lock(m_mutex);
     if (m_closing) return MMSYSERR_INVALHANDLE;
     if (m_direction == audio::Direction::playback) {
@@ -138,7 +148,8 @@ MMRESULT WaveStream::stop() {
     return waitApplied(lock);
 }
 
-MMRESULT WaveStream::reset() {
+MMRESULT WaveStream::reset()
+{
     std::unique_lock lock(m_mutex);
     if (m_closing) return MMSYSERR_INVALHANDLE;
     returnAll();
@@ -150,7 +161,8 @@ MMRESULT WaveStream::reset() {
     return waitApplied(lock);
 }
 
-MMRESULT WaveStream::close() {
+MMRESULT WaveStream::close()
+{
     {
         std::lock_guard lock(m_mutex);
         if (m_closing) return MMSYSERR_INVALHANDLE;
@@ -163,7 +175,8 @@ MMRESULT WaveStream::close() {
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT WaveStream::position(MMTIME* time, std::uint32_t timeSize) {
+MMRESULT WaveStream::position(MMTIME* time, std::uint32_t timeSize)
+{
     if (!time || timeSize < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
     std::lock_guard lock(m_mutex);
     if (m_closing) return MMSYSERR_INVALHANDLE;
@@ -172,15 +185,9 @@ MMRESULT WaveStream::position(MMTIME* time, std::uint32_t timeSize) {
                                      : m_writtenFrames;
     std::uint64_t value = frames;
     switch (time->wType) {
-    case TIME_BYTES:
-        value = frames * m_bytesPerFrame;
-        break;
-    case TIME_MS:
-        value = frames * 1000u / m_rateHz;
-        break;
-    default:
-        time->wType = TIME_SAMPLES;
-        break;
+    case TIME_BYTES: value = frames * m_bytesPerFrame; break;
+    case TIME_MS: value = frames * 1000u / m_rateHz; break;
+    default: time->wType = TIME_SAMPLES; break;
     }
     time->value = static_cast<std::uint32_t>(value);
     return MMSYSERR_NOERROR;
@@ -188,30 +195,35 @@ MMRESULT WaveStream::position(MMTIME* time, std::uint32_t timeSize) {
 
 // ---- helpers, m_mutex held ----
 
-bool WaveStream::isQueued(const WAVEHDR* header) const {
+bool WaveStream::isQueued(const WAVEHDR* header) const
+{
     return std::any_of(m_queue.begin(), m_queue.end(), [&](const Entry& e) { return e.header == header; });
 }
 
-void WaveStream::complete(WAVEHDR* header) {
+void WaveStream::complete(WAVEHDR* header)
+{
     setFlags(header, WHDR_DONE, WHDR_INQUEUE);
-    if (m_notifier)
-        m_notifier->push(m_direction == audio::Direction::playback ? MM_WOM_DONE : MM_WIM_DATA, header);
+    if (m_notifier) m_notifier->push(m_direction == audio::Direction::playback ? MM_WOM_DONE : MM_WIM_DATA, header);
 }
 
-void WaveStream::returnAll() {
-    for (const Entry& e : m_queue) complete(e.header);
+void WaveStream::returnAll()
+{
+    for (const Entry& e : m_queue)
+        complete(e.header);
     m_queue.clear();
     m_copied = 0;
     m_copyOffset = 0;
 }
 
-void WaveStream::returnPartialInput() {
+void WaveStream::returnPartialInput()
+{
     if (m_queue.empty() || m_queue.front().recorded == 0) return;
     complete(m_queue.front().header);
     m_queue.pop_front();
 }
 
-void WaveStream::completeHeard() {
+void WaveStream::completeHeard()
+{
     const std::uint64_t delay = std::min<std::uint64_t>(m_delayFrames, m_writtenFrames);
     std::uint64_t heard = (m_writtenFrames - delay) * m_bytesPerFrame;
     // Less than a frame left and nothing after it: those bytes cannot be played until more
@@ -224,21 +236,25 @@ void WaveStream::completeHeard() {
     }
 }
 
-MMRESULT WaveStream::waitApplied(std::unique_lock<std::mutex>& lock) {
+MMRESULT WaveStream::waitApplied(std::unique_lock<std::mutex>& lock)
+{
     const std::uint64_t serial = ++m_commandSerial;
     poke();
-    const bool applied = m_changed.wait_for(lock, kCommandTimeout, [&] { return m_appliedSerial >= serial || m_closing; });
+    const bool applied =
+        m_changed.wait_for(lock, kCommandTimeout, [&] { return m_appliedSerial >= serial || m_closing; });
     return applied ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
 }
 
-void WaveStream::poke() {
+void WaveStream::poke()
+{
     m_changed.notify_all();
     if (m_device) m_device->wake();
 }
 
 // ---- service thread ----
 
-void WaveStream::serviceLoop() {
+void WaveStream::serviceLoop()
+{
     std::unique_lock lock(m_mutex);
     while (!m_closing) {
         if (m_appliedSerial != m_commandSerial) {
@@ -269,7 +285,8 @@ void WaveStream::serviceLoop() {
     }
 }
 
-void WaveStream::serviceOutput(std::unique_lock<std::mutex>& lock) {
+void WaveStream::serviceOutput(std::unique_lock<std::mutex>& lock)
+{
     if (m_held) {
         m_changed.wait(lock);
         return;
@@ -325,7 +342,8 @@ void WaveStream::serviceOutput(std::unique_lock<std::mutex>& lock) {
     completeHeard();
 }
 
-void WaveStream::serviceInput(std::unique_lock<std::mutex>& lock) {
+void WaveStream::serviceInput(std::unique_lock<std::mutex>& lock)
+{
     // Headers of no length are full at once.
     while (!m_queue.empty() && m_queue.front().length == 0) {
         complete(m_queue.front().header);
@@ -366,4 +384,4 @@ void WaveStream::serviceInput(std::unique_lock<std::mutex>& lock) {
     }
 }
 
-} // namespace platform::mm::detail
+}  // namespace platform::mm::detail

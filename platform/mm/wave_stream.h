@@ -48,9 +48,9 @@ public:
     MMRESULT prepare(WAVEHDR* header, std::uint32_t headerSize);
     MMRESULT unprepare(WAVEHDR* header, std::uint32_t headerSize);
     MMRESULT queue(WAVEHDR* header, std::uint32_t headerSize);  // write / add buffer
-    MMRESULT pause();    // output: hold; input: stop recording (see stop)
-    MMRESULT restart();  // output: resume; input: start recording
-    MMRESULT stop();     // input: stop, handing back the header being filled
+    MMRESULT pause();                                           // output: hold; input: stop recording (see stop)
+    MMRESULT restart();                                         // output: resume; input: start recording
+    MMRESULT stop();                                            // input: stop, handing back the header being filled
     MMRESULT reset();
     // WAVERR_STILLPLAYING while headers are queued; else ends the service thread and releases
     // the device. The caller then delivers the close notice and finishes the notifier.
@@ -88,29 +88,29 @@ private:
     const audio::Direction m_direction;
     const std::uint32_t m_bytesPerFrame;
     const std::uint32_t m_rateHz;
-    const std::uint32_t m_chunkFrames;           // frames moved per device call at most
-    std::unique_ptr<audio::Device> m_device;       // service thread only, except wake()
-    std::shared_ptr<WaveNotifier> m_notifier;      // null: no notices
+    const std::uint32_t m_chunkFrames;         // frames moved per device call at most
+    std::unique_ptr<audio::Device> m_device;   // service thread only, except wake()
+    std::shared_ptr<WaveNotifier> m_notifier;  // null: no notices
     std::thread m_service;
-    std::vector<std::uint8_t> m_scratch;           // service thread only: bytes not yet written
-    bool m_held = false;                           // service thread only: the device is paused
+    std::vector<std::uint8_t> m_scratch;  // service thread only: bytes not yet written
+    bool m_held = false;                  // service thread only: the device is paused
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;  // with m_mutex: commands for, and answers of, the service
     // guarded:
-    std::deque<Entry> m_queue;        // queued headers, oldest first
-    std::size_t m_copied = 0;         // output: entries fully copied to the service (front of m_queue)
-    std::uint64_t m_copyOffset = 0;   // output: bytes of m_queue[m_copied] already copied
-    std::uint64_t m_queuedBytes = 0;  // output: end of the byte stream so far
-    std::uint64_t m_writtenFrames = 0;   // frames given to the device since open or reset
-    std::uint32_t m_delayFrames = 0;     // the device's delay after its last call
-    std::uint64_t m_commandSerial = 0;   // bumped by every command the service must apply
+    std::deque<Entry> m_queue;          // queued headers, oldest first
+    std::size_t m_copied = 0;           // output: entries fully copied to the service (front of m_queue)
+    std::uint64_t m_copyOffset = 0;     // output: bytes of m_queue[m_copied] already copied
+    std::uint64_t m_queuedBytes = 0;    // output: end of the byte stream so far
+    std::uint64_t m_writtenFrames = 0;  // frames given to the device since open or reset
+    std::uint32_t m_delayFrames = 0;    // the device's delay after its last call
+    std::uint64_t m_commandSerial = 0;  // bumped by every command the service must apply
     std::uint64_t m_appliedSerial = 0;
-    bool m_dropPending = false;          // the service must drop the device's queued frames
-    bool m_wantPaused = false;           // output: held by pause
-    bool m_wantRunning = false;          // input: started
+    bool m_dropPending = false;  // the service must drop the device's queued frames
+    bool m_wantPaused = false;   // output: held by pause
+    bool m_wantRunning = false;  // input: started
     bool m_closing = false;
-    bool m_deviceFailed = false;         // a transfer failed for good: headers return unplayed
+    bool m_deviceFailed = false;  // a transfer failed for good: headers return unplayed
 };
 
-} // namespace platform::mm::detail
+}  // namespace platform::mm::detail

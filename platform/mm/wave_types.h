@@ -16,7 +16,7 @@ inline constexpr MMRESULT MMSYSERR_ALLOCATED = 4;    // device busy
 inline constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;  // null or closed handle
 inline constexpr MMRESULT MMSYSERR_NODRIVER = 6;     // no device can be opened
 inline constexpr MMRESULT MMSYSERR_NOMEM = 7;
-inline constexpr MMRESULT MMSYSERR_BADERRNUM = 9;   // no text for this code
+inline constexpr MMRESULT MMSYSERR_BADERRNUM = 9;  // no text for this code
 inline constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
 inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 inline constexpr MMRESULT WAVERR_BADFORMAT = 32;     // format not accepted by the device
@@ -44,7 +44,7 @@ inline constexpr std::uint32_t WHDR_DONE = 0x01;      // the device is finished 
 inline constexpr std::uint32_t WHDR_PREPARED = 0x02;  // set by prepare, cleared by unprepare
 inline constexpr std::uint32_t WHDR_BEGINLOOP = 0x04;
 inline constexpr std::uint32_t WHDR_ENDLOOP = 0x08;
-inline constexpr std::uint32_t WHDR_INQUEUE = 0x10;   // queued at the device
+inline constexpr std::uint32_t WHDR_INQUEUE = 0x10;  // queued at the device
 
 // One buffer handed to a wave device. The caller owns the header and its block; while queued
 // (from write/add until it comes back done) both belong to the device and must not be touched.
@@ -55,8 +55,8 @@ struct WAVEHDR {
     std::uintptr_t dwUser = 0;          // caller's value
     std::uint32_t dwFlags = 0;
     std::uint32_t dwLoops = 0;
-    WAVEHDR* lpNext = nullptr;          // service use
-    std::uintptr_t reserved = 0;        // service use
+    WAVEHDR* lpNext = nullptr;    // service use
+    std::uintptr_t reserved = 0;  // service use
 };
 
 // Notice messages: to a thread (CALLBACK_THREAD) as ThreadMessage{message, wParam = handle,
@@ -89,4 +89,4 @@ struct MMTIME {
     std::uint32_t value = 0;
 };
 
-} // namespace platform::mm
+}  // namespace platform::mm

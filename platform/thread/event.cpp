@@ -4,11 +4,7 @@
 
 namespace platform::thread {
 
-Event::Event(Reset reset, bool signalled)
-    : m_reset(reset)
-    , m_signalled(signalled)
-{
-}
+Event::Event(Reset reset, bool signalled) : m_reset(reset), m_signalled(signalled) {}
 
 void Event::set()
 {
@@ -40,9 +36,8 @@ bool Event::wait(int timeoutMs)
         m_changed.wait(lock, ready);
     else if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))
         return false;
-    if (m_reset == Reset::Auto)
-        m_signalled = false;
+    if (m_reset == Reset::Auto) m_signalled = false;
     return true;
 }
 
-} // namespace platform::thread
+}  // namespace platform::thread

@@ -25,4 +25,4 @@ private:
     bool m_signalled;
 };
 
-} // namespace platform::thread
+}  // namespace platform::thread

@@ -26,7 +26,8 @@ struct Queue {
     std::deque<Item> items;  // guarded by mutex
     bool closed = false;     // guarded by mutex; true once quit was asked: no more posts
 
-    bool push(Item item, bool quit = false) {
+    bool push(Item item, bool quit = false)
+    {
         {
             std::lock_guard lock(mutex);
             if (closed) return false;
@@ -37,7 +38,8 @@ struct Queue {
         return true;
     }
 
-    Item pop() {
+    Item pop()
+    {
         std::unique_lock lock(mutex);
         ready.wait(lock, [&] { return !items.empty(); });
         Item item = std::move(items.front());
@@ -51,47 +53,53 @@ std::map<ThreadId, std::shared_ptr<Queue>> g_registry;  // guarded by g_registry
 std::atomic<ThreadId> g_nextId{1};
 thread_local ThreadId t_currentId = 0;
 
-std::shared_ptr<Queue> findQueue(ThreadId id) {
+std::shared_ptr<Queue> findQueue(ThreadId id)
+{
     std::lock_guard lock(g_registryMutex);
     auto it = g_registry.find(id);
     return it == g_registry.end() ? nullptr : it->second;
 }
 
-} // namespace
+}  // namespace
 
-ThreadId currentThreadId() {
+ThreadId currentThreadId()
+{
     if (t_currentId == 0) t_currentId = g_nextId.fetch_add(1, std::memory_order_relaxed);
     return t_currentId;
 }
 
-bool postThreadMessage(ThreadId id, const ThreadMessage& message) {
+bool postThreadMessage(ThreadId id, const ThreadMessage& message)
+{
     auto queue = findQueue(id);
     return queue && queue->push(message);
 }
 
-bool postToThread(ThreadId id, std::function<void()> fn) {
+bool postToThread(ThreadId id, std::function<void()> fn)
+{
     if (!fn) return false;
     auto queue = findQueue(id);
     return queue && queue->push(std::move(fn));
 }
 
 struct MessageThread::State {
-    std::thread thread;                       // touched only by the owning thread
+    std::thread thread;  // touched only by the owning thread
     std::shared_ptr<Queue> queue = std::make_shared<Queue>();
-    mutable std::mutex mutex;                 // guards id and ended
+    mutable std::mutex mutex;  // guards id and ended
     mutable std::condition_variable changed;
     ThreadId id = 0;
     bool ended = false;
-    bool started = false;                     // owning thread only
+    bool started = false;  // owning thread only
 };
 
 MessageThread::MessageThread() : m_state(std::make_unique<State>()) {}
 
-MessageThread::~MessageThread() {
+MessageThread::~MessageThread()
+{
     quitAndJoin();
 }
 
-bool MessageThread::createThread() {
+bool MessageThread::createThread()
+{
     State& s = *m_state;
     if (s.started) return false;
     try {
@@ -142,12 +150,14 @@ bool MessageThread::createThread() {
     return true;
 }
 
-ThreadId MessageThread::threadId() const {
+ThreadId MessageThread::threadId() const
+{
     std::lock_guard lock(m_state->mutex);
     return m_state->id;
 }
 
-ThreadId MessageThread::waitUntilRunning() const {
+ThreadId MessageThread::waitUntilRunning() const
+{
     State& s = *m_state;
     if (!s.started) return 0;
     std::unique_lock lock(s.mutex);
@@ -155,7 +165,8 @@ ThreadId MessageThread::waitUntilRunning() const {
     return s.id;
 }
 
-void MessageThread::quitAndJoin() {
+void MessageThread::quitAndJoin()
+{
     State& s = *m_state;
     if (!s.started || !s.thread.joinable()) return;
     if (isCurrentThread()) {
@@ -167,9 +178,10 @@ void MessageThread::quitAndJoin() {
     s.thread.join();
 }
 
-bool MessageThread::isCurrentThread() const {
+bool MessageThread::isCurrentThread() const
+{
     const ThreadId id = threadId();
     return id != 0 && t_currentId == id;
 }
 
-} // namespace platform::thread
+}  // namespace platform::thread

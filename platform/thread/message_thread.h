@@ -78,4 +78,4 @@ private:
 // queue exists. Used by services that must call back on a given thread.
 bool postToThread(ThreadId id, std::function<void()> fn);
 
-} // namespace platform::thread
+}  // namespace platform::thread

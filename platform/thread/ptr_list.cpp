@@ -11,10 +11,7 @@ struct PtrList::Block {
     std::unique_ptr<Node[]> nodes;
 };
 
-PtrList::PtrList(int blockSize)
-    : m_blockSize(std::max(blockSize, 1))
-{
-}
+PtrList::PtrList(int blockSize) : m_blockSize(std::max(blockSize, 1)) {}
 
 PtrList::~PtrList()
 {
@@ -74,8 +71,7 @@ PtrList::Position PtrList::addTail(void* item)
 
 void PtrList::removeAt(Position pos)
 {
-    if (pos == nullptr)
-        return;
+    if (pos == nullptr) return;
     if (pos->prev != nullptr)
         pos->prev->next = pos->next;
     else
@@ -89,8 +85,7 @@ void PtrList::removeAt(Position pos)
 
 void* PtrList::removeHead()
 {
-    if (m_head == nullptr)
-        return nullptr;
+    if (m_head == nullptr) return nullptr;
     void* item = m_head->item;
     removeAt(m_head);
     return item;
@@ -98,8 +93,7 @@ void* PtrList::removeHead()
 
 void* PtrList::removeTail()
 {
-    if (m_tail == nullptr)
-        return nullptr;
+    if (m_tail == nullptr) return nullptr;
     void* item = m_tail->item;
     removeAt(m_tail);
     return item;
@@ -144,10 +138,9 @@ void* PtrList::prev(Position& pos) const
 PtrList::Position PtrList::find(const void* item, Position start) const
 {
     for (Node* n = start != nullptr ? start : m_head; n != nullptr; n = n->next) {
-        if (n->item == item)
-            return n;
+        if (n->item == item) return n;
     }
     return nullptr;
 }
 
-} // namespace platform::thread
+}  // namespace platform::thread

@@ -61,10 +61,10 @@ private:
     const int m_blockSize;
     Node* m_head = nullptr;
     Node* m_tail = nullptr;
-    Node* m_free = nullptr;    // free nodes, chained through next
-    Block* m_blocks = nullptr; // every block, chained; freed by removeAll and the destructor
+    Node* m_free = nullptr;     // free nodes, chained through next
+    Block* m_blocks = nullptr;  // every block, chained; freed by removeAll and the destructor
     std::size_t m_blockCount = 0;
     int m_count = 0;
 };
 
-} // namespace platform::thread
+}  // namespace platform::thread

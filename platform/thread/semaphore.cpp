@@ -5,8 +5,7 @@
 namespace platform::thread {
 
 Semaphore::Semaphore(std::int32_t initial, std::int32_t maximum)
-    : m_maximum(std::max<std::int32_t>(maximum, 1))
-    , m_count(std::clamp<std::int32_t>(initial, 0, m_maximum))
+    : m_maximum(std::max<std::int32_t>(maximum, 1)), m_count(std::clamp<std::int32_t>(initial, 0, m_maximum))
 {
 }
 
@@ -20,8 +19,7 @@ void Semaphore::wait()
 bool Semaphore::waitFor(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(m_mutex);
-    if (!m_available.wait_for(lock, timeout, [this] { return m_count > 0; }))
-        return false;
+    if (!m_available.wait_for(lock, timeout, [this] { return m_count > 0; })) return false;
     --m_count;
     return true;
 }
@@ -29,8 +27,7 @@ bool Semaphore::waitFor(std::chrono::milliseconds timeout)
 bool Semaphore::tryWait()
 {
     std::lock_guard lock(m_mutex);
-    if (m_count == 0)
-        return false;
+    if (m_count == 0) return false;
     --m_count;
     return true;
 }
@@ -39,10 +36,8 @@ bool Semaphore::release(std::int32_t count, std::int32_t* previous)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (previous != nullptr)
-            *previous = m_count;
-        if (count < 1 || count > m_maximum - m_count)
-            return false;
+        if (previous != nullptr) *previous = m_count;
+        if (count < 1 || count > m_maximum - m_count) return false;
         m_count += count;
     }
     // Each count added can let one waiter through.
@@ -59,4 +54,4 @@ std::int32_t Semaphore::count() const
     return m_count;
 }
 
-} // namespace platform::thread
+}  // namespace platform::thread

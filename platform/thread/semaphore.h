@@ -34,9 +34,9 @@ public:
 
 private:
     const std::int32_t m_maximum;
-    mutable std::mutex m_mutex;       // guards m_count
+    mutable std::mutex m_mutex;  // guards m_count
     std::condition_variable m_available;
     std::int32_t m_count;
 };
 
-} // namespace platform::thread
+}  // namespace platform::thread

@@ -12,7 +12,7 @@ namespace platform::ui {
 
 namespace {
 Application* g_instance = nullptr;
-} // namespace
+}  // namespace
 
 Application::Application()
 {
@@ -21,11 +21,13 @@ Application::Application()
 
 Application::~Application()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_instance == this) g_instance = nullptr;
 }
 
-Application* Application::instance() { return g_instance; }
+Application* Application::instance()
+{
+    return g_instance;
+}
 
 int Application::run(int argc, char** argv)
 {
@@ -45,8 +47,7 @@ void Application::setDialogBkColor(Rgb background, Rgb text)
 void Application::enable3dControls()
 {
     // Fusion draws bevelled, three-dimensional controls the same way on every desktop.
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(style);
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
 }
 
 std::string Application::title() const
@@ -56,10 +57,8 @@ std::string Application::title() const
 
 bool ensureApplication()
 {
-    if (QApplication::instance() != nullptr)
-        return qobject_cast<QApplication*>(QApplication::instance()) != nullptr;
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (QApplication::instance() != nullptr) return qobject_cast<QApplication*>(QApplication::instance()) != nullptr;
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static char name[] = "plyra-test";
     static char* argv[] = {name, nullptr};
@@ -69,4 +68,4 @@ bool ensureApplication()
     return true;
 }
 
-} // namespace platform::ui
+}  // namespace platform::ui

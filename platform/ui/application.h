@@ -52,4 +52,4 @@ private:
 // registered. Returns false when none could be made.
 bool ensureApplication();
 
-} // namespace platform::ui
+}  // namespace platform::ui

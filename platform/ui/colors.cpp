@@ -12,7 +12,7 @@ namespace platform::ui {
 namespace {
 std::mutex g_mutex;  // guards g_colors
 DialogColors g_colors;
-} // namespace
+}  // namespace
 
 void setDialogColors(Rgb background, Rgb text)
 {
@@ -33,8 +33,7 @@ Q_LOGGING_CATEGORY(trace, "plyra.trace", QtWarningMsg)
 void applyDialogColors(QWidget* top)
 {
     const DialogColors c = dialogColors();
-    if (!c.set)
-        return;
+    if (!c.set) return;
     QPalette p = top->palette();
     p.setColor(QPalette::Window, toQColor(c.background));
     p.setColor(QPalette::WindowText, toQColor(c.text));
@@ -45,8 +44,7 @@ void applyDialogColors(QWidget* top)
 void applyStaticColors(QWidget* control)
 {
     const DialogColors c = dialogColors();
-    if (!c.set)
-        return;
+    if (!c.set) return;
     QPalette p = control->palette();
     p.setColor(QPalette::Window, toQColor(c.background));
     p.setColor(QPalette::Base, toQColor(c.background));
@@ -59,21 +57,21 @@ void applyStaticColors(QWidget* control)
 void applySliderLook(QWidget* slider)
 {
     const DialogColors c = dialogColors();
-    if (!c.set)
-        return;
+    if (!c.set) return;
     const QColor bg = toQColor(c.background);
     const QColor text = toQColor(c.text);
-    const QString sheet = QStringLiteral(
-        "QSlider::groove:horizontal { height: 4px; background: %1; border: 1px solid %2; border-radius: 2px; }"
-        "QSlider::groove:vertical { width: 4px; background: %1; border: 1px solid %2; border-radius: 2px; }"
-        "QSlider::handle:horizontal { width: 9px; margin: -5px 0; border: 1px solid %2; border-radius: 3px;"
-        "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f0f0f0, stop:0.5 #a8a8a8, stop:1 #505050); }"
-        "QSlider::handle:vertical { height: 9px; margin: 0 -5px; border: 1px solid %2; border-radius: 3px;"
-        "  background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #f0f0f0, stop:0.5 #a8a8a8, stop:1 #505050); }"
-        "QSlider::handle:hover { border: 1px solid %3; }")
-        .arg(bg.darker(250).name(), bg.darker(400).name(), text.name());
+    const QString sheet =
+        QStringLiteral(
+            "QSlider::groove:horizontal { height: 4px; background: %1; border: 1px solid %2; border-radius: 2px; }"
+            "QSlider::groove:vertical { width: 4px; background: %1; border: 1px solid %2; border-radius: 2px; }"
+            "QSlider::handle:horizontal { width: 9px; margin: -5px 0; border: 1px solid %2; border-radius: 3px;"
+            "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f0f0f0, stop:0.5 #a8a8a8, stop:1 #505050); }"
+            "QSlider::handle:vertical { height: 9px; margin: 0 -5px; border: 1px solid %2; border-radius: 3px;"
+            "  background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #f0f0f0, stop:0.5 #a8a8a8, stop:1 #505050); }"
+            "QSlider::handle:hover { border: 1px solid %3; }")
+            .arg(bg.darker(250).name(), bg.darker(400).name(), text.name());
     slider->setStyleSheet(sheet);
 }
 
-} // namespace detail
-} // namespace platform::ui
+}  // namespace detail
+}  // namespace platform::ui

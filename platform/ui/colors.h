@@ -20,4 +20,4 @@ struct DialogColors {
 void setDialogColors(Rgb background, Rgb text);
 DialogColors dialogColors();
 
-} // namespace platform::ui
+}  // namespace platform::ui

@@ -17,8 +17,7 @@ void Static::setBitmap(const Bitmap& bitmap)
 {
     if (auto label = qobject_cast<QLabel*>(widget())) {
         label->setPixmap(detail::toPixmap(bitmap));
-        if (!bitmap.isNull())
-            label->resize(bitmap.size().cx, bitmap.size().cy);
+        if (!bitmap.isNull()) label->resize(bitmap.size().cx, bitmap.size().cy);
     }
 }
 
@@ -42,16 +41,14 @@ void Button::setCheck(int state)
 
 void Button::click()
 {
-    if (auto b = qobject_cast<QAbstractButton*>(widget()))
-        b->click();
+    if (auto b = qobject_cast<QAbstractButton*>(widget())) b->click();
 }
 
 void SliderCtrl::setRange(int minimum, int maximum, bool redraw)
 {
     if (auto s = qobject_cast<QSlider*>(widget())) {
         s->setRange(minimum, maximum);
-        if (redraw)
-            s->update();
+        if (redraw) s->update();
     }
 }
 
@@ -69,8 +66,7 @@ int SliderCtrl::getRangeMax() const
 
 void SliderCtrl::setPos(int position)
 {
-    if (auto s = qobject_cast<QSlider*>(widget()))
-        s->setValue(position);
+    if (auto s = qobject_cast<QSlider*>(widget())) s->setValue(position);
 }
 
 int SliderCtrl::getPos() const
@@ -92,16 +88,16 @@ bool BitmapButton::autoLoad(int id, Dialog& parent)
     bind(w, id);
     const std::string caption = text();
     if (!loadBitmaps(caption + "U", caption + "D", caption + "F", caption + "X")) {
-        qCWarning(detail::trace).noquote() << "bitmap button" << id << ": no bitmap"
-                                           << QString::fromStdString(caption + "U");
+        qCWarning(detail::trace).noquote()
+            << "bitmap button" << id << ": no bitmap" << QString::fromStdString(caption + "U");
         return false;
     }
     sizeToContent();
     return true;
 }
 
-bool BitmapButton::loadBitmaps(const std::string& normal, const std::string& pressed,
-                               const std::string& focused, const std::string& disabled)
+bool BitmapButton::loadBitmaps(const std::string& normal, const std::string& pressed, const std::string& focused,
+                               const std::string& disabled)
 {
     m_normal = resources::bitmap(normal);
     m_pressed = pressed.empty() ? Bitmap() : resources::bitmap(pressed);
@@ -113,15 +109,13 @@ bool BitmapButton::loadBitmaps(const std::string& normal, const std::string& pre
 
 void BitmapButton::sizeToContent()
 {
-    if (!m_normal.isNull())
-        resize(m_normal.size());
+    if (!m_normal.isNull()) resize(m_normal.size());
 }
 
 void BitmapButton::installDrawer()
 {
     auto field = dynamic_cast<detail::OwnerDrawField*>(widget());
-    if (field == nullptr)
-        return;
+    if (field == nullptr) return;
     if (m_normal.isNull()) {
         field->setDrawer({});
         return;
@@ -143,4 +137,4 @@ void BitmapButton::installDrawer()
     });
 }
 
-} // namespace platform::ui
+}  // namespace platform::ui

@@ -61,8 +61,8 @@ public:
     // "U", "D", "F", "X" (case-insensitive; all but "U" optional), then takes the size of "U".
     // False, with a diagnostic, when "U" is missing.
     bool autoLoad(int id, Dialog& parent);
-    bool loadBitmaps(const std::string& normal, const std::string& pressed = {},
-                     const std::string& focused = {}, const std::string& disabled = {});
+    bool loadBitmaps(const std::string& normal, const std::string& pressed = {}, const std::string& focused = {},
+                     const std::string& disabled = {});
     void sizeToContent();
 
     const Bitmap& normalBitmap() const { return m_normal; }
@@ -75,4 +75,4 @@ private:
     Bitmap m_normal, m_pressed, m_focused, m_disabled;
 };
 
-} // namespace platform::ui
+}  // namespace platform::ui

@@ -17,30 +17,26 @@
 namespace platform::ui {
 
 DataExchangeFailure::DataExchangeFailure(int controlId)
-    : std::runtime_error("data exchange failed")
-    , m_controlId(controlId)
+    : std::runtime_error("data exchange failed"), m_controlId(controlId)
 {
 }
 
-DataExchange::DataExchange(Dialog& dialog, bool saveAndValidate)
-    : m_dialog(dialog)
-    , m_save(saveAndValidate)
-{
-}
+DataExchange::DataExchange(Dialog& dialog, bool saveAndValidate) : m_dialog(dialog), m_save(saveAndValidate) {}
 
 void DataExchange::control(int id, Window& member)
 {
-    if (member.isAttached())
-        return;
-    if (QWidget* w = widgetOf(m_dialog.getDlgItem(id)))
-        member.bind(w, id);
+    if (member.isAttached()) return;
+    if (QWidget* w = widgetOf(m_dialog.getDlgItem(id))) member.bind(w, id);
 }
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
-} // namespace
+}  // namespace
 
 bool DataExchange::parseInt(const std::string& text, int& value)
 {
@@ -48,25 +44,20 @@ bool DataExchange::parseInt(const std::string& text, int& value)
     while (i < text.size() && isBlank(text[i]))
         ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     const std::size_t digitsAt = i;
     long long v = 0;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
         v = v * 10 + (text[i] - '0');
-        if (v > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
-            return false;
+        if (v > static_cast<long long>(std::numeric_limits<int>::max()) + 1) return false;
         ++i;
     }
-    if (i == digitsAt)
-        return false;
+    if (i == digitsAt) return false;
     while (i < text.size() && isBlank(text[i]))
         ++i;
-    if (i != text.size())
-        return false;
+    if (i != text.size()) return false;
     v = negative ? -v : v;
-    if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
-        return false;
+    if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min()) return false;
     value = static_cast<int>(v);
     return true;
 }
@@ -76,18 +67,15 @@ bool DataExchange::parseDouble(const std::string& text, double& value)
     std::size_t i = 0;
     while (i < text.size() && isBlank(text[i]))
         ++i;
-    if (i == text.size())
-        return false;
+    if (i == text.size()) return false;
     // strtod in the "C" manner whatever the locale: a point is the decimal separator.
     const char* begin = text.c_str() + i;
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod(begin, &end);
-    if (end == begin || errno == ERANGE || !std::isfinite(v))
-        return false;
+    if (end == begin || errno == ERANGE || !std::isfinite(v)) return false;
     for (const char* p = end; *p != '\0'; ++p)
-        if (!isBlank(*p))
-            return false;
+        if (!isBlank(*p)) return false;
     value = v;
     return true;
 }
@@ -105,8 +93,7 @@ void DataExchange::fail(int id, const char* promptText)
     if (Window* w = m_dialog.getDlgItem(id)) {
         w->setFocus();
         // The whole text is selected, so that what the user types next replaces it.
-        if (auto edit = qobject_cast<QLineEdit*>(widgetOf(w)))
-            edit->selectAll();
+        if (auto edit = qobject_cast<QLineEdit*>(widgetOf(w))) edit->selectAll();
     }
     throw DataExchangeFailure(id);
 }
@@ -114,57 +101,50 @@ void DataExchange::fail(int id, const char* promptText)
 void DataExchange::text(int id, int& value)
 {
     Window* w = m_dialog.getDlgItem(id);
-    if (w == nullptr)
-        return;
+    if (w == nullptr) return;
     if (!m_save) {
         w->setText(std::to_string(value));
         return;
     }
     int v = 0;
-    if (!parseInt(w->text(), v))
-        fail(id, "Please enter an integer.");
+    if (!parseInt(w->text(), v)) fail(id, "Please enter an integer.");
     value = v;
 }
 
 void DataExchange::text(int id, double& value)
 {
     Window* w = m_dialog.getDlgItem(id);
-    if (w == nullptr)
-        return;
+    if (w == nullptr) return;
     if (!m_save) {
         w->setText(formatFloat(value, DBL_DIG));
         return;
     }
     double v = 0;
-    if (!parseDouble(w->text(), v))
-        fail(id, "Please enter a number.");
+    if (!parseDouble(w->text(), v)) fail(id, "Please enter a number.");
     value = v;
 }
 
 void DataExchange::text(int id, float& value)
 {
     Window* w = m_dialog.getDlgItem(id);
-    if (w == nullptr)
-        return;
+    if (w == nullptr) return;
     if (!m_save) {
         w->setText(formatFloat(value, FLT_DIG));
         return;
     }
     double v = 0;
-    if (!parseDouble(w->text(), v) || std::fabs(v) > FLT_MAX)
-        fail(id, "Please enter a number.");
+    if (!parseDouble(w->text(), v) || std::fabs(v) > FLT_MAX) fail(id, "Please enter a number.");
     value = static_cast<float>(v);
 }
 
 void DataExchange::text(int id, std::string& value)
 {
     Window* w = m_dialog.getDlgItem(id);
-    if (w == nullptr)
-        return;
+    if (w == nullptr) return;
     if (!m_save)
         w->setText(value);
     else
         value = w->text();
 }
 
-} // namespace platform::ui
+}  // namespace platform::ui

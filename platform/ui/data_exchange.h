@@ -46,4 +46,4 @@ private:
     bool m_save;
 };
 
-} // namespace platform::ui
+}  // namespace platform::ui

@@ -26,22 +26,20 @@ constexpr int kFrameBorder = 3;  // the fixed frame of a dialog with a caption
 
 Qt::Alignment editAlignment(std::uint32_t style)
 {
-    if (style & ES_CENTER)
-        return Qt::AlignHCenter | Qt::AlignVCenter;
-    if (style & ES_RIGHT)
-        return Qt::AlignRight | Qt::AlignVCenter;
+    if (style & ES_CENTER) return Qt::AlignHCenter | Qt::AlignVCenter;
+    if (style & ES_RIGHT) return Qt::AlignRight | Qt::AlignVCenter;
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-} // namespace
+}  // namespace
 
 struct Dialog::Impl final : detail::DialogLink {
     Dialog& self;
-    detail::DialogFrame* frame = nullptr;  // owned; deleted by destroy()
-    std::map<int, Window*> items;              // numbered controls, by number
+    detail::DialogFrame* frame = nullptr;          // owned; deleted by destroy()
+    std::map<int, Window*> items;                  // numbered controls, by number
     std::vector<std::unique_ptr<Window>> ordered;  // every control, in template order
     BaseUnits units;
-    QPainter* painter = nullptr;  // the client's painter during a Paint message
+    QPainter* painter = nullptr;              // the client's painter during a Paint message
     std::vector<const Message*> dispatching;  // messages being dispatched, innermost last
     QEventLoop* loop = nullptr;
     bool ended = false;
@@ -49,18 +47,14 @@ struct Dialog::Impl final : detail::DialogLink {
     Icon bigIcon, smallIcon, queriedDragIcon;
     Region region;
 
-    explicit Impl(Dialog& d)
-        : self(d)
-    {
-    }
+    explicit Impl(Dialog& d) : self(d) {}
 
     std::intptr_t send(const Message& m) override
     {
         std::intptr_t r = 0;
         dispatching.push_back(&m);
         try {
-            if (!self.onMessage(m, r))
-                defaults(m, r);
+            if (!self.onMessage(m, r)) defaults(m, r);
         } catch (const DataExchangeFailure&) {
             // Already reported by its prompt.
         } catch (const std::bad_alloc&) {
@@ -83,14 +77,9 @@ struct Dialog::Impl final : detail::DialogLink {
             else if (m.id == IDC_CANCEL)
                 self.OnCancel();
             break;
-        case MessageKind::Close:
-            self.OnCancel();
-            break;
-        case MessageKind::QueryDragIcon:
-            r = 0;
-            break;
-        default:
-            break;
+        case MessageKind::Close: self.OnCancel(); break;
+        case MessageKind::QueryDragIcon: r = 0; break;
+        default: break;
         }
     }
 
@@ -104,8 +93,7 @@ struct Dialog::Impl final : detail::DialogLink {
     QPixmap dragIcon() override
     {
         queriedDragIcon = Icon();
-        if (send(Message{MessageKind::QueryDragIcon, 0, 0, 0}) == 0)
-            return {};
+        if (send(Message{MessageKind::QueryDragIcon, 0, 0, 0}) == 0) return {};
         return detail::iconPixmap(queriedDragIcon, QSize(32, 32));
     }
 
@@ -154,8 +142,7 @@ struct Dialog::Impl final : detail::DialogLink {
             auto b = new detail::CheckField(QString::fromStdString(c.text), parent);
             QPalette p = b->palette();
             const DialogColors colors = dialogColors();
-            if (colors.set)
-                p.setColor(QPalette::WindowText, detail::toQColor(colors.text));
+            if (colors.set) p.setColor(QPalette::WindowText, detail::toQColor(colors.text));
             b->setPalette(p);
             connectClick(b, c.id);
             w = b;
@@ -179,16 +166,13 @@ struct Dialog::Impl final : detail::DialogLink {
             w = s;
             break;
         }
-        case ControlKind::Animation:
-            w = new QWidget(parent);
-            break;
+        case ControlKind::Animation: w = new QWidget(parent); break;
         }
         const Rect r = place(c);
         w->setGeometry(r.left, r.top, r.width(), r.height());
         if ((c.style & 0x1F) == SS_BITMAP && c.kind == ControlKind::Static) {
             const Bitmap b = resources::bitmap(c.image);
-            if (!b.isNull())
-                w->resize(b.size().cx, b.size().cy);
+            if (!b.isNull()) w->resize(b.size().cx, b.size().cy);
         }
         w->setEnabled((c.style & WS_DISABLED) == 0);
         w->setHidden((c.style & WS_VISIBLE) == 0);
@@ -220,11 +204,7 @@ struct Dialog::Impl final : detail::DialogLink {
     }
 };
 
-Dialog::Dialog(int templateId, Window*)
-    : m_impl(std::make_unique<Impl>(*this))
-    , m_templateId(templateId)
-{
-}
+Dialog::Dialog(int templateId, Window*) : m_impl(std::make_unique<Impl>(*this)), m_templateId(templateId) {}
 
 Dialog::~Dialog()
 {
@@ -235,8 +215,7 @@ Dialog::~Dialog()
 
 bool Dialog::create()
 {
-    if (m_impl->frame != nullptr)
-        return true;
+    if (m_impl->frame != nullptr) return true;
     const DialogTemplate* t = resources::dialog(m_templateId);
     if (t == nullptr) {
         qCWarning(detail::trace) << "no dialog template" << m_templateId;
@@ -262,8 +241,7 @@ bool Dialog::create()
         auto item = std::make_unique<Window>();
         item->bind(w, c.id);
         // Several controls may share -1 (labels); only numbered ones are looked up.
-        if (c.id != -1)
-            m_impl->items[c.id] = item.get();
+        if (c.id != -1) m_impl->items[c.id] = item.get();
         m_impl->ordered.push_back(std::move(item));
     }
 
@@ -287,8 +265,7 @@ bool Dialog::create()
 
 int Dialog::doModal()
 {
-    if (!create())
-        return -1;
+    if (!create()) return -1;
     detail::DialogFrame* frame = m_impl->frame;
     if (!m_impl->ended) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -300,8 +277,7 @@ int Dialog::doModal()
         frame->activateWindow();
         QEventLoop loop;
         m_impl->loop = &loop;
-        if (!m_impl->ended)
-            loop.exec();
+        if (!m_impl->ended) loop.exec();
         m_impl->loop = nullptr;
     }
     destroyWindow();
@@ -310,12 +286,14 @@ int Dialog::doModal()
 
 void Dialog::destroyWindow()
 {
-    if (m_impl->frame != nullptr)
-        OnDestroy();
+    if (m_impl->frame != nullptr) OnDestroy();
     m_impl->destroy();
 }
 
-bool Dialog::isCreated() const { return m_impl->frame != nullptr; }
+bool Dialog::isCreated() const
+{
+    return m_impl->frame != nullptr;
+}
 
 void Dialog::endDialog(int result)
 {
@@ -323,12 +301,17 @@ void Dialog::endDialog(int result)
     m_impl->result = result;
     // A modal run returns and destroys the window; a modeless window stays until its owner
     // destroys it (hiding it here would send it a show-window message of its own).
-    if (m_impl->loop != nullptr)
-        m_impl->loop->quit();
+    if (m_impl->loop != nullptr) m_impl->loop->quit();
 }
 
-bool Dialog::hasEnded() const { return m_impl->ended; }
-int Dialog::result() const { return m_impl->result; }
+bool Dialog::hasEnded() const
+{
+    return m_impl->ended;
+}
+int Dialog::result() const
+{
+    return m_impl->result;
+}
 
 bool Dialog::updateData(bool saveAndValidate)
 {
@@ -362,10 +345,10 @@ std::intptr_t Dialog::sendMessage(const Message& message)
 
 void Dialog::postMessage(const Message& message)
 {
-    if (m_impl->frame == nullptr)
-        return;
+    if (m_impl->frame == nullptr) return;
     Impl* impl = m_impl.get();
-    QMetaObject::invokeMethod(m_impl->frame, [impl, message] { impl->send(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_impl->frame, [impl, message] { impl->send(message); }, Qt::QueuedConnection);
 }
 
 bool Dialog::setTimer(int id, int ms)
@@ -386,23 +369,26 @@ bool Dialog::hasTimer(int id) const
 void Dialog::setIcon(const Icon& icon, bool big)
 {
     (big ? m_impl->bigIcon : m_impl->smallIcon) = icon;
-    if (m_impl->frame != nullptr && big)
-        m_impl->frame->setWindowIcon(detail::toQIcon(icon));
+    if (m_impl->frame != nullptr && big) m_impl->frame->setWindowIcon(detail::toQIcon(icon));
 }
 
-Icon Dialog::icon(bool big) const { return big ? m_impl->bigIcon : m_impl->smallIcon; }
+Icon Dialog::icon(bool big) const
+{
+    return big ? m_impl->bigIcon : m_impl->smallIcon;
+}
 
 void Dialog::setWindowRgn(const Region& region, bool redraw)
 {
     m_impl->region = region;
-    if (m_impl->frame == nullptr)
-        return;
+    if (m_impl->frame == nullptr) return;
     m_impl->frame->setRegion(region.data() ? region.data()->region : QRegion());
-    if (redraw)
-        m_impl->frame->update();
+    if (redraw) m_impl->frame->update();
 }
 
-Region Dialog::windowRgn() const { return m_impl->region; }
+Region Dialog::windowRgn() const
+{
+    return m_impl->region;
+}
 
 bool Dialog::isIconic() const
 {
@@ -411,41 +397,43 @@ bool Dialog::isIconic() const
 
 Rect Dialog::clientRect() const
 {
-    if (m_impl->frame == nullptr)
-        return {};
+    if (m_impl->frame == nullptr) return {};
     const QWidget* c = m_impl->frame->client();
     return Rect{0, 0, c->width(), c->height()};
 }
 
 Rect Dialog::windowRect() const
 {
-    if (m_impl->frame == nullptr)
-        return {};
+    if (m_impl->frame == nullptr) return {};
     return Rect{0, 0, m_impl->frame->width(), m_impl->frame->height()};
 }
 
 Point Dialog::clientOrigin() const
 {
-    if (m_impl->frame == nullptr)
-        return {};
+    if (m_impl->frame == nullptr) return {};
     const QPoint o = m_impl->frame->clientOrigin();
     return Point{o.x(), o.y()};
 }
 
-BaseUnits Dialog::baseUnits() const { return m_impl->units; }
+BaseUnits Dialog::baseUnits() const
+{
+    return m_impl->units;
+}
 
 int Dialog::messageBox(const std::string& text, const std::string& caption, std::uint32_t style)
 {
     return prompt().showMessage(MessageRequest{text, caption, style, this});
 }
 
-void Dialog::setQueriedDragIcon(const Icon& icon) { m_impl->queriedDragIcon = icon; }
+void Dialog::setQueriedDragIcon(const Icon& icon)
+{
+    m_impl->queriedDragIcon = icon;
+}
 
 bool Dialog::saveScreenshot(const std::string& pngPath) const
 {
     detail::DialogFrame* frame = m_impl->frame;
-    if (frame == nullptr)
-        return false;
+    if (frame == nullptr) return false;
     QImage image(frame->size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     const QRegion clip = frame->region().isEmpty() ? QRegion(frame->rect()) : frame->region();
@@ -467,8 +455,7 @@ bool Dialog::OnInitDialog()
 
 void Dialog::OnOK()
 {
-    if (updateData(true))
-        endDialog(IDOK);
+    if (updateData(true)) endDialog(IDOK);
 }
 
 void Dialog::OnCancel()
@@ -483,13 +470,12 @@ bool Dialog::onMessage(const Message&, std::intptr_t&)
 
 void Dialog::defaultHandling()
 {
-    if (m_impl->dispatching.empty())
-        return;
+    if (m_impl->dispatching.empty()) return;
     std::intptr_t r = 0;
     m_impl->defaults(*m_impl->dispatching.back(), r);
 }
 
-} // namespace platform::ui
+}  // namespace platform::ui
 
 // ---- PaintContext ---------------------------------------------------------------------------
 
@@ -497,10 +483,7 @@ void Dialog::defaultHandling()
 
 namespace platform::ui {
 
-PaintContext::PaintContext(Dialog& dialog)
-    : m_dialog(dialog)
-{
-}
+PaintContext::PaintContext(Dialog& dialog) : m_dialog(dialog) {}
 
 PaintContext::~PaintContext() = default;
 
@@ -512,20 +495,19 @@ bool PaintContext::isValid() const
 void PaintContext::eraseIconBackground()
 {
     QPainter* p = m_dialog.m_impl->painter;
-    if (p == nullptr || m_dialog.m_impl->frame == nullptr)
-        return;
+    if (p == nullptr || m_dialog.m_impl->frame == nullptr) return;
     const DialogColors c = dialogColors();
-    const QColor bg = c.set ? detail::toQColor(c.background) : m_dialog.m_impl->frame->palette().color(QPalette::Window);
+    const QColor bg =
+        c.set ? detail::toQColor(c.background) : m_dialog.m_impl->frame->palette().color(QPalette::Window);
     p->fillRect(m_dialog.m_impl->frame->client()->rect(), bg);
 }
 
 void PaintContext::drawIcon(int x, int y, const Icon& icon)
 {
     QPainter* p = m_dialog.m_impl->painter;
-    if (p == nullptr)
-        return;
+    if (p == nullptr) return;
     const int cx = systemMetric(SM_CXICON), cy = systemMetric(SM_CYICON);
     p->drawPixmap(x, y, detail::iconPixmap(icon, QSize(cx, cy)));
 }
 
-} // namespace platform::ui
+}  // namespace platform::ui

@@ -109,4 +109,4 @@ private:
     int m_templateId;
 };
 
-} // namespace platform::ui
+}  // namespace platform::ui

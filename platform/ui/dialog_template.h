@@ -54,7 +54,7 @@ inline constexpr std::uint32_t ACS_TRANSPARENT = 0x2;
 inline constexpr std::uint32_t ACS_AUTOPLAY = 0x4;
 
 enum class ControlKind {
-    Static,       // text, frame, or picture (SS_BITMAP with `image`)
+    Static,  // text, frame, or picture (SS_BITMAP with `image`)
     Edit,
     PushButton,
     CheckBox,
@@ -83,4 +83,4 @@ struct DialogTemplate {
     std::vector<ControlTemplate> controls;  // template order = tab order
 };
 
-} // namespace platform::ui
+}  // namespace platform::ui

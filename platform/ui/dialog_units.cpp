@@ -43,13 +43,12 @@ int roundDiv(long long num, long long den)
     return static_cast<int>((num * 2 + (num >= 0 ? den : -den)) / (2 * den));
 }
 
-} // namespace
+}  // namespace
 
 int winMetricsHeight(const std::string& fontFile, int pixelSize)
 {
     std::ifstream in(fontFile, std::ios::binary);
-    if (!in)
-        return 0;
+    if (!in) return 0;
     std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::uint16_t tables = be16(b, 4);
     std::size_t os2 = 0, head = 0;
@@ -62,13 +61,11 @@ int winMetricsHeight(const std::string& fontFile, int pixelSize)
         else if (tag == 0x68656164)  // "head"
             head = offset;
     }
-    if (os2 == 0 || head == 0)
-        return 0;
+    if (os2 == 0 || head == 0) return 0;
     const int unitsPerEm = be16(b, head + 18);
     const int winAscent = be16(b, os2 + 74);
     const int winDescent = be16(b, os2 + 76);
-    if (unitsPerEm == 0)
-        return 0;
+    if (unitsPerEm == 0) return 0;
     return roundDiv(static_cast<long long>(winAscent) * pixelSize, unitsPerEm) +
            roundDiv(static_cast<long long>(winDescent) * pixelSize, unitsPerEm);
 }
@@ -88,18 +85,18 @@ BaseUnits baseUnits(const std::string& family, int points)
     registerDialogFonts();
     QFont font(QString::fromStdString(family), points);
     const QFontMetrics metrics(font);
-    const int widthOf52 = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int widthOf52 =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     BaseUnits units;
     units.x = (widthOf52 / 26 + 1) / 2;
     units.y = metrics.height();
     auto file = knownFontFiles().find(family);
     if (file != knownFontFiles().end() && QFontInfo(font).family() == QString::fromStdString(family)) {
         // The pixel size the font is drawn at: points at the logical dpi.
-        const double dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY() : 96.0;
+        const double dpi =
+            QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY() : 96.0;
         const int pixelSize = static_cast<int>(std::lround(points * dpi / 72.0));
-        if (const int h = winMetricsHeight(file->second, pixelSize); h > 0)
-            units.y = h;
+        if (const int h = winMetricsHeight(file->second, pixelSize); h > 0) units.y = h;
     }
     return units;
 }
@@ -117,4 +114,4 @@ Size mapDialogSize(Size du, BaseUnits u)
     return Size{r.right, r.bottom};
 }
 
-} // namespace platform::ui
+}  // namespace platform::ui

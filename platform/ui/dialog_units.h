@@ -32,4 +32,4 @@ Size mapDialogSize(Size dialogUnits, BaseUnits units);
 // Called by the application at start-up; safe to call again.
 void registerDialogFonts();
 
-} // namespace platform::ui
+}  // namespace platform::ui

@@ -35,10 +35,7 @@ struct MessageEntry {
 template <class T>
 class MessageMap {
 public:
-    MessageMap(std::initializer_list<MessageEntry<T>> entries)
-        : m_entries(entries)
-    {
-    }
+    MessageMap(std::initializer_list<MessageEntry<T>> entries) : m_entries(entries) {}
 
     // True when an entry handled `m`.
     bool dispatch(T& self, const Message& m, std::intptr_t& result) const
@@ -108,8 +105,7 @@ MessageEntry<T> onClose(void (T::*fn)())
 template <class T>
 MessageEntry<T> onQueryDragIcon(Icon (T::*fn)())
 {
-    return {MessageKind::QueryDragIcon, -1, -1,
-            [fn](T& t, const Message&, std::intptr_t& r) {
+    return {MessageKind::QueryDragIcon, -1, -1, [fn](T& t, const Message&, std::intptr_t& r) {
                 t.setQueriedDragIcon((t.*fn)());
                 r = 1;
             }};
@@ -141,4 +137,4 @@ MessageEntry<T> onMessage(MessageKind kind, void (T::*fn)())
     return {kind, -1, -1, [fn](T& t, const Message&, std::intptr_t&) { (t.*fn)(); }};
 }
 
-} // namespace platform::ui
+}  // namespace platform::ui

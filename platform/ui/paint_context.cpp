@@ -13,4 +13,4 @@ int systemMetric(int index)
     }
 }
 
-} // namespace platform::ui
+}  // namespace platform::ui

@@ -29,4 +29,4 @@ private:
 // Sizes the window code asks the system for (SM_CXICON, SM_CYICON: 32).
 int systemMetric(int index);
 
-} // namespace platform::ui
+}  // namespace platform::ui

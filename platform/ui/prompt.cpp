@@ -38,8 +38,8 @@ public:
 private:
     static int show(const MessageRequest& request)
     {
-        qCDebug(detail::trace).noquote() << "message box:" << QString::fromStdString(request.caption)
-                                         << "|" << QString::fromStdString(request.text);
+        qCDebug(detail::trace).noquote() << "message box:" << QString::fromStdString(request.caption) << "|"
+                                         << QString::fromStdString(request.text);
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         switch (request.style & 0xF0) {
         case MB_ICONERROR: icon = QMessageBox::Critical; break;
@@ -55,10 +55,9 @@ private:
         default: break;
         }
         QWidget* owner = detail::qtWidget(request.owner);
-        if (owner == nullptr)
-            owner = QApplication::activeWindow();
-        QMessageBox box(icon, QString::fromStdString(request.caption),
-                        QString::fromStdString(request.text), buttons, owner);
+        if (owner == nullptr) owner = QApplication::activeWindow();
+        QMessageBox box(icon, QString::fromStdString(request.caption), QString::fromStdString(request.text), buttons,
+                        owner);
         box.setTextFormat(Qt::PlainText);
         detail::applyDialogColors(&box);
         for (QLabel* label : box.findChildren<QLabel*>())
@@ -77,8 +76,7 @@ private:
         const QStringList parts = QString::fromStdString(filterList).split('|');
         QStringList out;
         for (int i = 0; i + 1 < parts.size(); i += 2) {
-            if (parts[i].isEmpty())
-                break;
+            if (parts[i].isEmpty()) break;
             QString patterns = parts[i + 1];
             patterns.replace(';', ' ');
             out << parts[i] + " (" + patterns + ")";
@@ -101,13 +99,11 @@ private:
             dialog.selectNameFilter(list[request.selectedFilter]);
         detail::applyDialogColors(&dialog);
         qCDebug(detail::trace) << "open-file dialog";
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         std::vector<std::string> paths;
         for (const QString& f : dialog.selectedFiles())
             paths.push_back(f.toStdString());
-        if (paths.empty())
-            return std::nullopt;
+        if (paths.empty()) return std::nullopt;
         return paths;
     }
 };
@@ -118,7 +114,7 @@ std::atomic<Prompt*> g_prompt{nullptr};
 std::mutex g_titleMutex;  // guards g_title
 std::string g_title = "Plyra";
 
-} // namespace
+}  // namespace
 
 Prompt& prompt()
 {
@@ -148,4 +144,4 @@ void setAppTitle(const std::string& title)
     g_title = title;
 }
 
-} // namespace platform::ui
+}  // namespace platform::ui

@@ -69,4 +69,4 @@ int appMessageBox(const std::string& text, std::uint32_t style = MB_OK | MB_ICON
 std::string appTitle();
 void setAppTitle(const std::string& title);
 
-} // namespace platform::ui
+}  // namespace platform::ui

@@ -4,8 +4,7 @@
 
 namespace platform::ui {
 
-RecordingPrompt::RecordingPrompt()
-    : m_previous(&prompt())
+RecordingPrompt::RecordingPrompt() : m_previous(&prompt())
 {
     setPrompt(this);
 }
@@ -28,12 +27,10 @@ std::optional<std::vector<std::string>> RecordingPrompt::openFile(const OpenFile
     std::lock_guard lock(m_mutex);
     m_fileDialogs.push_back(request);
     m_changed.notify_all();
-    if (m_fileAnswers.empty())
-        return std::nullopt;
+    if (m_fileAnswers.empty()) return std::nullopt;
     std::optional<std::string> answer = m_fileAnswers.front();
     m_fileAnswers.pop_front();
-    if (!answer)
-        return std::nullopt;
+    if (!answer) return std::nullopt;
     return std::vector<std::string>{*answer};
 }
 
@@ -75,8 +72,7 @@ void RecordingPrompt::clear()
 bool RecordingPrompt::waitForMessages(std::size_t count, int timeoutMs) const
 {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [&] { return m_messages.size() >= count; });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_messages.size() >= count; });
 }
 
-} // namespace platform::ui
+}  // namespace platform::ui

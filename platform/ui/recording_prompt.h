@@ -38,4 +38,4 @@ private:
     Prompt* m_previous = nullptr;
 };
 
-} // namespace platform::ui
+}  // namespace platform::ui

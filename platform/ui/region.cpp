@@ -18,16 +18,21 @@ Region Region::ellipse(const Rect& b)
     return r;
 }
 
-bool Region::isEmpty() const { return !m_data || m_data->region.isEmpty(); }
+bool Region::isEmpty() const
+{
+    return !m_data || m_data->region.isEmpty();
+}
 
-bool Region::contains(Point p) const { return m_data && m_data->region.contains(QPoint(p.x, p.y)); }
+bool Region::contains(Point p) const
+{
+    return m_data && m_data->region.contains(QPoint(p.x, p.y));
+}
 
 Rect Region::bounds() const
 {
-    if (!m_data)
-        return {};
+    if (!m_data) return {};
     const QRect b = m_data->region.boundingRect();
     return Rect{b.x(), b.y(), b.x() + b.width(), b.y() + b.height()};
 }
 
-} // namespace platform::ui
+}  // namespace platform::ui

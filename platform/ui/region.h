@@ -28,4 +28,4 @@ private:
     std::shared_ptr<const Data> m_data;
 };
 
-} // namespace platform::ui
+}  // namespace platform::ui

@@ -23,7 +23,7 @@ std::uint16_t u16(std::span<const unsigned char> b, std::size_t at)
 std::uint32_t u32(std::span<const unsigned char> b, std::size_t at)
 {
     return at + 4 <= b.size() ? static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
-                                                            static_cast<std::uint32_t>(b[at + 3]) << 24)
+                                                           static_cast<std::uint32_t>(b[at + 3]) << 24)
                               : 0;
 }
 
@@ -38,28 +38,23 @@ std::string upper(std::string s)
 // palette at 8 bits and below), then the 1-bit AND mask. Out-of-range data gives a null image.
 QImage decodeIcoImage(std::span<const unsigned char> b)
 {
-    if (b.size() < 40)
-        return {};
+    if (b.size() < 40) return {};
     if (b.size() >= 8 && std::memcmp(b.data(), "\x89PNG", 4) == 0)
         return QImage::fromData(b.data(), static_cast<int>(b.size()), "PNG");
     const std::uint32_t headerSize = u32(b, 0);
     const int width = static_cast<int>(u32(b, 4));
     const int height = static_cast<int>(u32(b, 8)) / 2;
     const int bits = u16(b, 14);
-    if (headerSize < 40 || width <= 0 || height <= 0 || width > 256 || height > 256)
-        return {};
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
-        return {};
+    if (headerSize < 40 || width <= 0 || height <= 0 || width > 256 || height > 256) return {};
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return {};
     std::uint32_t colors = u32(b, 32);
-    if (bits <= 8 && colors == 0)
-        colors = 1u << bits;
+    if (bits <= 8 && colors == 0) colors = 1u << bits;
     const std::size_t paletteAt = headerSize;
     const std::size_t pixelsAt = paletteAt + (bits <= 8 ? colors * 4 : 0);
     const std::size_t colorStride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
     const std::size_t maskStride = ((static_cast<std::size_t>(width) + 31) / 32) * 4;
     const std::size_t maskAt = pixelsAt + colorStride * height;
-    if (maskAt > b.size())
-        return {};
+    if (maskAt > b.size()) return {};
     const bool haveMask = maskAt + maskStride * height <= b.size();
     QImage img(width, height, QImage::Format_ARGB32);
     for (int row = 0; row < height; ++row) {
@@ -79,8 +74,7 @@ QImage decodeIcoImage(std::span<const unsigned char> b)
             }
             if (haveMask) {
                 const unsigned char m = b[maskAt + maskStride * row + x / 8];
-                if (m & (0x80 >> (x % 8)))
-                    rgb = qRgba(0, 0, 0, 0);
+                if (m & (0x80 >> (x % 8))) rgb = qRgba(0, 0, 0, 0);
             }
             img.setPixel(x, y, rgb);
         }
@@ -105,7 +99,7 @@ Registry& registry()
     return r;
 }
 
-} // namespace
+}  // namespace
 
 Bitmap::Bitmap() = default;
 Bitmap::~Bitmap() = default;
@@ -115,25 +109,29 @@ Bitmap& Bitmap::operator=(const Bitmap&) = default;
 Bitmap Bitmap::fromBmp(std::span<const unsigned char> bytes)
 {
     Bitmap out;
-    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M')
-        return out;
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return out;
     auto data = std::make_shared<Data>();
     data->image = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()), "BMP");
     data->bitsPerPixel = u16(bytes, 28);
-    if (data->image.isNull())
-        return out;
+    if (data->image.isNull()) return out;
     out.m_data = std::move(data);
     return out;
 }
 
-bool Bitmap::isNull() const { return m_data == nullptr; }
+bool Bitmap::isNull() const
+{
+    return m_data == nullptr;
+}
 
 Size Bitmap::size() const
 {
     return m_data ? Size{m_data->image.width(), m_data->image.height()} : Size{};
 }
 
-int Bitmap::bitsPerPixel() const { return m_data ? m_data->bitsPerPixel : 0; }
+int Bitmap::bitsPerPixel() const
+{
+    return m_data ? m_data->bitsPerPixel : 0;
+}
 
 Icon::Icon() = default;
 Icon::~Icon() = default;
@@ -143,33 +141,31 @@ Icon& Icon::operator=(const Icon&) = default;
 Icon Icon::fromIco(std::span<const unsigned char> bytes)
 {
     Icon out;
-    if (bytes.size() < 6 || u16(bytes, 0) != 0 || u16(bytes, 2) != 1)
-        return out;
+    if (bytes.size() < 6 || u16(bytes, 0) != 0 || u16(bytes, 2) != 1) return out;
     const int count = u16(bytes, 4);
     auto data = std::make_shared<Data>();
     for (int i = 0; i < count; ++i) {
         const std::size_t entry = 6 + 16 * static_cast<std::size_t>(i);
-        if (entry + 16 > bytes.size())
-            break;
+        if (entry + 16 > bytes.size()) break;
         const std::uint32_t length = u32(bytes, entry + 8);
         const std::uint32_t offset = u32(bytes, entry + 12);
-        if (offset > bytes.size() || length > bytes.size() - offset)
-            continue;
+        if (offset > bytes.size() || length > bytes.size() - offset) continue;
         QImage img = decodeIcoImage(bytes.subspan(offset, length));
-        if (img.isNull())
-            continue;
+        if (img.isNull()) continue;
         const int bits = u16(bytes, offset + 14);
         data->entries.push_back({Size{img.width(), img.height()}, bits});
         data->icon.addPixmap(QPixmap::fromImage(img));
         data->images.push_back(std::move(img));
     }
-    if (data->images.empty())
-        return out;
+    if (data->images.empty()) return out;
     out.m_data = std::move(data);
     return out;
 }
 
-bool Icon::isNull() const { return m_data == nullptr; }
+bool Icon::isNull() const
+{
+    return m_data == nullptr;
+}
 
 std::vector<Icon::Entry> Icon::entries() const
 {
@@ -190,8 +186,7 @@ QIcon toQIcon(const Icon& icon)
 
 QPixmap iconPixmap(const Icon& icon, QSize size)
 {
-    if (icon.isNull())
-        return {};
+    if (icon.isNull()) return {};
     // The deepest image of the exact size, else the nearest larger one scaled down.
     const Icon::Data& d = *icon.data();
     int best = -1;
@@ -209,12 +204,11 @@ QPixmap iconPixmap(const Icon& icon, QSize size)
             best = static_cast<int>(i);
     }
     QImage img = d.images[best];
-    if (img.size() != size)
-        img = img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (img.size() != size) img = img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return QPixmap::fromImage(img);
 }
 
-} // namespace detail
+}  // namespace detail
 
 namespace resources {
 
@@ -328,8 +322,7 @@ std::optional<std::string> string(int id)
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     auto it = r.strings.find(id);
-    if (it == r.strings.end())
-        return std::nullopt;
+    if (it == r.strings.end()) return std::nullopt;
     return it->second;
 }
 
@@ -346,5 +339,5 @@ void clear()
     r.strings.clear();
 }
 
-} // namespace resources
-} // namespace platform::ui
+}  // namespace resources
+}  // namespace platform::ui

@@ -65,8 +65,8 @@ private:
 
 struct MenuItem {
     std::string text;
-    int command = 0;               // 0 for a popup
-    std::vector<MenuItem> items;   // a popup's items
+    int command = 0;              // 0 for a popup
+    std::vector<MenuItem> items;  // a popup's items
 };
 
 struct MenuTemplate {
@@ -109,5 +109,5 @@ std::optional<std::string> string(int id);
 // Forgets everything (tests).
 void clear();
 
-} // namespace resources
-} // namespace platform::ui
+}  // namespace resources
+}  // namespace platform::ui

@@ -17,8 +17,7 @@ bool traceEnabled()
 
 void trace(const char* format, ...)
 {
-    if (format == nullptr || !traceEnabled())
-        return;
+    if (format == nullptr || !traceEnabled()) return;
     char small[256];
     va_list args;
     va_start(args, format);
@@ -40,4 +39,4 @@ void trace(const char* format, ...)
     qCDebug(detail::trace).noquote() << QString::fromStdString(text);
 }
 
-} // namespace platform::ui
+}  // namespace platform::ui

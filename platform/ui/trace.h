@@ -10,4 +10,4 @@ void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Whether trace lines are shown at all; callers may skip work that only feeds the trace.
 bool traceEnabled();
 
-} // namespace platform::ui
+}  // namespace platform::ui

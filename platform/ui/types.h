@@ -54,12 +54,12 @@ enum class MessageKind {
     CommandUpdate,  // a command-state query for a menu item (id)
     Paint,
     QueryDragIcon,
-    Close,          // the window-close message
-    Char,           // a character typed into the window itself (ch)
-    Timer,          // a window timer (id)
-    HScroll,        // a horizontal slider moved (id of the slider, pos)
+    Close,    // the window-close message
+    Char,     // a character typed into the window itself (ch)
+    Timer,    // a window timer (id)
+    HScroll,  // a horizontal slider moved (id of the slider, pos)
     VScroll,
-    ShowWindow,     // shown or hidden (show: 1 or 0)
+    ShowWindow,  // shown or hidden (show: 1 or 0)
     MouseMove,
 };
 
@@ -77,4 +77,4 @@ struct Message {
     static Message paint() { return {MessageKind::Paint, 0, 0, 0}; }
 };
 
-} // namespace platform::ui
+}  // namespace platform::ui

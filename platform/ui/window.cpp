@@ -1,7 +1,7 @@
 #include "platform/ui/window.h"
 
-#include "platform/ui/detail/window_access.h"
 #include "platform/ui/detail/widgets.h"
+#include "platform/ui/detail/window_access.h"
 #include "platform/ui/window_thread.h"
 
 #include <QMetaObject>
@@ -25,12 +25,9 @@ QWidget* qtWidget(const Window* window)
 {
     return widgetOf(window);
 }
-} // namespace detail
+}  // namespace detail
 
-Window::Window()
-    : m_binding(new Binding)
-{
-}
+Window::Window() : m_binding(new Binding) {}
 
 Window::~Window()
 {
@@ -79,18 +76,18 @@ void applyShow(QWidget* w, int cmd)
     }
 }
 
-} // namespace
+}  // namespace
 
 void Window::showWindow(int showCommand)
 {
     if (isWindowThread()) {
-        if (QWidget* w = widget())
-            applyShow(w, showCommand);
+        if (QWidget* w = widget()) applyShow(w, showCommand);
         return;
     }
     // Posted with the widget as context: dropped if the widget is gone before it runs.
     if (QWidget* w = m_binding->raw)
-        QMetaObject::invokeMethod(w, [w, showCommand] { applyShow(w, showCommand); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            w, [w, showCommand] { applyShow(w, showCommand); }, Qt::QueuedConnection);
 }
 
 bool Window::isVisible() const
@@ -102,28 +99,26 @@ bool Window::isVisible() const
 void Window::setText(const std::string& text)
 {
     if (isWindowThread()) {
-        if (QWidget* w = widget())
-            detail::setWidgetText(w, QString::fromStdString(text));
+        if (QWidget* w = widget()) detail::setWidgetText(w, QString::fromStdString(text));
         return;
     }
     if (QWidget* w = m_binding->raw) {
         QString t = QString::fromStdString(text);
-        QMetaObject::invokeMethod(w, [w, t] { detail::setWidgetText(w, t); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            w, [w, t] { detail::setWidgetText(w, t); }, Qt::QueuedConnection);
     }
 }
 
 std::string Window::text() const
 {
     QWidget* w = widget();
-    if (w == nullptr)
-        return {};
+    if (w == nullptr) return {};
     return detail::widgetText(w).toStdString();
 }
 
 void Window::enable(bool enabled)
 {
-    if (QWidget* w = widget())
-        w->setEnabled(enabled);
+    if (QWidget* w = widget()) w->setEnabled(enabled);
 }
 
 bool Window::isEnabled() const
@@ -134,8 +129,7 @@ bool Window::isEnabled() const
 
 void Window::setFocus()
 {
-    if (QWidget* w = widget())
-        w->setFocus(Qt::OtherFocusReason);
+    if (QWidget* w = widget()) w->setFocus(Qt::OtherFocusReason);
 }
 
 bool Window::hasFocus() const
@@ -153,22 +147,19 @@ Rect Window::clientRect() const
 Rect Window::geometry() const
 {
     QWidget* w = widget();
-    if (w == nullptr)
-        return {};
+    if (w == nullptr) return {};
     const QRect g = w->geometry();
     return Rect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
 }
 
 void Window::move(const Rect& r)
 {
-    if (QWidget* w = widget())
-        w->setGeometry(r.left, r.top, r.width(), r.height());
+    if (QWidget* w = widget()) w->setGeometry(r.left, r.top, r.width(), r.height());
 }
 
 void Window::resize(Size s)
 {
-    if (QWidget* w = widget())
-        w->resize(s.cx, s.cy);
+    if (QWidget* w = widget()) w->resize(s.cx, s.cy);
 }
 
 void Window::redraw(bool now)
@@ -181,4 +172,4 @@ void Window::redraw(bool now)
     }
 }
 
-} // namespace platform::ui
+}  // namespace platform::ui

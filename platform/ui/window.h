@@ -58,4 +58,4 @@ private:
     int m_id = 0;
 };
 
-} // namespace platform::ui
+}  // namespace platform::ui

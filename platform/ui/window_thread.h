@@ -18,4 +18,4 @@ void postToWindowThread(std::function<void()> fn);
 // while holding a lock the window thread may need.
 void runOnWindowThread(const std::function<void()>& fn);
 
-} // namespace platform::ui
+}  // namespace platform::ui

@@ -32,10 +32,7 @@ protected:
         return session().onScreen(u);
     }
 
-    bool samePicture(const ScreenImage& a, const ScreenImage& b)
-    {
-        return a.differingPixels(b, pictureArea()) == 0;
-    }
+    bool samePicture(const ScreenImage& a, const ScreenImage& b) { return a.differingPixels(b, pictureArea()) == 0; }
 
     // Screenshots, one a second after the other.
     std::pair<ScreenImage, ScreenImage> aSecondApart()
@@ -53,8 +50,7 @@ protected:
         int changes = 0;
         while (Clock::now() < end) {
             ScreenImage next = session().screenshot();
-            if (!samePicture(last, next))
-                ++changes;
+            if (!samePicture(last, next)) ++changes;
             last = std::move(next);
         }
         return changes;
@@ -92,12 +88,11 @@ TEST_F(AnimationTest, NextStartsItFasterAndFasterAndCStopsIt)
     const auto stopDeadline = Clock::now() + Millis{10000};
     for (;;) {
         const auto [first, second] = aSecondApart();
-        if (samePicture(first, second))
-            break;
+        if (samePicture(first, second)) break;
         ASSERT_TRUE(Clock::now() < stopDeadline) << "the picture still changes after C";
     }
     EXPECT_TRUE(session().isRunning());
 }
 
-} // namespace
-} // namespace e2e
+}  // namespace
+}  // namespace e2e

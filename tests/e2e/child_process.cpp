@@ -62,8 +62,7 @@ private:
 
 pid_t spawnWith(const std::vector<std::string>& argv, const Environment& env, FileActions& actions)
 {
-    if (argv.empty())
-        throw std::runtime_error("spawn: no program given");
+    if (argv.empty()) throw std::runtime_error("spawn: no program given");
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -75,8 +74,7 @@ pid_t spawnWith(const std::vector<std::string>& argv, const Environment& env, Fi
     pid_t pid = -1;
     // posix_spawnp: the tools are found on PATH; the program is given by its full path.
     const int rc = posix_spawnp(&pid, argv[0].c_str(), actions.get(), nullptr, args.data(), envp.data());
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+    if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
     return pid;
 }
 
@@ -90,8 +88,7 @@ public:
     int get() const { return m_fd; }
     void reset()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        if (m_fd >= 0) ::close(m_fd);
         m_fd = -1;
     }
 
@@ -99,12 +96,11 @@ private:
     int m_fd;
 };
 
-} // namespace
+}  // namespace
 
 std::string ExitStatus::describe() const
 {
-    if (exited)
-        return "exit status " + std::to_string(code);
+    if (exited) return "exit status " + std::to_string(code);
     return "killed by signal " + std::to_string(signal);
 }
 
@@ -130,8 +126,7 @@ void Environment::unset(const std::string& name)
 std::optional<std::string> Environment::get(const std::string& name) const
 {
     for (const std::string& e : m_entries) {
-        if (nameOf(e) == name)
-            return e.substr(name.size() + 1);
+        if (nameOf(e) == name) return e.substr(name.size() + 1);
     }
     return std::nullopt;
 }
@@ -153,9 +148,7 @@ ChildProcess ChildProcess::spawn(const SpawnOptions& options)
     return ChildProcess(spawnWith(options.argv, options.env, actions));
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : m_pid(other.m_pid)
-    , m_status(other.m_status)
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept : m_pid(other.m_pid), m_status(other.m_status)
 {
     other.m_pid = -1;
     other.m_status.reset();
@@ -164,8 +157,7 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
 {
     if (this != &other) {
-        if (m_pid > 0 && !m_status)
-            kill();
+        if (m_pid > 0 && !m_status) kill();
         m_pid = other.m_pid;
         m_status = other.m_status;
         other.m_pid = -1;
@@ -176,16 +168,13 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
 
 ChildProcess::~ChildProcess()
 {
-    if (m_pid > 0 && !m_status)
-        kill();
+    if (m_pid > 0 && !m_status) kill();
 }
 
 bool ChildProcess::reap(bool block)
 {
-    if (m_status)
-        return true;
-    if (m_pid <= 0)
-        return false;
+    if (m_status) return true;
+    if (m_pid <= 0) return false;
     int status = 0;
     pid_t r;
     do {
@@ -212,8 +201,7 @@ std::optional<ExitStatus> ChildProcess::waitFor(Millis timeout)
 {
     const auto deadline = Clock::now() + timeout;
     while (!reap(false)) {
-        if (Clock::now() >= deadline)
-            return std::nullopt;
+        if (Clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(kPollStep);
     }
     return m_status;
@@ -221,20 +209,17 @@ std::optional<ExitStatus> ChildProcess::waitFor(Millis timeout)
 
 ExitStatus ChildProcess::terminate(Millis grace)
 {
-    if (m_pid <= 0)
-        return {};
+    if (m_pid <= 0) return {};
     if (!reap(false)) {
         ::kill(m_pid, SIGTERM);
-        if (!waitFor(grace))
-            return kill();
+        if (!waitFor(grace)) return kill();
     }
     return *m_status;
 }
 
 ExitStatus ChildProcess::kill()
 {
-    if (m_pid <= 0)
-        return {};
+    if (m_pid <= 0) return {};
     if (!reap(false)) {
         ::kill(m_pid, SIGKILL);
         reap(true);
@@ -245,11 +230,9 @@ ExitStatus ChildProcess::kill()
 ToolResult runTool(const std::vector<std::string>& argv, const Environment& env, Millis timeout)
 {
     int outPipe[2], errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0)
-        throw std::runtime_error("runTool: no pipe");
+    if (pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("runTool: no pipe");
     Fd outRead(outPipe[0]), outWrite(outPipe[1]);
-    if (pipe2(errPipe, O_CLOEXEC) != 0)
-        throw std::runtime_error("runTool: no pipe");
+    if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("runTool: no pipe");
     Fd errRead(errPipe[0]), errWrite(errPipe[1]);
 
     FileActions actions;
@@ -272,13 +255,10 @@ ToolResult runTool(const std::vector<std::string>& argv, const Environment& env,
             break;
         }
         const int n = ::poll(fds, 2, static_cast<int>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             char buf[4096];
             const ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
             if (got > 0) {
@@ -303,4 +283,4 @@ ToolResult runTool(const std::vector<std::string>& argv, const Environment& env,
     return result;
 }
 
-} // namespace e2e
+}  // namespace e2e

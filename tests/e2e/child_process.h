@@ -77,18 +77,18 @@ private:
     friend ToolResult runTool(const std::vector<std::string>& argv, const Environment& env, Millis timeout);
     bool reap(bool block);
 
-    pid_t m_pid = -1;                  // -1: none
+    pid_t m_pid = -1;                    // -1: none
     std::optional<ExitStatus> m_status;  // set once reaped
 };
 
 struct ToolResult {
     ExitStatus status;
-    std::string out;  // what it wrote to standard output
-    std::string err;  // and to standard error
+    std::string out;        // what it wrote to standard output
+    std::string err;        // and to standard error
     bool timedOut = false;  // it was killed at the time-out
 };
 
 // Runs a short-lived tool (xdotool, xsetroot, import, ...) to its end, at most `timeout`.
 ToolResult runTool(const std::vector<std::string>& argv, const Environment& env, Millis timeout);
 
-} // namespace e2e
+}  // namespace e2e

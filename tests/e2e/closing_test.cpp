@@ -67,5 +67,5 @@ TEST_F(ClosingTest, EnterWithLettersInTheBitFieldPromptsAndKeepsTheWindow)
     EXPECT_EQ(session().tracedBoxes(), expected) << session().trace();
 }
 
-} // namespace
-} // namespace e2e
+}  // namespace
+}  // namespace e2e

@@ -17,19 +17,14 @@ std::string joined(const std::vector<std::string>& argv)
     return s;
 }
 
-} // namespace
+}  // namespace
 
-Desktop::Desktop(Environment env, Millis toolTimeout)
-    : m_env(std::move(env))
-    , m_timeout(toolTimeout)
-{
-}
+Desktop::Desktop(Environment env, Millis toolTimeout) : m_env(std::move(env)), m_timeout(toolTimeout) {}
 
 std::string Desktop::run(const std::vector<std::string>& argv) const
 {
     const ToolResult r = runTool(argv, m_env, m_timeout);
-    if (r.timedOut)
-        throw std::runtime_error("'" + joined(argv) + "' did not finish in time");
+    if (r.timedOut) throw std::runtime_error("'" + joined(argv) + "' did not finish in time");
     if (!r.status.isSuccess())
         throw std::runtime_error("'" + joined(argv) + "' failed (" + r.status.describe() + "): " + r.err);
     return r.out;
@@ -39,8 +34,7 @@ std::vector<WindowId> Desktop::visibleWindows(const std::string& titleRegex) con
 {
     // A search that finds nothing ends with status 1: that is an answer, not a failure.
     const ToolResult r = runTool({"xdotool", "search", "--onlyvisible", "--name", titleRegex}, m_env, m_timeout);
-    if (r.timedOut)
-        throw std::runtime_error("xdotool search did not finish in time");
+    if (r.timedOut) throw std::runtime_error("xdotool search did not finish in time");
     std::vector<WindowId> found;
     std::istringstream in(r.out);
     WindowId w = 0;
@@ -52,8 +46,7 @@ std::vector<WindowId> Desktop::visibleWindows(const std::string& titleRegex) con
 std::string Desktop::title(WindowId w) const
 {
     std::string t = run({"xdotool", "getwindowname", std::to_string(w)});
-    if (!t.empty() && t.back() == '\n')
-        t.pop_back();
+    if (!t.empty() && t.back() == '\n') t.pop_back();
     return t;
 }
 
@@ -66,25 +59,31 @@ WindowGeometry Desktop::geometry(WindowId w) const
     int seen = 0;
     while (std::getline(in, line)) {
         const auto eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
+        if (eq == std::string::npos) continue;
         const std::string name = line.substr(0, eq);
         const int value = std::stoi(line.substr(eq + 1));
-        if (name == "X") { g.x = value; ++seen; }
-        else if (name == "Y") { g.y = value; ++seen; }
-        else if (name == "WIDTH") { g.width = value; ++seen; }
-        else if (name == "HEIGHT") { g.height = value; ++seen; }
+        if (name == "X") {
+            g.x = value;
+            ++seen;
+        } else if (name == "Y") {
+            g.y = value;
+            ++seen;
+        } else if (name == "WIDTH") {
+            g.width = value;
+            ++seen;
+        } else if (name == "HEIGHT") {
+            g.height = value;
+            ++seen;
+        }
     }
-    if (seen != 4)
-        throw std::runtime_error("xdotool getwindowgeometry: unexpected output");
+    if (seen != 4) throw std::runtime_error("xdotool getwindowgeometry: unexpected output");
     return g;
 }
 
 WindowId Desktop::focusedWindow() const
 {
     const ToolResult r = runTool({"xdotool", "getwindowfocus", "-f"}, m_env, m_timeout);
-    if (r.timedOut)
-        throw std::runtime_error("xdotool getwindowfocus did not finish in time");
+    if (r.timedOut) throw std::runtime_error("xdotool getwindowfocus did not finish in time");
     std::istringstream in(r.out);
     WindowId w = 0;
     in >> w;
@@ -99,8 +98,7 @@ void Desktop::focus(WindowId w) const
 bool Desktop::requestFocus(WindowId w) const
 {
     const ToolResult r = runTool({"xdotool", "windowfocus", std::to_string(w)}, m_env, m_timeout);
-    if (r.timedOut)
-        throw std::runtime_error("xdotool windowfocus did not finish in time");
+    if (r.timedOut) throw std::runtime_error("xdotool windowfocus did not finish in time");
     return r.status.isSuccess();
 }
 
@@ -124,8 +122,7 @@ ScreenImage Desktop::screenshot(const std::string& ppmPath) const
     // The system's ImageMagick by its full path: another `import` may come first on PATH.
     run({"/usr/bin/import", "-window", "root", "-depth", "8", "ppm:" + ppmPath});
     auto image = ScreenImage::fromPpm(readFile(ppmPath));
-    if (!image)
-        throw std::runtime_error("the screenshot " + ppmPath + " is not a binary PPM");
+    if (!image) throw std::runtime_error("the screenshot " + ppmPath + " is not a binary PPM");
     return *image;
 }
 
@@ -133,11 +130,10 @@ std::string escapeRegex(const std::string& text)
 {
     std::string out;
     for (char c : text) {
-        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
-            out += '\\';
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
         out += c;
     }
     return out;
 }
 
-} // namespace e2e
+}  // namespace e2e

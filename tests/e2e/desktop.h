@@ -57,4 +57,4 @@ private:
 // `text` with the characters that an extended regular expression gives a meaning escaped.
 std::string escapeRegex(const std::string& text);
 
-} // namespace e2e
+}  // namespace e2e

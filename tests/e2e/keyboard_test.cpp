@@ -31,5 +31,5 @@ TEST_F(KeyboardTest, ACharacterTypedWithNoControlFocusedShowsCharOncePerCharacte
     EXPECT_TRUE(session().isRunning());
 }
 
-} // namespace
-} // namespace e2e
+}  // namespace
+}  // namespace e2e

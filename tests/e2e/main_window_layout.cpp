@@ -22,16 +22,13 @@ MainWindowLayout measure()
     // dpi the session gives the program.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QT_FONT_DPI", "96", 1);
-    if (!ensureApplication())
-        throw std::runtime_error("no Qt application for measuring the main window");
+    if (!ensureApplication()) throw std::runtime_error("no Qt application for measuring the main window");
     RegisterPlyraResources();
     const DialogTemplate* t = resources::dialog(IDD_PLYRA_DIALOG);
-    if (t == nullptr)
-        throw std::runtime_error("the main window's template is not registered");
+    if (t == nullptr) throw std::runtime_error("the main window's template is not registered");
 
     CPlyraDlg dlg;
-    if (!dlg.create())
-        throw std::runtime_error("the main window cannot be made offscreen");
+    if (!dlg.create()) throw std::runtime_error("the main window cannot be made offscreen");
     MainWindowLayout layout;
     layout.clientOrigin = dlg.clientOrigin();
     const Rect client = dlg.clientRect();
@@ -48,14 +45,13 @@ MainWindowLayout measure()
             layout.unnumbered.push_back(ControlPlace{r, (c.style & WS_VISIBLE) != 0});
             continue;
         }
-        if (Window* w = dlg.getDlgItem(c.id))
-            layout.controls[c.id] = ControlPlace{w->geometry(), w->isVisible()};
+        if (Window* w = dlg.getDlgItem(c.id)) layout.controls[c.id] = ControlPlace{w->geometry(), w->isVisible()};
     }
     dlg.destroyWindow();
     return layout;
 }
 
-} // namespace
+}  // namespace
 
 platform::ui::Rect MainWindowLayout::windowRectOf(int id) const
 {
@@ -79,12 +75,10 @@ bool MainWindowLayout::onVisibleControl(platform::ui::Point p) const
         return place.visible && c.x >= r.left && c.x < r.right && c.y >= r.top && c.y < r.bottom;
     };
     for (const auto& [id, place] : controls) {
-        if (covers(place))
-            return true;
+        if (covers(place)) return true;
     }
     for (const ControlPlace& place : unnumbered) {
-        if (covers(place))
-            return true;
+        if (covers(place)) return true;
     }
     return false;
 }
@@ -103,8 +97,7 @@ std::vector<platform::ui::Point> MainWindowLayout::backgroundPoints() const
                     clear = region.contains(q) && !onVisibleControl(q);
                 }
             }
-            if (clear)
-                points.push_back(Point{x, y});
+            if (clear) points.push_back(Point{x, y});
         }
     }
     return points;
@@ -116,4 +109,4 @@ const MainWindowLayout& mainWindowLayout()
     return layout;
 }
 
-} // namespace e2e
+}  // namespace e2e

@@ -20,8 +20,8 @@ struct ControlPlace {
 struct MainWindowLayout {
     platform::ui::Point clientOrigin;  // the client area's top-left in window coordinates
     platform::ui::Size clientSize;
-    platform::ui::Size windowSize;     // frame and caption strip included
-    platform::ui::Region region;       // the window region the program sets, window coordinates
+    platform::ui::Size windowSize;         // frame and caption strip included
+    platform::ui::Region region;           // the window region the program sets, window coordinates
     std::map<int, ControlPlace> controls;  // by control number
     std::vector<ControlPlace> unnumbered;  // the labels numbered -1, in template order
 
@@ -39,4 +39,4 @@ struct MainWindowLayout {
 // Measured once per process. Needs no display: it uses Qt's offscreen platform.
 const MainWindowLayout& mainWindowLayout();
 
-} // namespace e2e
+}  // namespace e2e

@@ -31,7 +31,7 @@ constexpr Millis kSilenceHolds{300};
 // Sound is looked at in blocks of 10 ms, its pitch over 100 ms.
 constexpr Millis kBlock{10};
 constexpr Millis kPitchSpan{100};
-constexpr double kLoudRms = 0.02;    // the tone comes at about 0.18 (0.5 in the file, volume 500)
+constexpr double kLoudRms = 0.02;  // the tone comes at about 0.18 (0.5 in the file, volume 500)
 constexpr double kSilentRms = 0.002;
 
 // 400 Hz at its start to 2000 Hz at its end, in 6 s: about 270 Hz more each second.
@@ -73,14 +73,12 @@ protected:
         const std::string wav = m_files.file("rising.wav");
         const std::string mp3 = m_files.file("rising.mp3");
         const Environment env = Environment::current();
-        const ToolResult sox = runTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "6", "sine",
-                                        "400:2000", "vol", "0.5"},
-                                       env, Millis{20000});
-        if (!sox.status.isSuccess())
-            throw std::runtime_error("sox failed: " + sox.err);
+        const ToolResult sox = runTool(
+            {"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "6", "sine", "400:2000", "vol", "0.5"},
+            env, Millis{20000});
+        if (!sox.status.isSuccess()) throw std::runtime_error("sox failed: " + sox.err);
         const ToolResult lame = runTool({"lame", "--quiet", wav, mp3}, env, Millis{20000});
-        if (!lame.status.isSuccess())
-            throw std::runtime_error("lame failed: " + lame.err);
+        if (!lame.status.isSuccess()) throw std::runtime_error("lame failed: " + lame.err);
         return mp3;
     }
 
@@ -110,8 +108,7 @@ protected:
     // Sound within `kSoundWithin` of `click`; the failure says when it came, if it came at all.
     std::optional<Heard> expectSoundAfter(std::size_t click, const std::string& what)
     {
-        if (const auto heard = findSound(click, kSoundWithin))
-            return heard;
+        if (const auto heard = findSound(click, kSoundWithin)) return heard;
         const auto late = findSound(click + SinkMonitor::samplesIn(kSoundWithin), Millis{3000});
         std::ostringstream msg;
         msg << "no sound within " << kSoundWithin.count() << " ms of " << what << "; ";
@@ -205,8 +202,7 @@ TEST_F(MediaPlaybackTest, OpenShowsTheTotalTimeAndPlayPausePlayAndCAreHeard)
     const auto repainted = [&](const ScreenImage& shot) {
         for (const platform::ui::Point p : background) {
             const platform::ui::Point s = session().toScreen(p);
-            if (shot.at(s.x, s.y) != kBackground)
-                return false;
+            if (shot.at(s.x, s.y) != kBackground) return false;
         }
         return shot.differingPixels(before, seconds) > 0;
     };
@@ -251,5 +247,5 @@ TEST_F(MediaPlaybackTest, PlayAMomentAfterTheOpenIsHeardAtOnce)
     expectSilenceAfter(click(IDC_CLOSE), "the C click");
 }
 
-} // namespace
-} // namespace e2e
+}  // namespace
+}  // namespace e2e

@@ -8,8 +8,7 @@ namespace e2e {
 std::string programPath()
 {
     // Another build of the program may be tried against the same tests.
-    if (const char* other = std::getenv("PLYRA_E2E_PROGRAM"); other != nullptr && *other != '\0')
-        return other;
+    if (const char* other = std::getenv("PLYRA_E2E_PROGRAM"); other != nullptr && *other != '\0') return other;
     return PLYRA_PROGRAM;
 }
 
@@ -29,4 +28,4 @@ void ProgramTest::TearDown()
     m_session.reset();
 }
 
-} // namespace e2e
+}  // namespace e2e

@@ -25,4 +25,4 @@ private:
 // The program under test: the one built next to the tests, or PLYRA_E2E_PROGRAM when set.
 std::string programPath();
 
-} // namespace e2e
+}  // namespace e2e

@@ -20,13 +20,11 @@ std::string boxTitleRegex(const std::string& caption)
     return "^" + escapeRegex(caption) + "( \xe2\x80\x94 .*)?$";
 }
 
-} // namespace
+}  // namespace
 
-ProgramSession::ProgramSession(SessionOptions options)
-    : m_options(std::move(options))
+ProgramSession::ProgramSession(SessionOptions options) : m_options(std::move(options))
 {
-    if (m_options.program.empty())
-        throw std::runtime_error("ProgramSession: no program given");
+    if (m_options.program.empty()) throw std::runtime_error("ProgramSession: no program given");
     // Measured before anything starts, so a layout failure costs no server.
     (void)mainWindowLayout();
 
@@ -77,17 +75,14 @@ void ProgramSession::waitForMainWindow()
             m_mainWindow = found.front();
             break;
         }
-        if (!m_program.isRunning())
-            fail("the program ended before its main window was shown");
-        if (Clock::now() >= deadline)
-            fail("the main window was not shown in time");
+        if (!m_program.isRunning()) fail("the program ended before its main window was shown");
+        if (Clock::now() >= deadline) fail("the main window was not shown in time");
         std::this_thread::sleep_for(kPollStep);
     }
     m_geometry = m_desktop->geometry(m_mainWindow);
     // The program brings its window to the foreground; keys typed before that would be lost.
     while (m_desktop->focusedWindow() != m_mainWindow) {
-        if (Clock::now() >= deadline)
-            fail("the main window did not take the keyboard focus");
+        if (Clock::now() >= deadline) fail("the main window did not take the keyboard focus");
         std::this_thread::sleep_for(kPollStep);
     }
 }
@@ -146,10 +141,8 @@ MessageBoxSeen ProgramSession::waitForMessageBox(const std::string& caption)
                 return MessageBoxSeen{found.front(), caption, traced[i].text};
             }
         }
-        if (!m_program.isRunning())
-            fail("the program ended while a box \"" + caption + "\" was awaited");
-        if (Clock::now() >= deadline)
-            fail("no box \"" + caption + "\" was shown in time");
+        if (!m_program.isRunning()) fail("the program ended while a box \"" + caption + "\" was awaited");
+        if (Clock::now() >= deadline) fail("no box \"" + caption + "\" was shown in time");
         std::this_thread::sleep_for(kPollStep);
     }
 }
@@ -162,17 +155,14 @@ void ProgramSession::dismiss(const MessageBoxSeen& box)
     const std::string regex = boxTitleRegex(box.caption);
     for (;;) {
         const std::vector<WindowId> found = m_desktop->visibleWindows(regex);
-        if (std::find(found.begin(), found.end(), box.window) == found.end())
-            break;
-        if (Clock::now() >= deadline)
-            fail("the box \"" + box.caption + "\" did not go away");
+        if (std::find(found.begin(), found.end(), box.window) == found.end()) break;
+        if (Clock::now() >= deadline) fail("the box \"" + box.caption + "\" did not go away");
         std::this_thread::sleep_for(kPollStep);
     }
     // A window manager gives the keyboard back to the window that owned the box; there is none
     // here, so the session does that (the X server alone leaves the focus on the root).
     // The program may be ending meanwhile (the box was its last question): then nothing waits.
-    if (!isMainWindowVisible() || m_desktop->focusedWindow() == m_mainWindow)
-        return;
+    if (!isMainWindowVisible() || m_desktop->focusedWindow() == m_mainWindow) return;
     m_desktop->requestFocus(m_mainWindow);
     while (m_desktop->focusedWindow() != m_mainWindow && isMainWindowVisible()) {
         if (Clock::now() >= deadline)
@@ -198,27 +188,22 @@ void ProgramSession::chooseInFileDialog(const std::string& path)
                 break;
             }
         }
-        if (!m_program.isRunning())
-            fail("the program ended while an open-file dialog was awaited");
-        if (Clock::now() >= deadline)
-            fail("no open-file dialog took the keyboard in time");
+        if (!m_program.isRunning()) fail("the program ended while an open-file dialog was awaited");
+        if (Clock::now() >= deadline) fail("no open-file dialog took the keyboard in time");
         std::this_thread::sleep_for(kPollStep);
     }
     ++m_fileDialogsUsed;
     m_desktop->type(path);
     m_desktop->key("Return");
     while (isVisible(dialog)) {
-        if (Clock::now() >= deadline)
-            fail("the open-file dialog did not go away after Return on " + path);
+        if (Clock::now() >= deadline) fail("the open-file dialog did not go away after Return on " + path);
         std::this_thread::sleep_for(kPollStep);
     }
     // As after a box: the keyboard goes back to the main window, as a window manager gives it.
-    if (!isMainWindowVisible() || m_desktop->focusedWindow() == m_mainWindow)
-        return;
+    if (!isMainWindowVisible() || m_desktop->focusedWindow() == m_mainWindow) return;
     m_desktop->requestFocus(m_mainWindow);
     while (m_desktop->focusedWindow() != m_mainWindow && isMainWindowVisible()) {
-        if (Clock::now() >= deadline)
-            fail("the main window did not take the keyboard back after the open-file dialog");
+        if (Clock::now() >= deadline) fail("the main window did not take the keyboard back after the open-file dialog");
         std::this_thread::sleep_for(kPollStep);
     }
 }
@@ -244,8 +229,7 @@ ScreenImage ProgramSession::waitForColour(platform::ui::Point windowPoint, Rgb c
     const platform::ui::Point s = toScreen(windowPoint);
     for (;;) {
         ScreenImage image = screenshot();
-        if (image.contains(s.x, s.y) && image.at(s.x, s.y) == colour)
-            return image;
+        if (image.contains(s.x, s.y) && image.at(s.x, s.y) == colour) return image;
         if (Clock::now() >= deadline) {
             const std::string seen = image.contains(s.x, s.y) ? image.at(s.x, s.y).describe() : "nothing";
             fail("the screen did not show " + colour.describe() + " at window point (" + std::to_string(windowPoint.x) +
@@ -268,8 +252,7 @@ bool ProgramSession::isRunning()
 
 ExitStatus ProgramSession::waitForExit()
 {
-    if (auto status = m_program.waitFor(m_options.waitTimeout))
-        return *status;
+    if (auto status = m_program.waitFor(m_options.waitTimeout)) return *status;
     fail("the program did not end in time");
 }
 
@@ -279,4 +262,4 @@ std::string ProgramSession::keepFiles()
     return m_dir.path();
 }
 
-} // namespace e2e
+}  // namespace e2e

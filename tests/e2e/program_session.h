@@ -29,10 +29,10 @@
 namespace e2e {
 
 struct SessionOptions {
-    std::string program;             // full path of the program
-    std::vector<std::string> args;   // its arguments
-    Rgb root{32, 64, 96};            // the screen's colour around the window
-    Millis waitTimeout{20000};       // for each wait: window, box, exit, tool
+    std::string program;            // full path of the program
+    std::vector<std::string> args;  // its arguments
+    Rgb root{32, 64, 96};           // the screen's colour around the window
+    Millis waitTimeout{20000};      // for each wait: window, box, exit, tool
     // Extra variables for the program, NAME=value (the test bed's PULSE_* pass through anyway).
     std::vector<std::pair<std::string, std::string>> env;
 };
@@ -114,8 +114,8 @@ private:
     WindowId m_mainWindow = 0;
     WindowGeometry m_geometry;
     int m_screenshots = 0;
-    std::size_t m_boxesReturned = 0;  // traced boxes up to here were returned by waitForMessageBox
+    std::size_t m_boxesReturned = 0;    // traced boxes up to here were returned by waitForMessageBox
     std::size_t m_fileDialogsUsed = 0;  // traced file dialogs up to here were answered by chooseInFileDialog
 };
 
-} // namespace e2e
+}  // namespace e2e

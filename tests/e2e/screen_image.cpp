@@ -50,27 +50,23 @@ std::optional<int> headerNumber(std::string_view bytes, std::size_t& i)
     const std::size_t start = i;
     while (i < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[i])) && v < 1'000'000)
         v = v * 10 + (bytes[i++] - '0');
-    if (i == start)
-        return std::nullopt;
+    if (i == start) return std::nullopt;
     return static_cast<int>(v);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<ScreenImage> ScreenImage::fromPpm(std::string_view bytes)
 {
-    if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] != '6')
-        return std::nullopt;
+    if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] != '6') return std::nullopt;
     std::size_t i = 2;
     const auto w = headerNumber(bytes, i);
     const auto h = headerNumber(bytes, i);
     const auto maxval = headerNumber(bytes, i);
-    if (!w || !h || !maxval || *w <= 0 || *h <= 0 || *maxval != 255)
-        return std::nullopt;
+    if (!w || !h || !maxval || *w <= 0 || *h <= 0 || *maxval != 255) return std::nullopt;
     ++i;  // the one blank after maxval
     const std::size_t size = static_cast<std::size_t>(*w) * static_cast<std::size_t>(*h) * 3;
-    if (i > bytes.size() || bytes.size() - i < size)
-        return std::nullopt;
+    if (i > bytes.size() || bytes.size() - i < size) return std::nullopt;
     ScreenImage image;
     image.m_width = *w;
     image.m_height = *h;
@@ -83,7 +79,8 @@ Rgb ScreenImage::at(int x, int y) const
 {
     if (!contains(x, y))
         throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is outside the image");
-    const std::size_t o = (static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)) * 3;
+    const std::size_t o =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)) * 3;
     return Rgb{m_rgb[o], m_rgb[o + 1], m_rgb[o + 2]};
 }
 
@@ -92,8 +89,7 @@ int ScreenImage::count(const PixelRect& r, const std::function<bool(Rgb)>& test)
     int n = 0;
     for (int y = std::max(0, r.top); y < std::min(m_height, r.bottom); ++y) {
         for (int x = std::max(0, r.left); x < std::min(m_width, r.right); ++x) {
-            if (test(at(x, y)))
-                ++n;
+            if (test(at(x, y))) ++n;
         }
     }
     return n;
@@ -104,11 +100,10 @@ int ScreenImage::differingPixels(const ScreenImage& other, const PixelRect& r) c
     int n = 0;
     for (int y = std::max(0, r.top); y < std::min({m_height, other.m_height, r.bottom}); ++y) {
         for (int x = std::max(0, r.left); x < std::min({m_width, other.m_width, r.right}); ++x) {
-            if (at(x, y) != other.at(x, y))
-                ++n;
+            if (at(x, y) != other.at(x, y)) ++n;
         }
     }
     return n;
 }
 
-} // namespace e2e
+}  // namespace e2e

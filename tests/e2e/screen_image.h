@@ -50,4 +50,4 @@ private:
     std::vector<std::uint8_t> m_rgb;  // rows top to bottom, 3 bytes a pixel
 };
 
-} // namespace e2e
+}  // namespace e2e

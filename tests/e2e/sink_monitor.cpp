@@ -13,24 +13,21 @@ namespace {
 constexpr Millis kPollStep{10};
 constexpr std::size_t kBytesPerSample = 2;
 
-} // namespace
+}  // namespace
 
 SinkMonitor::SinkMonitor(const std::string& rawPath, Millis timeout, const std::string& source)
-    : m_path(rawPath)
-    , m_timeout(timeout)
+    : m_path(rawPath), m_timeout(timeout)
 {
     SpawnOptions spawn;
     // A latency of 20 ms: the samples reach the file in small blocks, soon after they were played.
-    spawn.argv = {"parec", "--device=" + source, "--rate=" + std::to_string(kRate), "--channels=1",
-                  "--format=s16le", "--raw", "--latency-msec=20"};
+    spawn.argv = {"parec", "--device=" + source, "--rate=" + std::to_string(kRate), "--channels=1", "--format=s16le",
+                  "--raw", "--latency-msec=20"};
     spawn.stdoutPath = m_path;
     m_parec = ChildProcess::spawn(spawn);
     const auto deadline = Clock::now() + m_timeout;
     while (position() == 0) {
-        if (!m_parec.isRunning())
-            throw std::runtime_error("parec ended before it recorded anything from " + source);
-        if (Clock::now() >= deadline)
-            throw std::runtime_error("parec recorded nothing from " + source + " in time");
+        if (!m_parec.isRunning()) throw std::runtime_error("parec ended before it recorded anything from " + source);
+        if (Clock::now() >= deadline) throw std::runtime_error("parec recorded nothing from " + source + " in time");
         std::this_thread::sleep_for(kPollStep);
     }
 }
@@ -43,8 +40,7 @@ SinkMonitor::~SinkMonitor()
 std::size_t SinkMonitor::position() const
 {
     struct stat st {};
-    if (::stat(m_path.c_str(), &st) != 0)
-        return 0;
+    if (::stat(m_path.c_str(), &st) != 0) return 0;
     return static_cast<std::size_t>(st.st_size) / kBytesPerSample;
 }
 
@@ -65,8 +61,7 @@ void SinkMonitor::waitFor(std::size_t samples) const
 std::vector<float> SinkMonitor::samples(std::size_t from, std::size_t to) const
 {
     std::vector<float> out;
-    if (to <= from)
-        return out;
+    if (to <= from) return out;
     std::ifstream in(m_path, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(from * kBytesPerSample));
     std::vector<char> bytes((to - from) * kBytesPerSample);
@@ -82,4 +77,4 @@ std::vector<float> SinkMonitor::samples(std::size_t from, std::size_t to) const
     return out;
 }
 
-} // namespace e2e
+}  // namespace e2e

@@ -45,4 +45,4 @@ private:
     ChildProcess m_parec;
 };
 
-} // namespace e2e
+}  // namespace e2e

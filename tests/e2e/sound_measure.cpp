@@ -7,8 +7,7 @@ namespace e2e {
 
 double rms(const std::vector<float>& block)
 {
-    if (block.empty())
-        return 0.0;
+    if (block.empty()) return 0.0;
     double sum = 0.0;
     for (const float s : block)
         sum += static_cast<double>(s) * s;
@@ -25,15 +24,13 @@ double pitchHz(const std::vector<float>& block, int rate, float band)
             below = true;
         } else if (below && block[i] > band) {
             below = false;
-            if (crossings == 0)
-                first = i;
+            if (crossings == 0) first = i;
             last = i;
             ++crossings;
         }
     }
-    if (crossings < 2)
-        return 0.0;
+    if (crossings < 2) return 0.0;
     return static_cast<double>(crossings - 1) * rate / static_cast<double>(last - first);
 }
 
-} // namespace e2e
+}  // namespace e2e

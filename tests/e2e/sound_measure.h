@@ -14,4 +14,4 @@ double rms(const std::vector<float>& block);
 // fewer than two.
 double pitchHz(const std::vector<float>& block, int rate, float band = 0.02f);
 
-} // namespace e2e
+}  // namespace e2e

@@ -14,12 +14,10 @@ std::vector<TracedBox> tracedBoxes(const std::string& trace)
     std::istringstream in(trace);
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.starts_with(kPrefix))
-            continue;
+        if (!line.starts_with(kPrefix)) continue;
         const std::string rest = line.substr(kPrefix.size());
         const std::size_t bar = rest.find(kBetween);
-        if (bar == std::string::npos)
-            continue;
+        if (bar == std::string::npos) continue;
         boxes.push_back(TracedBox{rest.substr(0, bar), rest.substr(bar + kBetween.size())});
     }
     return boxes;
@@ -31,10 +29,9 @@ std::size_t tracedFileDialogs(const std::string& trace)
     std::istringstream in(trace);
     std::string line;
     while (std::getline(in, line)) {
-        if (line == "plyra.trace: open-file dialog")
-            ++n;
+        if (line == "plyra.trace: open-file dialog") ++n;
     }
     return n;
 }
 
-} // namespace e2e
+}  // namespace e2e

@@ -22,4 +22,4 @@ std::vector<TracedBox> tracedBoxes(const std::string& trace);
 // How many open-file dialogs `trace` shows.
 std::size_t tracedFileDialogs(const std::string& trace);
 
-} // namespace e2e
+}  // namespace e2e

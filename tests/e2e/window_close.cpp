@@ -9,7 +9,10 @@ namespace {
 
 // A window that is already gone must not end the test process: Xlib's default error handler
 // exits.
-int ignoreError(Display*, XErrorEvent*) { return 0; }
+int ignoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 // Whether the window lists WM_DELETE_WINDOW among its WM_PROTOCOLS, as a window manager checks
 // before it sends the message.
@@ -17,8 +20,7 @@ bool takesDeleteWindow(Display* d, Window w, Atom deleteWindow)
 {
     Atom* protocols = nullptr;
     int count = 0;
-    if (XGetWMProtocols(d, w, &protocols, &count) == 0)
-        return false;
+    if (XGetWMProtocols(d, w, &protocols, &count) == 0) return false;
     bool found = false;
     for (int i = 0; i < count; ++i)
         found = found || protocols[i] == deleteWindow;
@@ -26,13 +28,12 @@ bool takesDeleteWindow(Display* d, Window w, Atom deleteWindow)
     return found;
 }
 
-} // namespace
+}  // namespace
 
 bool sendWindowClose(const std::string& display, unsigned long window)
 {
     Display* d = XOpenDisplay(display.c_str());
-    if (d == nullptr)
-        return false;
+    if (d == nullptr) return false;
     const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
     const Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
     bool sent = false;
@@ -53,4 +54,4 @@ bool sendWindowClose(const std::string& display, unsigned long window)
     return sent;
 }
 
-} // namespace e2e
+}  // namespace e2e

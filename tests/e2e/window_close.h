@@ -10,4 +10,4 @@ namespace e2e {
 // window does not take part in the WM_DELETE_WINDOW protocol.
 bool sendWindowClose(const std::string& display, unsigned long window);
 
-} // namespace e2e
+}  // namespace e2e

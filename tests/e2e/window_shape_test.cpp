@@ -52,8 +52,7 @@ protected:
     ScreenImage paintedScreen()
     {
         const std::vector<Point> background = backgroundPoints(layout());
-        if (background.empty())
-            throw std::runtime_error("the layout leaves no background to look at");
+        if (background.empty()) throw std::runtime_error("the layout leaves no background to look at");
         return session().waitForColour(background.front(), kBackground);
     }
 };
@@ -78,10 +77,19 @@ TEST_F(WindowShapeTest, IsRoundOnTheRootColourWithItsCaptionAndControls)
     // Outside the ellipse the screen's own colour shows: the frame's corners, the 4-pixel strips
     // along the top and the left, and the strips right of and below the ellipse.
     const Point outside[] = {
-        {0, 0}, {3, 3}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {w - 4, h - 4},
-        {3, midY}, {midX, 3},
-        {l.clientSize.cx, midY}, {l.clientSize.cx + 1, midY}, {w - 1, midY},
-        {midX, l.clientSize.cy}, {midX, h - 1},
+        {0, 0},
+        {3, 3},
+        {w - 1, 0},
+        {0, h - 1},
+        {w - 1, h - 1},
+        {w - 4, h - 4},
+        {3, midY},
+        {midX, 3},
+        {l.clientSize.cx, midY},
+        {l.clientSize.cx + 1, midY},
+        {w - 1, midY},
+        {midX, l.clientSize.cy},
+        {midX, h - 1},
     };
     for (const Point p : outside) {
         ASSERT_GT(ellipseMeasure(l, p), 1.0) << p.x << "," << p.y;
@@ -93,7 +101,8 @@ TEST_F(WindowShapeTest, IsRoundOnTheRootColourWithItsCaptionAndControls)
 
     // The caption strip (3 pixels down, 19 high) holds the title's light green text.
     const Rect strip{l.clientOrigin.x, 3, w - l.clientOrigin.x, l.clientOrigin.y};
-    const int textPixels = shot.count(onScreen(strip), [](Rgb c) { return c.g >= 120 && c.g > c.r + 50 && c.g > c.b + 50; });
+    const int textPixels =
+        shot.count(onScreen(strip), [](Rgb c) { return c.g >= 120 && c.g > c.r + 50 && c.g > c.b + 50; });
     EXPECT_GE(textPixels, 30) << "no caption text in the caption strip";
 
     // The volume slider and the Rec button are drawn where the template puts them: inside
@@ -152,5 +161,5 @@ TEST_F(WindowShapeTest, ClickOutsideTheEllipseReachesNothing)
     EXPECT_TRUE(session().waitForExit().isSuccess());
 }
 
-} // namespace
-} // namespace e2e
+}  // namespace
+}  // namespace e2e

@@ -25,8 +25,7 @@ WorkDir::WorkDir(const std::string& prefix)
 
 WorkDir::~WorkDir()
 {
-    if (m_keep)
-        return;
+    if (m_keep) return;
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
 }
@@ -48,4 +47,4 @@ std::string readFile(const std::string& path)
     return s.str();
 }
 
-} // namespace e2e
+}  // namespace e2e

@@ -22,8 +22,7 @@ std::string readDisplayNumber(int fd, ChildProcess& server, Clock::time_point de
     std::string got;
     while (got.find('\n') == std::string::npos) {
         const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now()).count();
-        if (left <= 0)
-            throw std::runtime_error("Xvfb did not report its display in time");
+        if (left <= 0) throw std::runtime_error("Xvfb did not report its display in time");
         pollfd p{fd, POLLIN, 0};
         const int n = ::poll(&p, 1, static_cast<int>(std::min<long>(left, 100)));
         if (n < 0 && errno != EINTR)
@@ -36,8 +35,7 @@ std::string readDisplayNumber(int fd, ChildProcess& server, Clock::time_point de
             else if (r == 0)
                 throw std::runtime_error("Xvfb ended before it reported its display");
         }
-        if (!server.isRunning())
-            throw std::runtime_error("Xvfb ended at start-up");
+        if (!server.isRunning()) throw std::runtime_error("Xvfb ended at start-up");
     }
     const std::string number = got.substr(0, got.find('\n'));
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
@@ -48,25 +46,23 @@ std::string readDisplayNumber(int fd, ChildProcess& server, Clock::time_point de
 bool answers(const std::string& display)
 {
     Display* d = XOpenDisplay(display.c_str());
-    if (d == nullptr)
-        return false;
+    if (d == nullptr) return false;
     XCloseDisplay(d);
     return true;
 }
 
-} // namespace
+}  // namespace
 
-XServer::XServer(Rgb root, const std::string& logPath, Millis timeout)
-    : m_root(root)
+XServer::XServer(Rgb root, const std::string& logPath, Millis timeout) : m_root(root)
 {
     const auto deadline = Clock::now() + timeout;
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error("XServer: no pipe");
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("XServer: no pipe");
     SpawnOptions options;
-    options.argv = {"Xvfb", "-displayfd", "3", "-screen", "0",
-                    std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
-                    "-nolisten", "tcp", "-noreset"};
+    options.argv = {
+        "Xvfb",      "-displayfd", "3",
+        "-screen",   "0",          std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
+        "-nolisten", "tcp",        "-noreset"};
     options.stderrPath = logPath;
     options.passAsFd3 = fds[1];
     try {
@@ -75,8 +71,7 @@ XServer::XServer(Rgb root, const std::string& logPath, Millis timeout)
         fds[1] = -1;
         m_display = readDisplayNumber(fds[0], m_process, deadline);
     } catch (...) {
-        if (fds[1] >= 0)
-            ::close(fds[1]);
+        if (fds[1] >= 0) ::close(fds[1]);
         ::close(fds[0]);
         throw;
     }
@@ -87,10 +82,10 @@ XServer::XServer(Rgb root, const std::string& logPath, Millis timeout)
             throw std::runtime_error("Xvfb on " + m_display + " does not answer");
         std::this_thread::sleep_for(Millis{10});
     }
-    const ToolResult painted = runTool({"xsetroot", "-solid", root.hex()}, clientEnvironment(),
-                                       std::max(Millis{2000}, std::chrono::duration_cast<Millis>(deadline - Clock::now())));
-    if (!painted.status.isSuccess())
-        throw std::runtime_error("xsetroot failed: " + painted.err);
+    const ToolResult painted =
+        runTool({"xsetroot", "-solid", root.hex()}, clientEnvironment(),
+                std::max(Millis{2000}, std::chrono::duration_cast<Millis>(deadline - Clock::now())));
+    if (!painted.status.isSuccess()) throw std::runtime_error("xsetroot failed: " + painted.err);
 }
 
 XServer::~XServer()
@@ -105,4 +100,4 @@ Environment XServer::clientEnvironment(Environment base) const
     return base;
 }
 
-} // namespace e2e
+}  // namespace e2e

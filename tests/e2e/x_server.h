@@ -35,4 +35,4 @@ private:
     ChildProcess m_process;
 };
 
-} // namespace e2e
+}  // namespace e2e

@@ -4,7 +4,6 @@
 
 #include "shell/resource.h"
 
-
 using namespace platform::ui;
 
 namespace {
@@ -16,8 +15,7 @@ protected:
     {
         int shown = 0;
         for (Static* p : pictures())
-            if (p->isVisible())
-                shown = shown == 0 ? p->controlId() : -1;
+            if (p->isVisible()) shown = shown == 0 ? p->controlId() : -1;
         return shown < 0 ? 0 : shown;
     }
 
@@ -44,8 +42,7 @@ TEST_F(AnimationTest, ElevenPicturesTakeTurnsEveryTwentyTicks)
     int expected = IDC_PIC1056;
     for (int tick = 1; tick <= 220; ++tick) {
         dlg->AnimationStep(0);
-        if (tick % 20 == 0)
-            expected = order[tick / 20 - 1];
+        if (tick % 20 == 0) expected = order[tick / 20 - 1];
         ASSERT_EQ(visiblePicture(), expected) << "tick " << tick;
     }
     EXPECT_EQ(CPlyraDlg::AnimationCounter(), 0);
@@ -109,4 +106,4 @@ TEST_F(AnimationTest, StartAndStopTwiceDoNothingMore)
     EXPECT_EQ(dlg->m_animRunning, 0);
 }
 
-} // namespace
+}  // namespace

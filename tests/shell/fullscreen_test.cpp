@@ -83,4 +83,4 @@ TEST_F(ScriptedMediaTest, FullScreenCloseAsksWhyThenCancels)
     EXPECT_EQ(fs.result(), IDCANCEL);
 }
 
-} // namespace
+}  // namespace

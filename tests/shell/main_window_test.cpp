@@ -107,7 +107,7 @@ TEST_F(MainWindowTest, ScreenshotIsRoundInTheWindowColours)
     ASSERT_TRUE(dlg->saveScreenshot(path));
     QImage img(QString::fromStdString(path));
     ASSERT_FALSE(img.isNull());
-    EXPECT_EQ(qAlpha(img.pixel(1, 1)), 0);                          // outside: nothing drawn
+    EXPECT_EQ(qAlpha(img.pixel(1, 1)), 0);  // outside: nothing drawn
     EXPECT_EQ(qAlpha(img.pixel(img.width() - 2, img.height() - 2)), 0);
     const QRgb inside = img.pixel(200, 200);
     EXPECT_EQ(qAlpha(inside), 255);
@@ -220,4 +220,4 @@ TEST_F(MainWindowTest, AboutBoxHasNoCaptionAndClosesOnOkEnterAndEscape)
     }
 }
 
-} // namespace
+}  // namespace

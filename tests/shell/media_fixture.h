@@ -16,21 +16,22 @@
 namespace platform::media {
 inline void PrintTo(const MediaCall& c, std::ostream* os)
 {
-    static const char* names[] = {"show_maximized", "repaint", "set_time_format", "set_volume", "set_active_timer",
-                                  "play", "seek", "stop", "pause", "resume", "close"};
+    static const char* names[] = {
+        "show_maximized", "repaint", "set_time_format", "set_volume", "set_active_timer", "play", "seek",
+        "stop",           "pause",   "resume",          "close"};
     *os << names[static_cast<int>(c.op)];
     if (c.op == MediaOp::seek || c.op == MediaOp::set_volume || c.op == MediaOp::set_active_timer)
         *os << "(" << c.value << ")";
 }
-} // namespace platform::media
+}  // namespace platform::media
 
 class ScriptedMediaTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() /
-                 ("plyra-media-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            std::filesystem::temp_directory_path() / ("plyra-media-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         use = std::make_unique<platform::media::ScopedMediaEngine>(engine);
         MainWindowTest::SetUp();

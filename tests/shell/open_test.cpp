@@ -16,8 +16,8 @@ TEST_F(ScriptedMediaTest, DialogShowsTheFiltersAndCancelChangesNothing)
     prompt.answerOpenFile(std::nullopt);
     command(IDC_OPEN);
     ASSERT_EQ(prompt.fileDialogs().size(), 1u);
-    EXPECT_EQ(prompt.fileDialogs()[0].filter,
-              "All Files(*.*)|*.*|PCM Files(*.pcm)|*.pcm|WAV Files(*.wav)|*.wav|MP3 Files (*.mp3)|*.mp3|AVI Files(*.avi)|*.avi|");
+    EXPECT_EQ(prompt.fileDialogs()[0].filter, "All Files(*.*)|*.*|PCM Files(*.pcm)|*.pcm|WAV Files(*.wav)|*.wav|MP3 "
+                                              "Files (*.mp3)|*.mp3|AVI Files(*.avi)|*.avi|");
     EXPECT_EQ(prompt.fileDialogs()[0].selectedFilter, 0);
     EXPECT_EQ(dlg->m_playCount, 0);
     EXPECT_EQ(dlg->m_loaded, 0);
@@ -185,4 +185,4 @@ TEST_F(ScriptedMediaTest, PlayWithARecordingPendingOpensItFirst)
     EXPECT_TRUE(media()->isPlaying());
 }
 
-} // namespace
+}  // namespace

@@ -104,9 +104,10 @@ TEST_F(RawPcmTest, FieldsOfZeroAreRefusedWithoutACrash)
 {
     open(pcm("z.pcm", 8000));
     // A rate so small that the seconds do not fit the 32-bit length is refused the same way.
-    for (auto fields : {std::array<const char*, 3>{"0", "16", "8"}, std::array<const char*, 3>{"1", "0", "8"},
-                        std::array<const char*, 3>{"1", "16", "0"}, std::array<const char*, 3>{"1", "16", "0.000000001"},
-                        std::array<const char*, 3>{"1", "16", "1e-30"}}) {
+    for (auto fields :
+         {std::array<const char*, 3>{"0", "16", "8"}, std::array<const char*, 3>{"1", "0", "8"},
+          std::array<const char*, 3>{"1", "16", "0"}, std::array<const char*, 3>{"1", "16", "0.000000001"},
+          std::array<const char*, 3>{"1", "16", "1e-30"}}) {
         SCOPED_TRACE(fields[2]);
         prompt.clear();
         setFormat(fields[0], fields[1], fields[2]);
@@ -151,4 +152,4 @@ TEST_F(RawPcmTest, SeekReleaseRestartsTheCounterAndLeavesTheSound)
     EXPECT_EQ(field(IDC_ELAPSED_SEC), "1");
 }
 
-} // namespace
+}  // namespace

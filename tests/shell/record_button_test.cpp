@@ -49,7 +49,7 @@ protected:
     std::filesystem::path dir;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(RecordButtonTest, RecordsPlaysBackAndReturnsToRec)
 {

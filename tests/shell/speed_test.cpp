@@ -37,7 +37,7 @@ TEST_F(RawPcmTest, SpeedUpRetimesFromTheStartAndPlaysTheResult)
     EXPECT_EQ(dlg->m_fileBytes, static_cast<std::int32_t>(bytes));
     EXPECT_EQ(dlg->m_playing, 1);
     EXPECT_TRUE(dlg->m_waveOut.IsPlaying());
-    EXPECT_EQ(dlg->m_lengthMs, 3);  // 63 840 bytes at 8 kHz: 3.99 s, whole seconds
+    EXPECT_EQ(dlg->m_lengthMs, 3);   // 63 840 bytes at 8 kHz: 3.99 s, whole seconds
     EXPECT_EQ(dlg->m_playCount, 1);  // the playlist is not touched
 }
 
@@ -115,4 +115,4 @@ TEST_F(RawPcmTest, RecordingIsRetimedAtItsOwnRate)
     EXPECT_EQ(field(IDC_KHZ), "22");
 }
 
-} // namespace
+}  // namespace

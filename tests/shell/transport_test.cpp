@@ -94,7 +94,7 @@ TEST_F(TransportTest, PauseButtonWhenStoppedStillToggles)
     load(10000);
     command(IDC_PAUSE);
     expectState({0, 1, 1, false});  // resume sent: the flag was 0
-    command(IDC_PLAY);  // starts, and leaves the pause flag set
+    command(IDC_PLAY);              // starts, and leaves the pause flag set
     EXPECT_EQ(dlg->m_playing, 1);
     EXPECT_EQ(dlg->m_paused, 1);
 }
@@ -164,12 +164,10 @@ TEST_F(TransportTest, SkipsOfFiveSecondsAndTheirEnds)
         const char* button;
         std::int32_t expectSeek;  // -2: no seek
     } cases[] = {
-        {6000, 2000, "forward", -2},   // 7000 >= 6000: no seek
-        {60000, 2000, "forward", 7000},
-        {60000, 3000, "back", -2},     // back within the first 5 s stays
-        {60000, 5000, "back", -2},     // exactly 5 s: 0, not > 0
-        {60000, 12000, "back", 7000},
-        {4000, 3000, "back", 3000},    // a medium of 5 s or less never goes back
+        {6000, 2000, "forward", -2},                                 // 7000 >= 6000: no seek
+        {60000, 2000, "forward", 7000}, {60000, 3000, "back", -2},   // back within the first 5 s stays
+        {60000, 5000, "back", -2},                                   // exactly 5 s: 0, not > 0
+        {60000, 12000, "back", 7000},   {4000, 3000, "back", 3000},  // a medium of 5 s or less never goes back
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button) + " at " + std::to_string(c.at) + " of " + std::to_string(c.length));
@@ -177,8 +175,7 @@ TEST_F(TransportTest, SkipsOfFiveSecondsAndTheirEnds)
         media()->setPosition(c.at);
         command(std::string(c.button) == "forward" ? IDC_FORWARD : IDC_BACK);
         std::vector<MediaCall> expected{MediaOp::pause};
-        if (c.expectSeek != -2)
-            expected.push_back({MediaOp::seek, c.expectSeek});
+        if (c.expectSeek != -2) expected.push_back({MediaOp::seek, c.expectSeek});
         expected.push_back(MediaOp::play);
         EXPECT_EQ(media()->calls(), expected);
         // They change no member: the transport still stands where it was.
@@ -256,4 +253,4 @@ TEST_F(TransportTest, DestroyingTheWindowClosesItsMedia)
     EXPECT_TRUE(w->closed());
 }
 
-} // namespace
+}  // namespace

@@ -24,8 +24,7 @@ protected:
     {
         std::vector<int> v;
         for (const auto& c : media()->calls())
-            if (c.op == MediaOp::set_volume)
-                v.push_back(static_cast<int>(c.value));
+            if (c.op == MediaOp::set_volume) v.push_back(static_cast<int>(c.value));
         return v;
     }
 };
@@ -110,4 +109,4 @@ TEST_F(VolumeTest, ExitEndsThroughOk)
     EXPECT_EQ(dlg->result(), IDOK);
 }
 
-} // namespace
+}  // namespace

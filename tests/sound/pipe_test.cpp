@@ -73,7 +73,7 @@ Bytes recordedSamples(const std::string& path)
     return Bytes(file.begin() + 46, file.end());
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(PipeTest, RecordsToThePrefixedPathAndPlaysItAllBack)
 {
@@ -130,8 +130,7 @@ TEST_F(PipeTest, PlaybackWithoutAReadableRecording)
                           Case{"not RIFF WAVE", true, {"Error descending into file", "Unable to open file"}}}) {
         SCOPED_TRACE(c.name);
         prompt.clear();
-        if (c.makeFile)
-            writeFile(recording(), Bytes(100, 'x'));
+        if (c.makeFile) writeFile(recording(), Bytes(100, 'x'));
         TestPipe pipe;
         pipe.m_pathPrefix = prefix;
         pipe.StartPlayback();

@@ -50,7 +50,7 @@ Bytes readAll(CSoundFile& f, std::int32_t step = 2000)
     return all;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SoundFileTest, WrittenFileHasTheRecordingLayoutAndReadsBack)
 {
@@ -211,7 +211,7 @@ std::vector<ReadingErrorCase> readingErrors()
     };
 }
 
-} // namespace
+}  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Cases, SoundFileReadingError, ::testing::ValuesIn(readingErrors()),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -18,8 +18,7 @@ using Bytes = std::vector<unsigned char>;
 inline std::filesystem::path makeTempDir()
 {
     char name[] = "/tmp/plyra-sound.XXXXXX";
-    if (::mkdtemp(name) == nullptr)
-        return {};
+    if (::mkdtemp(name) == nullptr) return {};
     return name;
 }
 
@@ -64,8 +63,7 @@ inline Bytes chunk(const char* id, std::uint32_t claimed, const Bytes& data, boo
     tag(b, id);
     le32(b, claimed);
     b.insert(b.end(), data.begin(), data.end());
-    if (pad)
-        b.push_back(0);
+    if (pad) b.push_back(0);
     return b;
 }
 
@@ -115,4 +113,4 @@ protected:
     std::filesystem::path dir;
 };
 
-} // namespace soundtest
+}  // namespace soundtest

@@ -33,8 +33,7 @@ struct Collector {
             self->buffers.emplace_back(b->m_data, b->m_data + b->m_length);
             count = self->buffers.size();
         }
-        if (self->stopAt != nullptr && count == self->stopAfter)
-            self->stopAt->Stop();
+        if (self->stopAt != nullptr && count == self->stopAfter) self->stopAt->Stop();
     }
     std::size_t count()
     {
@@ -46,18 +45,18 @@ struct Collector {
 // Fills playback buffers from a block of bytes; counts the fills.
 struct Source {
     Bytes data;
-    std::size_t offset = 0;     // the playback thread and Start's thread take turns, never at once
+    std::size_t offset = 0;  // the playback thread and Start's thread take turns, never at once
     std::atomic<int> fills{0};
-    std::mutex mutex;           // guards offset
+    std::mutex mutex;  // guards offset
 
     static void Callback(CBuffer* b, void* owner)
     {
         auto* self = static_cast<Source*>(owner);
         std::lock_guard lock(self->mutex);
         ++self->fills;
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(b->m_length), self->data.size() - self->offset);
-        if (n > 0)
-            std::memcpy(b->m_data, self->data.data() + self->offset, n);
+        const std::size_t n =
+            std::min<std::size_t>(static_cast<std::size_t>(b->m_length), self->data.size() - self->offset);
+        if (n > 0) std::memcpy(b->m_data, self->data.data() + self->offset, n);
         self->offset += n;
         b->m_length = static_cast<std::int32_t>(n);
     }
@@ -76,7 +75,7 @@ protected:
     VirtualAudio audio;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SoundThreads, StartNeedsCallbackAndOwner)
 {

@@ -25,8 +25,7 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
@@ -37,10 +36,7 @@ public:
     // Playback devices hold 500 frames, so a played header comes back soon after it is heard.
     static constexpr std::uint32_t kDeviceBufferFrames = 500;
 
-    VirtualAudio()
-    {
-        backend.setBufferFrames(kDeviceBufferFrames);
-    }
+    VirtualAudio() { backend.setBufferFrames(kDeviceBufferFrames); }
 
     // Captures `frames` more frames of the tone, in steps the wave input reads in full.
     void capture(std::uint64_t frames)
@@ -69,8 +65,7 @@ public:
                 return !r.open || r.delay_frames >= std::min<std::uint64_t>(kDeviceBufferFrames, left);
             });
             ASSERT_TRUE(settled) << "the player did not keep the device fed";
-            if (!r.open)
-                return;
+            if (!r.open) return;
             backend.advanceFrames(stepFrames);
         }
         FAIL() << "the playback never ended";
@@ -99,10 +94,10 @@ inline ::testing::AssertionResult isTone(const std::vector<std::int16_t>& s, std
 {
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (std::abs(s[i] - toneValue(first + i)) > 2.0)
-            return ::testing::AssertionFailure() << "sample " << i << " is " << s[i] << ", the tone "
-                                                 << toneValue(first + i);
+            return ::testing::AssertionFailure()
+                   << "sample " << i << " is " << s[i] << ", the tone " << toneValue(first + i);
     }
     return ::testing::AssertionSuccess();
 }
 
-} // namespace soundtest
+}  // namespace soundtest

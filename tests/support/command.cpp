@@ -12,11 +12,9 @@ namespace testsupport {
 CommandResult runCommand(const std::vector<std::string>& argv)
 {
     CommandResult result;
-    if (argv.empty())
-        return result;
+    if (argv.empty()) return result;
     int out[2];
-    if (pipe(out) != 0)
-        return result;
+    if (pipe(out) != 0) return result;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -45,8 +43,7 @@ CommandResult runCommand(const std::vector<std::string>& argv)
     }
     close(out[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
@@ -54,11 +51,10 @@ CommandResult runCommand(const std::vector<std::string>& argv)
 std::string commandOutput(const std::vector<std::string>& argv)
 {
     CommandResult r = runCommand(argv);
-    if (!r.ok())
-        return {};
+    if (!r.ok()) return {};
     while (!r.output.empty() && (r.output.back() == '\n' || r.output.back() == ' ' || r.output.back() == '\r'))
         r.output.pop_back();
     return r.output;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -8,8 +8,8 @@
 namespace testsupport {
 
 struct CommandResult {
-    int status = -1;      // exit status; -1 when it could not be started or did not exit normally
-    std::string output;   // its standard output (standard error goes to the test's)
+    int status = -1;     // exit status; -1 when it could not be started or did not exit normally
+    std::string output;  // its standard output (standard error goes to the test's)
     bool ok() const { return status == 0; }
 };
 
@@ -19,4 +19,4 @@ CommandResult runCommand(const std::vector<std::string>& argv);
 // Its standard output without trailing blanks and newlines; empty when it failed.
 std::string commandOutput(const std::vector<std::string>& argv);
 
-} // namespace testsupport
+}  // namespace testsupport

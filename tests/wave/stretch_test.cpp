@@ -85,8 +85,7 @@ Samples Extremes(std::size_t n)
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t period = 6 + (i / 1500) % 40;
         s[i] = (i / period) % 2 ? std::int16_t(-32768) : std::int16_t(32767);
-        if ((i / 3000) % 4 == 3)
-            s[i] = (i / 700) % 2 ? std::int16_t(-32768) : std::int16_t(32767);
+        if ((i / 3000) % 4 == 3) s[i] = (i / 700) % 2 ? std::int16_t(-32768) : std::int16_t(32767);
     }
     return s;
 }
@@ -99,13 +98,14 @@ struct FrameRecord {
 };
 
 StretchResult RunTraced(const Samples& input, float factor, float start, int lengthSec, StretchKernelKind kernel,
-                  std::vector<FrameRecord>* frames = nullptr)
+                        std::vector<FrameRecord>* frames = nullptr)
 {
     StretchOptions options;
     options.kernel = kernel;
     if (frames) {
         options.onFrame = [frames](const StretchFrameTrace& trace) {
-            FrameRecord record{trace, {trace.sums.begin(), trace.sums.end()}, {trace.output.begin(), trace.output.end()}};
+            FrameRecord record{
+                trace, {trace.sums.begin(), trace.sums.end()}, {trace.output.begin(), trace.output.end()}};
             record.trace.sums = {};
             record.trace.output = {};
             frames->push_back(std::move(record));
@@ -141,8 +141,7 @@ double CrossingFrequency(const Samples& s, double rate)
     for (std::size_t i = 1; i < s.size(); ++i) {
         if (s[i - 1] < 0 && s[i] >= 0) {
             const double at = double(i - 1) + double(-s[i - 1]) / double(s[i] - s[i - 1]);
-            if (first < 0.0)
-                first = at;
+            if (first < 0.0) first = at;
             last = at;
             ++crossings;
         }
@@ -245,8 +244,7 @@ TEST(StretchFirstFrame, MatchesAStraightforwardReading)
             const float t = float(double(y) * double(w));
             const float v = u + t;
             int rounded = int(double(u) + double(t));
-            if (v - float(rounded) >= 0.5f)
-                ++rounded;
+            if (v - float(rounded) >= 0.5f) ++rounded;
             expected[std::size_t(170 + b + c)] = std::int16_t(rounded);
             w = float(double(w) + 1.0 / double(D));
             ++c;
@@ -309,8 +307,7 @@ TEST(StretchFrames, SilentFrameKeepsThePreviousOffset)
             bool quiet = true;
             for (int m = 0; m < L; ++m)
                 quiet = quiet && At(input, f.trace.inputStart + m) == 0;
-            if (!quiet)
-                continue;
+            if (!quiet) continue;
             ++silent;
             EXPECT_TRUE(std::all_of(f.sums.begin(), f.sums.end(), [](float c) { return c == 0.0f; }));
             EXPECT_EQ(f.trace.offset, frames[i - 1].trace.offset) << "frame " << f.trace.frame;
@@ -399,8 +396,7 @@ TEST(StretchMended, OutOfRangeInputsStayInside)
         EXPECT_GE(r.layout.count, 0);
         EXPECT_GE(r.layout.skip, 0);
         EXPECT_EQ(std::int64_t(r.samples.size()), r.status == StretchStatus::Done ? r.layout.count : 0);
-        if (c.status == StretchStatus::BadFactor)
-            continue;
+        if (c.status == StretchStatus::BadFactor) continue;
         EXPECT_EQ(r.layout.startFraction, c.startFraction);
         EXPECT_GE(r.layout.firstFrame, 0);
         EXPECT_LT(r.layout.firstFrame, r.layout.frames);
@@ -501,10 +497,10 @@ TEST(StretchKernels, CrossFadeAgreesWithThePlainLoop)
 {
     std::minstd_rand generator(5);
     std::uniform_int_distribution<int> value(-32768, 32767);
-    for (StretchKernelKind kind : {StretchKernelKind::Reference, StretchKernelKind::Portable, StretchKernelKind::Avx2}) {
+    for (StretchKernelKind kind :
+         {StretchKernelKind::Reference, StretchKernelKind::Portable, StretchKernelKind::Avx2}) {
         const auto kernel = MakeStretchKernel(kind, 170);
-        if (!kernel)
-            continue;
+        if (!kernel) continue;
         for (int D : {1, 2, 3, 6, 1369, 1641, 1707, 2045}) {
             SCOPED_TRACE("D " + std::to_string(D));
             const std::vector<float> weights = StretchFadeWeights(D);
@@ -542,14 +538,15 @@ TEST(StretchKernels, GiveTheReferenceBitsOnRealLookingSound)
         {"lowest rail", dc},
     };
     std::vector<StretchKernelKind> kinds = {StretchKernelKind::Portable};
-    if (StretchKernelAvailable(StretchKernelKind::Avx2))
-        kinds.push_back(StretchKernelKind::Avx2);
+    if (StretchKernelAvailable(StretchKernelKind::Avx2)) kinds.push_back(StretchKernelKind::Avx2);
     for (const Sound& sound : sounds) {
         for (float factor : {1.33f, 0.8f}) {
             for (float start : {0.0f, 0.4f}) {
-                SCOPED_TRACE(std::string(sound.name) + ", factor " + std::to_string(factor) + " from " + std::to_string(start));
+                SCOPED_TRACE(std::string(sound.name) + ", factor " + std::to_string(factor) + " from " +
+                             std::to_string(start));
                 std::vector<FrameRecord> want;
-                const StretchResult reference = RunTraced(sound.samples, factor, start, 1, StretchKernelKind::Reference, &want);
+                const StretchResult reference =
+                    RunTraced(sound.samples, factor, start, 1, StretchKernelKind::Reference, &want);
                 ASSERT_EQ(reference.status, StretchStatus::Done);
                 for (StretchKernelKind kind : kinds) {
                     std::vector<FrameRecord> got;
@@ -566,4 +563,4 @@ TEST(StretchKernels, GiveTheReferenceBitsOnRealLookingSound)
     }
 }
 
-} // namespace
+}  // namespace

@@ -31,7 +31,8 @@ struct RawCase {
 
 class RawLoad : public ::testing::TestWithParam<RawCase> {};
 
-TEST_P(RawLoad, TakesTwoByteSamplesAndOnlyTheRateChannelsAndBitsOfTheFields) {
+TEST_P(RawLoad, TakesTwoByteSamplesAndOnlyTheRateChannelsAndBitsOfTheFields)
+{
     const RawCase& c = GetParam();
     TempDir dir;
     const Bytes file = pattern(c.fileBytes);
@@ -68,11 +69,13 @@ INSTANTIATE_TEST_SUITE_P(Files, RawLoad,
                          [](const auto& info) { return info.param.name; });
 
 // The 44-byte header, field by field.
-Bytes riffHeader(std::uint32_t dataBytes, const platform::mm::WAVEFORMATEX& f) {
+Bytes riffHeader(std::uint32_t dataBytes, const platform::mm::WAVEFORMATEX& f)
+{
     Bytes b;
     auto text = [&](const char* t) { b.insert(b.end(), t, t + std::char_traits<char>::length(t)); };
     auto le = [&](std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < bytes; ++i)
+            b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     };
     text("RIFF");
     le(dataBytes + 36, 4);
@@ -89,7 +92,8 @@ Bytes riffHeader(std::uint32_t dataBytes, const platform::mm::WAVEFORMATEX& f) {
     return b;
 }
 
-TEST(WaveRiff, ThousandSamplesGiveA2044ByteFileWithTheHeaderByteForByte) {
+TEST(WaveRiff, ThousandSamplesGiveA2044ByteFileWithTheHeaderByteForByte)
+{
     TempDir dir;
     const Bytes samples = pattern(2000, 3);
     const CWave wave = waveOf(samples);
@@ -123,7 +127,8 @@ TEST(WaveRiff, ThousandSamplesGiveA2044ByteFileWithTheHeaderByteForByte) {
     EXPECT_EQ(again[32], 2);
 }
 
-TEST(WaveSerialize, StoringAndLoadingBackGives22MoreSamples) {
+TEST(WaveSerialize, StoringAndLoadingBackGives22MoreSamples)
+{
     TempDir dir;
     const Bytes samples = pattern(2000, 4);
     CWave stored = waveOf(samples);
@@ -146,7 +151,8 @@ TEST(WaveSerialize, StoringAndLoadingBackGives22MoreSamples) {
     EXPECT_EQ(Bytes(back.begin() + 44, back.end()), samples);
 }
 
-TEST(WaveCopy, TakesFormatAndSamplesButKeepsItsOwnRawMembersAndName) {
+TEST(WaveCopy, TakesFormatAndSamplesButKeepsItsOwnRawMembersAndName)
+{
     CWave source = waveOf(pattern(100, 5));
     source.SetFormat(2, 11025, 8);  // block alignment 2, an empty block
     auto* block = new std::uint8_t[100];
@@ -198,7 +204,8 @@ TEST(WaveCopy, TakesFormatAndSamplesButKeepsItsOwnRawMembersAndName) {
     EXPECT_EQ(assigned.GetFormat().nBlockAlign, 0);
 }
 
-TEST(WaveBuffer, CopyKeepsTheBlockSizeAndZeroesWhatTheSourceDoesNotCover) {
+TEST(WaveBuffer, CopyKeepsTheBlockSizeAndZeroesWhatTheSourceDoesNotCover)
+{
     const Bytes ten = pattern(20, 6);
     const Bytes four = pattern(8, 7);
 
@@ -230,7 +237,8 @@ TEST(WaveBuffer, CopyKeepsTheBlockSizeAndZeroesWhatTheSourceDoesNotCover) {
     EXPECT_EQ(Bytes(narrow.GetData(), narrow.GetData() + 4), Bytes(ten.begin(), ten.begin() + 4));
 }
 
-TEST(WaveSetData, AfterSetFormatTheCopyFlagCopiesNothingAndAdoptionTakesTheBlock) {
+TEST(WaveSetData, AfterSetFormatTheCopyFlagCopiesNothingAndAdoptionTakesTheBlock)
+{
     CWave wave = waveOf(pattern(64));
     wave.SetFormat(1, 8000, 16);
     EXPECT_NE(wave.GetData(), nullptr);
@@ -260,7 +268,8 @@ TEST(WaveSetData, AfterSetFormatTheCopyFlagCopiesNothingAndAdoptionTakesTheBlock
 }
 
 // Failures a file causes: each raises a FileError naming the path in a readable sentence.
-TEST(WaveFiles, FailuresRaiseAFileErrorWithAReadableText) {
+TEST(WaveFiles, FailuresRaiseAFileErrorWithAReadableText)
+{
     TempDir dir;
     const std::string missing = (dir / "a.pcm").string();
     CWave wave = waveOf(pattern(8));
@@ -309,7 +318,8 @@ TEST(WaveFiles, FailuresRaiseAFileErrorWithAReadableText) {
     EXPECT_EQ(bytesOf(wave), pattern(8)) << "a failed load leaves the wave as it was";
 }
 
-TEST(WaveFiles, AFileOf4GiBIsRefusedBeforeAnythingIsAllocated) {
+TEST(WaveFiles, AFileOf4GiBIsRefusedBeforeAnythingIsAllocated)
+{
     TempDir dir;
     const fs::path big = dir / "big.pcm";
     writeFile(big, {});
@@ -333,7 +343,8 @@ TEST(WaveFiles, AFileOf4GiBIsRefusedBeforeAnythingIsAllocated) {
 }
 
 // What a caller can get wrong is refused with a clear exception, changing nothing.
-TEST(WavePreconditions, AreRefusedWithoutTouchingMemory) {
+TEST(WavePreconditions, AreRefusedWithoutTouchingMemory)
+{
     CWaveBuffer buffer;
     buffer.Allocate(3, 2);
     std::uint8_t* held = buffer.GetData();
@@ -384,4 +395,4 @@ TEST(WavePreconditions, AreRefusedWithoutTouchingMemory) {
     EXPECT_EQ(fs::file_size(dir / "e.wav"), 0u);
 }
 
-} // namespace
+}  // namespace

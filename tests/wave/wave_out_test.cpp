@@ -35,7 +35,8 @@ protected:
     // Moves the clock until `frames` more frames were heard, a tenth of the device's buffer at
     // a time, each step once the service has filled the buffer as far as it can: so nothing
     // underruns, whatever the refills' timing.
-    void hear(std::uint64_t frames, std::uint64_t queuedFrames) {
+    void hear(std::uint64_t frames, std::uint64_t queuedFrames)
+    {
         const std::uint64_t target = heard().size() / 2 + frames;
         while (heard().size() / 2 < target) {
             const std::uint64_t done = heard().size() / 2;
@@ -51,7 +52,8 @@ protected:
     void hearAll(std::uint64_t bytes) { hear(bytes / 2 - heard().size() / 2, bytes / 2); }
 
     // Opens `player` on `wave` as the main window does.
-    void open(CWaveOut& player, const CWave& wave) {
+    void open(CWaveOut& player, const CWave& wave)
+    {
         player.SetWave(wave);
         player.SetDevice(CWaveDevice());
         ASSERT_TRUE(player.Open()) << player.GetErrorText();
@@ -61,7 +63,8 @@ protected:
     ScopedBackend use{backend};
 };
 
-TEST_F(WaveOutTest, AWaveOfOneChunkPlaysAndPlayReportsFalseWithNoError) {
+TEST_F(WaveOutTest, AWaveOfOneChunkPlaysAndPlayReportsFalseWithNoError)
+{
     const Bytes bytes = pattern(4096);
     CWaveOut player;
     open(player, waveOf(bytes));
@@ -80,7 +83,8 @@ TEST_F(WaveOutTest, AWaveOfOneChunkPlaysAndPlayReportsFalseWithNoError) {
     EXPECT_TRUE(player.Close());
 }
 
-TEST_F(WaveOutTest, A12290ByteRangeIsQueuedAsThreeChunksThenTwoBytesAfterTheFirstIsHeard) {
+TEST_F(WaveOutTest, A12290ByteRangeIsQueuedAsThreeChunksThenTwoBytesAfterTheFirstIsHeard)
+{
     const Bytes bytes = pattern(12290, 1);
     const CWave wave = waveOf(bytes);
     CWaveOut player;
@@ -113,7 +117,8 @@ TEST_F(WaveOutTest, A12290ByteRangeIsQueuedAsThreeChunksThenTwoBytesAfterTheFirs
     EXPECT_EQ(player.GetLastError(), 0u);
 }
 
-TEST_F(WaveOutTest, WithoutAHandleTheTransportSucceedsAndPlayFailsWithTheServicesCode) {
+TEST_F(WaveOutTest, WithoutAHandleTheTransportSucceedsAndPlayFailsWithTheServicesCode)
+{
     CWaveOut player;
     EXPECT_FALSE(player.IsPlaying());
     EXPECT_TRUE(player.Pause());
@@ -147,7 +152,8 @@ struct RangeCase {
 
 class WaveOutRanges : public WaveOutTest, public ::testing::WithParamInterface<RangeCase> {};
 
-TEST_P(WaveOutRanges, PlayTheSamplesOfTheRangeAndNothingOutsideTheWave) {
+TEST_P(WaveOutRanges, PlayTheSamplesOfTheRangeAndNothingOutsideTheWave)
+{
     const RangeCase& c = GetParam();
     const Bytes bytes = pattern(20000, 2);  // 10000 samples
     CWaveOut player;
@@ -170,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"Empty", 4000, 4000, 0, 0}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(WaveOutTest, PlayingAgainCutsTheFirstRangeAtTheResetAndStartsFromTheFirstChunk) {
+TEST_F(WaveOutTest, PlayingAgainCutsTheFirstRangeAtTheResetAndStartsFromTheFirstChunk)
+{
     const Bytes bytes = pattern(40000, 3);  // ten chunks
     CWaveOut player;
     open(player, waveOf(bytes));
@@ -196,7 +203,8 @@ TEST_F(WaveOutTest, PlayingAgainCutsTheFirstRangeAtTheResetAndStartsFromTheFirst
     ASSERT_TRUE(eventually([&] { return !player.IsPlaying(); }));
 }
 
-TEST_F(WaveOutTest, PauseHoldsRestartResumesAndCloseStopsAtOnce) {
+TEST_F(WaveOutTest, PauseHoldsRestartResumesAndCloseStopsAtOnce)
+{
     const Bytes bytes = pattern(40000, 4);
     CWaveOut player;
     open(player, waveOf(bytes));
@@ -218,10 +226,12 @@ TEST_F(WaveOutTest, PauseHoldsRestartResumesAndCloseStopsAtOnce) {
     EXPECT_FALSE(record().open);
     EXPECT_EQ(player.GetPosition(), -1);
     EXPECT_TRUE(player.Close()) << "closed twice";
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(player.GetHeader(i).dwFlags, 0u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(player.GetHeader(i).dwFlags, 0u);
 }
 
-TEST_F(WaveOutTest, OpenClosesTheHandleItHeldAndSetWaveStopsWhatPlaysFromTheOldCopy) {
+TEST_F(WaveOutTest, OpenClosesTheHandleItHeldAndSetWaveStopsWhatPlaysFromTheOldCopy)
+{
     const Bytes first = pattern(40000, 5);
     CWaveOut player;
     open(player, waveOf(first));
@@ -251,7 +261,8 @@ TEST_F(WaveOutTest, OpenClosesTheHandleItHeldAndSetWaveStopsWhatPlaysFromTheOldC
     EXPECT_FALSE(backend.record(Direction::playback).open);
 }
 
-TEST_F(WaveOutTest, TheDeviceAnswersWhetherItTakesTheWavesFormat) {
+TEST_F(WaveOutTest, TheDeviceAnswersWhetherItTakesTheWavesFormat)
+{
     backend.setAcceptedBits({16});
     TempDir dir;
     writeFile(dir / "a.pcm", pattern(100));
@@ -281,7 +292,8 @@ TEST_F(WaveOutTest, TheDeviceAnswersWhetherItTakesTheWavesFormat) {
 // The window thread plays, pauses, resets and reopens while the completion thread refills, on a
 // device that runs in real time: every operation keeps its result, and the last range, played
 // to its end, is heard whole.
-TEST(WaveOutThreads, TransportCallsRacingTheRefillsKeepThePlayerSound) {
+TEST(WaveOutThreads, TransportCallsRacingTheRefillsKeepThePlayerSound)
+{
     VirtualBackend backend(VirtualBackend::Pacing::real_time);
     backend.setBufferFrames(400);
     ScopedBackend use(backend);
@@ -314,4 +326,4 @@ TEST(WaveOutThreads, TransportCallsRacingTheRefillsKeepThePlayerSound) {
     EXPECT_TRUE(player.Close());
 }
 
-} // namespace
+}  // namespace

@@ -21,11 +21,13 @@ using Bytes = std::vector<std::uint8_t>;
 // A folder of its own, removed with the object.
 class TempDir {
 public:
-    TempDir() {
+    TempDir()
+    {
         char name[] = "/tmp/plyra-wave.XXXXXX";
         if (::mkdtemp(name)) m_path = name;
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ec;
         if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
     }
@@ -38,25 +40,30 @@ private:
     std::filesystem::path m_path;
 };
 
-inline Bytes readFile(const std::filesystem::path& p) {
+inline Bytes readFile(const std::filesystem::path& p)
+{
     std::ifstream in(p, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-inline void writeFile(const std::filesystem::path& p, const Bytes& b) {
+inline void writeFile(const std::filesystem::path& p, const Bytes& b)
+{
     std::ofstream out(p, std::ios::binary);
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 // Bytes that differ from their neighbours and from a shifted copy of themselves.
-inline Bytes pattern(std::size_t bytes, int salt = 0) {
+inline Bytes pattern(std::size_t bytes, int salt = 0)
+{
     Bytes v(bytes);
-    for (std::size_t i = 0; i < bytes; ++i) v[i] = static_cast<std::uint8_t>((i * 13 + i / 251 + salt * 101) & 0xFF);
+    for (std::size_t i = 0; i < bytes; ++i)
+        v[i] = static_cast<std::uint8_t>((i * 13 + i / 251 + salt * 101) & 0xFF);
     return v;
 }
 
 // A wave of 8 kHz mono 16-bit holding `bytes` (an even count).
-inline CWave waveOf(const Bytes& bytes) {
+inline CWave waveOf(const Bytes& bytes)
+{
     CWave wave;
     wave.SetFormat(1, 8000, 16);
     auto* block = new std::uint8_t[bytes.size()];
@@ -65,13 +72,15 @@ inline CWave waveOf(const Bytes& bytes) {
     return wave;
 }
 
-inline Bytes bytesOf(const CWave& wave) {
+inline Bytes bytesOf(const CWave& wave)
+{
     return Bytes(wave.GetData(), wave.GetData() + wave.GetNumBytes());
 }
 
 // Polls `done` for up to five seconds.
 template <typename Pred>
-bool eventually(Pred done) {
+bool eventually(Pred done)
+{
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < end) {
         if (done()) return true;
@@ -80,4 +89,4 @@ bool eventually(Pred done) {
     return done();
 }
 
-} // namespace wavetest
+}  // namespace wavetest

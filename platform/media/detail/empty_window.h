@@ -25,4 +25,4 @@ public:
     void close() override {}
 };
 
-} // namespace platform::media::detail
+}  // namespace platform::media::detail

@@ -11,4 +11,4 @@ namespace platform::media::detail {
 // the server's answer. Null only when GStreamer has neither element.
 GstRef<GstElement> makeAudioSink();
 
-} // namespace platform::media::detail
+}  // namespace platform::media::detail

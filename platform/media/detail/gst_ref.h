@@ -13,23 +13,52 @@
 
 namespace platform::media::detail {
 
-inline void releaseRef(GstElement* p) { gst_object_unref(p); }
-inline void releaseRef(GstBus* p) { gst_object_unref(p); }
-inline void releaseRef(GstPluginFeature* p) { gst_object_unref(p); }
-inline void releaseRef(GstMessage* p) { gst_message_unref(p); }
-inline void releaseRef(GSource* p) { g_source_unref(p); }
+inline void releaseRef(GstElement* p)
+{
+    gst_object_unref(p);
+}
+inline void releaseRef(GstBus* p)
+{
+    gst_object_unref(p);
+}
+inline void releaseRef(GstPluginFeature* p)
+{
+    gst_object_unref(p);
+}
+inline void releaseRef(GstMessage* p)
+{
+    gst_message_unref(p);
+}
+inline void releaseRef(GSource* p)
+{
+    g_source_unref(p);
+}
 
-inline void takeRef(GstElement* p) { gst_object_ref(p); }
-inline void takeRef(GstBus* p) { gst_object_ref(p); }
-inline void takeRef(GstPluginFeature* p) { gst_object_ref(p); }
-inline void takeRef(GstMessage* p) { gst_message_ref(p); }
-inline void takeRef(GSource* p) { g_source_ref(p); }
+inline void takeRef(GstElement* p)
+{
+    gst_object_ref(p);
+}
+inline void takeRef(GstBus* p)
+{
+    gst_object_ref(p);
+}
+inline void takeRef(GstPluginFeature* p)
+{
+    gst_object_ref(p);
+}
+inline void takeRef(GstMessage* p)
+{
+    gst_message_ref(p);
+}
+inline void takeRef(GSource* p)
+{
+    g_source_ref(p);
+}
 
 // A new element comes with a floating reference; sinking it makes it the reference we own.
 inline void sinkFloating(GstElement* p)
 {
-    if (p && g_object_is_floating(p))
-        gst_object_ref_sink(p);
+    if (p && g_object_is_floating(p)) gst_object_ref_sink(p);
 }
 inline void sinkFloating(void*) {}
 
@@ -71,8 +100,7 @@ public:
     explicit operator bool() const { return m_p != nullptr; }
     void reset()
     {
-        if (m_p)
-            releaseRef(std::exchange(m_p, nullptr));
+        if (m_p) releaseRef(std::exchange(m_p, nullptr));
     }
 
 private:
@@ -85,4 +113,4 @@ struct GFreeDeleter {
     void operator()(GError* p) const { g_error_free(p); }
 };
 
-} // namespace platform::media::detail
+}  // namespace platform::media::detail

@@ -15,4 +15,4 @@ void skipVideoDecoding(GstElement* playbin);
 // or of images. Any thread (decoding bins ask on their streaming threads).
 bool decodesPicture(GstElementFactory* factory);
 
-} // namespace platform::media::detail
+}  // namespace platform::media::detail

@@ -79,20 +79,20 @@ private:
     void prerollAfresh();
     void release();
 
-    GstRef<GstElement> m_pipeline;   // the playbin; null when nothing is open
+    GstRef<GstElement> m_pipeline;  // the playbin; null when nothing is open
     GstRef<GstBus> m_bus;
-    GstRef<GSource> m_busWatch;      // attached to the opening thread's main context
+    GstRef<GSource> m_busWatch;  // attached to the opening thread's main context
     Wanted m_wanted = Wanted::stopped;
     GstState m_actual = GST_STATE_NULL;
-    bool m_failed = false;           // an error stopped the pipeline; only queries remain
-    bool m_hasPlayed = false;        // the pipeline has been asked to play since it was loaded
+    bool m_failed = false;                             // an error stopped the pipeline; only queries remain
+    bool m_hasPlayed = false;                          // the pipeline has been asked to play since it was loaded
     std::chrono::steady_clock::time_point m_loadedAt;  // when the open's preroll ended
-    int m_prerollTimeoutMs = 0;      // how long a preroll may take (opening, the first play)
+    int m_prerollTimeoutMs = 0;                        // how long a preroll may take (opening, the first play)
     std::int32_t m_lengthMs = 0;
-    std::int32_t m_positionMs = 0;   // where the sound stands while not playing
+    std::int32_t m_positionMs = 0;  // where the sound stands while not playing
     int m_volumeLevel = 1000;
     int m_activeTimerMs = 0;
     std::string m_lastError;
 };
 
-} // namespace platform::media::detail
+}  // namespace platform::media::detail

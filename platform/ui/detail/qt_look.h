@@ -10,7 +10,10 @@ class QWidget;
 
 namespace platform::ui::detail {
 
-inline QColor toQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
+inline QColor toQColor(Rgb c)
+{
+    return QColor(c.r, c.g, c.b);
+}
 
 // Background and static-text colours of the application's dialogs on a top-level widget.
 void applyDialogColors(QWidget* top);
@@ -23,4 +26,4 @@ void applySliderLook(QWidget* slider);
 // Message boxes trace their caption and text here.
 Q_DECLARE_LOGGING_CATEGORY(trace)
 
-} // namespace platform::ui::detail
+}  // namespace platform::ui::detail

@@ -7,4 +7,4 @@ namespace platform::ui {
 struct Region::Data {
     QRegion region;
 };
-} // namespace platform::ui
+}  // namespace platform::ui

@@ -25,6 +25,6 @@ QPixmap toPixmap(const Bitmap& bitmap);
 QIcon toQIcon(const Icon& icon);
 // The image of `icon` closest to `size`, drawn at that size.
 QPixmap iconPixmap(const Icon& icon, QSize size);
-} // namespace detail
+}  // namespace detail
 
-} // namespace platform::ui
+}  // namespace platform::ui

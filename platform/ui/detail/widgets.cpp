@@ -17,8 +17,7 @@ namespace platform::ui::detail {
 
 QString widgetText(const QWidget* w)
 {
-    if (auto t = dynamic_cast<const TextAccess*>(w))
-        return t->plyraText();
+    if (auto t = dynamic_cast<const TextAccess*>(w)) return t->plyraText();
     return w->windowTitle();
 }
 
@@ -33,16 +32,12 @@ void setWidgetText(QWidget* w, const QString& text)
 // ---- DialogFrame --------------------------------------------------------------------------
 
 DialogFrame::DialogFrame(DialogLink& link, bool caption, int border)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
-    , m_link(link)
-    , m_client(new ClientArea(link, this))
-    , m_border(border)
-    , m_captionHeight(caption ? kCaptionHeight : 0)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_link(link), m_client(new ClientArea(link, this)),
+      m_border(border), m_captionHeight(caption ? kCaptionHeight : 0)
 {
     setFocusPolicy(Qt::ClickFocus);
     // On Wayland a mask clips only input, so what lies outside the region must be transparent.
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
-        setAttribute(Qt::WA_TranslucentBackground);
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) setAttribute(Qt::WA_TranslucentBackground);
     m_client->move(clientOrigin());
 }
 
@@ -60,8 +55,8 @@ void DialogFrame::maximize()
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setGeometry(area);
-    m_client->setGeometry(QRect(clientOrigin(), QSize(area.width() - 2 * m_border,
-                                                      area.height() - 2 * m_border - m_captionHeight)));
+    m_client->setGeometry(
+        QRect(clientOrigin(), QSize(area.width() - 2 * m_border, area.height() - 2 * m_border - m_captionHeight)));
     showMaximized();
 }
 
@@ -84,8 +79,7 @@ void DialogFrame::plyraSetText(const QString& text)
 void DialogFrame::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (!m_region.isEmpty())
-        p.setClipRegion(m_region);
+    if (!m_region.isEmpty()) p.setClipRegion(m_region);
     const DialogColors colors = dialogColors();
     const QColor background = colors.set ? toQColor(colors.background) : palette().color(QPalette::Window);
     const QColor text = colors.set ? toQColor(colors.text) : palette().color(QPalette::WindowText);
@@ -112,8 +106,7 @@ void DialogFrame::paintEvent(QPaintEvent*)
         p.setFont(f);
         p.setPen(text);
         // Leading blanks of the title are kept: they place the text along the strip.
-        p.drawText(strip.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                   windowTitle());
+        p.drawText(strip.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, windowTitle());
     }
 }
 
@@ -125,8 +118,7 @@ void DialogFrame::mousePressEvent(QMouseEvent* e)
         // The icon is the cursor only while a minimised window is dragged.
         if (isMinimized()) {
             const QPixmap icon = m_link.dragIcon();
-            if (!icon.isNull())
-                setCursor(QCursor(icon));
+            if (!icon.isNull()) setCursor(QCursor(icon));
         }
         e->accept();
         return;
@@ -172,8 +164,7 @@ void DialogFrame::keyPressEvent(QKeyEvent* e)
         m_link.send(Message::command(IDC_CANCEL));
         e->accept();
         return;
-    default:
-        break;
+    default: break;
     }
     const QString t = e->text();
     const bool toWindowItself = focus == nullptr || focus == this || focus == m_client;
@@ -198,16 +189,14 @@ int DialogFrame::startWindowTimer(int id, int ms)
 {
     stopWindowTimer(id);
     const int qtId = startTimer(ms < 1 ? 1 : ms, Qt::CoarseTimer);
-    if (qtId != 0)
-        m_timers[id] = qtId;
+    if (qtId != 0) m_timers[id] = qtId;
     return qtId;
 }
 
 bool DialogFrame::stopWindowTimer(int id)
 {
     auto it = m_timers.find(id);
-    if (it == m_timers.end())
-        return false;
+    if (it == m_timers.end()) return false;
     killTimer(it->second);
     m_timers.erase(it);
     return true;
@@ -232,8 +221,7 @@ void DialogFrame::showEvent(QShowEvent* e)
 
 void DialogFrame::hideAsShowCommand()
 {
-    if (isHidden())
-        return;
+    if (isHidden()) return;
     m_link.send(Message{MessageKind::ShowWindow, 0, 0, 0});
     m_hideAnnounced = true;
     hide();
@@ -243,24 +231,18 @@ void DialogFrame::hideAsShowCommand()
 void DialogFrame::hideEvent(QHideEvent* e)
 {
     QWidget::hideEvent(e);
-    if (!m_hideAnnounced)
-        m_link.send(Message{MessageKind::ShowWindow, 0, 0, 0});
+    if (!m_hideAnnounced) m_link.send(Message{MessageKind::ShowWindow, 0, 0, 0});
 }
 
 void DialogFrame::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::WindowStateChange)
-        m_client->update();
+    if (e->type() == QEvent::WindowStateChange) m_client->update();
     QWidget::changeEvent(e);
 }
 
 // ---- ClientArea ---------------------------------------------------------------------------
 
-ClientArea::ClientArea(DialogLink& link, QWidget* parent)
-    : QWidget(parent)
-    , m_link(link)
-{
-}
+ClientArea::ClientArea(DialogLink& link, QWidget* parent) : QWidget(parent), m_link(link) {}
 
 void ClientArea::paintEvent(QPaintEvent*)
 {
@@ -272,16 +254,13 @@ void ClientArea::mousePressEvent(QMouseEvent* e)
 {
     // A click on the dialog's own background gives the dialog the keyboard, as it has no
     // control under the mouse: characters typed then reach the window itself.
-    if (QWidget* top = window())
-        top->setFocus(Qt::MouseFocusReason);
+    if (QWidget* top = window()) top->setFocus(Qt::MouseFocusReason);
     QWidget::mousePressEvent(e);
 }
 
 // ---- controls -----------------------------------------------------------------------------
 
-EditField::EditField(QWidget* parent, bool upperCase)
-    : QLineEdit(parent)
-    , m_upperCase(upperCase)
+EditField::EditField(QWidget* parent, bool upperCase) : QLineEdit(parent), m_upperCase(upperCase)
 {
     if (m_upperCase) {
         connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -299,8 +278,7 @@ void EditField::plyraSetText(const QString& t)
     setText(m_upperCase ? t.toUpper() : t);
 }
 
-OwnerDrawField::OwnerDrawField(QWidget* parent)
-    : QAbstractButton(parent)
+OwnerDrawField::OwnerDrawField(QWidget* parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -309,8 +287,7 @@ void OwnerDrawField::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const State s{isDown(), hasFocus(), !isEnabled()};
-    if (m_drawer && m_drawer(p, rect(), s))
-        return;
+    if (m_drawer && m_drawer(p, rect(), s)) return;
     // No picture: a plain raised face with the caption.
     QRect r = rect().adjusted(0, 0, -1, -1);
     p.fillRect(r, palette().color(QPalette::Button));
@@ -325,9 +302,7 @@ void OwnerDrawField::paintEvent(QPaintEvent*)
 }
 
 SliderField::SliderField(DialogLink& link, int id, Qt::Orientation orientation, QWidget* parent)
-    : QSlider(orientation, parent)
-    , m_link(link)
-    , m_id(id)
+    : QSlider(orientation, parent), m_link(link), m_id(id)
 {
     setTickPosition(QSlider::NoTicks);
     connect(this, &QAbstractSlider::actionTriggered, this, [this](int) {
@@ -339,16 +314,14 @@ SliderField::SliderField(DialogLink& link, int id, Qt::Orientation orientation, 
 void SliderField::paintEvent(QPaintEvent* e)
 {
     constexpr std::intptr_t kSkipDefault = 0x4;
-    if (m_link.send(Message::notify(m_id, NM_CUSTOMDRAW)) & kSkipDefault)
-        return;
+    if (m_link.send(Message::notify(m_id, NM_CUSTOMDRAW)) & kSkipDefault) return;
     QSlider::paintEvent(e);
 }
 
 void SliderField::mouseReleaseEvent(QMouseEvent* e)
 {
     QSlider::mouseReleaseEvent(e);
-    if (e->button() == Qt::LeftButton)
-        m_link.send(Message::notify(m_id, NM_RELEASEDCAPTURE));
+    if (e->button() == Qt::LeftButton) m_link.send(Message::notify(m_id, NM_RELEASEDCAPTURE));
 }
 
-} // namespace platform::ui::detail
+}  // namespace platform::ui::detail

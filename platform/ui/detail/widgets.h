@@ -154,7 +154,11 @@ public:
     using Drawer = std::function<bool(QPainter&, const QRect&, State)>;  // false: not drawn
 
     explicit OwnerDrawField(QWidget* parent);
-    void setDrawer(Drawer drawer) { m_drawer = std::move(drawer); update(); }
+    void setDrawer(Drawer drawer)
+    {
+        m_drawer = std::move(drawer);
+        update();
+    }
     QString plyraText() const override { return text(); }
     void plyraSetText(const QString& t) override { setText(t); }
 
@@ -180,4 +184,4 @@ private:
     int m_id;
 };
 
-} // namespace platform::ui::detail
+}  // namespace platform::ui::detail

@@ -12,4 +12,4 @@ namespace platform::ui::detail {
 // The widget of a window of ours, or null (null window, or not created yet).
 QWidget* qtWidget(const Window* window);
 
-} // namespace platform::ui::detail
+}  // namespace platform::ui::detail

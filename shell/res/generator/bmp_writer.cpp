@@ -22,13 +22,12 @@ std::vector<std::uint8_t> encode(int width, int height, int bits, const std::vec
     out.u16(0);
     out.u32(pixelsAt);
     dib::appendInfoHeader(out, width, height, bits, static_cast<std::uint32_t>(rows.size()), palette ? 256u : 0u);
-    if (palette)
-        dib::appendPalette(out, *palette, 256);
+    if (palette) dib::appendPalette(out, *palette, 256);
     out.append(rows);
     return out.bytes();
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> encodeBmp24(int width, int height, const std::vector<Pixel>& pixels)
 {
@@ -40,4 +39,4 @@ std::vector<std::uint8_t> encodeBmp8(const IndexedImage& image)
     return encode(image.width, image.height, 8, &image.palette, dib::rowsIndexed(image, 8));
 }
 
-} // namespace skin
+}  // namespace skin

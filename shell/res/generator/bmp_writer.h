@@ -13,4 +13,4 @@ std::vector<std::uint8_t> encodeBmp24(int width, int height, const std::vector<P
 // 8 bits per pixel with a full 256-entry palette.
 std::vector<std::uint8_t> encodeBmp8(const IndexedImage& image);
 
-} // namespace skin
+}  // namespace skin

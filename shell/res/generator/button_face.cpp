@@ -35,14 +35,9 @@ Tones tonesFor(FaceState state)
     using namespace colors;
     switch (state) {
     case FaceState::Pressed:
-        return {{10, 10, 12},
-                {110, 112, 122},
-                {{0.0, {6, 6, 8}}, {0.6, {18, 18, 22}}, {1.0, {36, 37, 42}}},
-                0.0,
-                kGlyphLit,
-                kGlyph,
-                0.45,
-                kGlyphShadow};
+        return {{10, 10, 12}, {110, 112, 122}, {{0.0, {6, 6, 8}}, {0.6, {18, 18, 22}}, {1.0, {36, 37, 42}}},
+                0.0,          kGlyphLit,       kGlyph,
+                0.45,         kGlyphShadow};
     case FaceState::Disabled:
         return {{150, 150, 150},
                 {52, 52, 52},
@@ -52,8 +47,7 @@ Tones tonesFor(FaceState state)
                 {118, 118, 118},
                 0.0,
                 {34, 34, 34}};
-    case FaceState::Normal:
-        break;
+    case FaceState::Normal: break;
     }
     return {kChromeLight,
             {34, 34, 40},
@@ -65,7 +59,7 @@ Tones tonesFor(FaceState state)
             kGlyphShadow};
 }
 
-} // namespace
+}  // namespace
 
 Canvas drawButtonFace(const FaceLayout& l, FaceState state, Glyph glyph)
 {
@@ -88,13 +82,13 @@ Canvas drawButtonFace(const FaceLayout& l, FaceState state, Glyph glyph)
         // Highlight over the upper half, strongest at the top edge.
         const Vec2 centre = (l.topLeft + l.bottomRight) * 0.5;
         const double w = (l.bottomRight.x - l.topLeft.x) * 0.5, h = (l.bottomRight.y - l.topLeft.y) * 0.5;
-        const Shape sheen = intersect(grown(body, -0.5 * s), ellipse({centre.x, l.topLeft.y + h * 0.42}, w * 0.86, h * 0.5));
+        const Shape sheen =
+            intersect(grown(body, -0.5 * s), ellipse({centre.x, l.topLeft.y + h * 0.42}, w * 0.86, h * 0.5));
         c.fill(sheen, fading(solid(colors::kWhite), {0.0, l.topLeft.y}, t.gloss, {0.0, centre.y}, 0.02));
     }
 
     Vec2 glyphCentre = (l.topLeft + l.bottomRight) * 0.5 + l.glyphOffset * s;
-    if (state == FaceState::Pressed)
-        glyphCentre = glyphCentre + Vec2{1.0, 1.0};
+    if (state == FaceState::Pressed) glyphCentre = glyphCentre + Vec2{1.0, 1.0};
     const auto layers = glyphLayers(glyph, glyphCentre, s);
     for (const GlyphLayer& layer : layers)
         c.fill(moved(layer.shape, {0.6 * s, 0.9 * s}), solid(t.glyphShadow), 0.75 * layer.strength);
@@ -107,4 +101,4 @@ Canvas drawButtonFace(const FaceLayout& l, FaceState state, Glyph glyph)
     return c;
 }
 
-} // namespace skin
+}  // namespace skin

@@ -18,14 +18,14 @@ enum class FaceShape {
 };
 
 struct FaceLayout {
-    int width = 25;             // bitmap size
+    int width = 25;  // bitmap size
     int height = 24;
-    Vec2 topLeft{0.0, 0.0};     // the face inside the bitmap; the rest is window background
+    Vec2 topLeft{0.0, 0.0};  // the face inside the bitmap; the rest is window background
     Vec2 bottomRight{25.0, 24.0};
     FaceShape shape = FaceShape::Rounded;
-    Vec2 glyphOffset{0.0, 0.0}; // from the face's centre, before the pressed shift
+    Vec2 glyphOffset{0.0, 0.0};  // from the face's centre, before the pressed shift
 };
 
 Canvas drawButtonFace(const FaceLayout& layout, FaceState state, Glyph glyph);
 
-} // namespace skin
+}  // namespace skin

@@ -13,22 +13,16 @@ namespace {
 struct ButtonDesign {
     const char* caption;  // upper case, as the resource names are
     Glyph glyph;
-    Vec2 glyphOffset;     // optical centring of lopsided glyphs
+    Vec2 glyphOffset;  // optical centring of lopsided glyphs
 };
 
 const ButtonDesign kDesigns[] = {
-    {"PAUSE", Glyph::Pause, {0.0, 0.0}},
-    {"OPEN", Glyph::Open, {0.0, 0.0}},
-    {"REPEAT", Glyph::Repeat, {0.0, 0.0}},
-    {"PL", Glyph::PlayList, {0.0, 0.0}},
-    {"SI", Glyph::SpeedUp, {0.5, 0.0}},
-    {"SD", Glyph::SlowDown, {0.5, 0.0}},
-    {"NEXT", Glyph::Faster, {0.0, 0.0}},
-    {"PREVIUS", Glyph::Slower, {0.0, 0.0}},
-    {"EJECT", Glyph::Eject, {0.0, 0.0}},
-    {"X", Glyph::Close, {0.0, 0.0}},
-    {"C", Glyph::Stop, {0.0, 0.0}},
-    {"BACK", Glyph::Back, {0.0, 0.0}},
+    {"PAUSE", Glyph::Pause, {0.0, 0.0}},     {"OPEN", Glyph::Open, {0.0, 0.0}},
+    {"REPEAT", Glyph::Repeat, {0.0, 0.0}},   {"PL", Glyph::PlayList, {0.0, 0.0}},
+    {"SI", Glyph::SpeedUp, {0.5, 0.0}},      {"SD", Glyph::SlowDown, {0.5, 0.0}},
+    {"NEXT", Glyph::Faster, {0.0, 0.0}},     {"PREVIUS", Glyph::Slower, {0.0, 0.0}},
+    {"EJECT", Glyph::Eject, {0.0, 0.0}},     {"X", Glyph::Close, {0.0, 0.0}},
+    {"C", Glyph::Stop, {0.0, 0.0}},          {"BACK", Glyph::Back, {0.0, 0.0}},
     {"FORWARD", Glyph::Forward, {0.0, 0.0}},
 };
 
@@ -65,12 +59,11 @@ FaceLayout playLayout(int size, int height)
 
 std::vector<std::uint8_t> encode(const Canvas& c, int bits)
 {
-    if (bits == 24)
-        return encodeBmp24(c.width(), c.height(), c.pixels());
+    if (bits == 24) return encodeBmp24(c.width(), c.height(), c.pixels());
     return encodeBmp8(quantize(c.width(), c.height(), c.pixels(), 256));
 }
 
-} // namespace
+}  // namespace
 
 std::vector<OutputFile> makeButtonBitmaps()
 {
@@ -89,10 +82,12 @@ std::vector<OutputFile> makeButtonBitmaps()
     add("PLAYX", drawButtonFace(big, FaceState::Disabled, Glyph::Play), 8);
 
     for (const ButtonDesign& d : kDesigns) {
-        add(std::string(d.caption) + "U", drawButtonFace(roundedLayout(24, d.glyphOffset), FaceState::Normal, d.glyph), 24);
-        add(std::string(d.caption) + "D", drawButtonFace(roundedLayout(25, d.glyphOffset), FaceState::Pressed, d.glyph), 24);
+        add(std::string(d.caption) + "U", drawButtonFace(roundedLayout(24, d.glyphOffset), FaceState::Normal, d.glyph),
+            24);
+        add(std::string(d.caption) + "D", drawButtonFace(roundedLayout(25, d.glyphOffset), FaceState::Pressed, d.glyph),
+            24);
     }
     return out;
 }
 
-} // namespace skin
+}  // namespace skin

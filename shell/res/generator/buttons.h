@@ -10,4 +10,4 @@ namespace skin {
 
 std::vector<OutputFile> makeButtonBitmaps();
 
-} // namespace skin
+}  // namespace skin

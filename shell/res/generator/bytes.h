@@ -31,4 +31,4 @@ std::uint32_t readU32(const std::vector<std::uint8_t>& b, std::size_t at);
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 
-} // namespace skin
+}  // namespace skin

@@ -13,14 +13,12 @@ Paint solid(Rgb colour, double alpha)
 
 Paint linearStops(Vec2 from, Vec2 to, std::vector<std::pair<double, Rgb>> stops, double alpha)
 {
-    if (stops.empty())
-        throw std::invalid_argument("a gradient needs a stop");
+    if (stops.empty()) throw std::invalid_argument("a gradient needs a stop");
     const Vec2 axis = to - from;
     const double len2 = dot(axis, axis);
     return [=, stops = std::move(stops)](Vec2 p) {
         const double t = len2 > 0.0 ? dot(p - from, axis) / len2 : 0.0;
-        if (t <= stops.front().first)
-            return Rgba{stops.front().second, alpha};
+        if (t <= stops.front().first) return Rgba{stops.front().second, alpha};
         for (std::size_t i = 1; i < stops.size(); ++i) {
             if (t <= stops[i].first) {
                 const double span = stops[i].first - stops[i - 1].first;
@@ -39,9 +37,7 @@ Paint linear(Vec2 from, Rgb fromColour, Vec2 to, Rgb toColour, double alpha)
 
 Paint radial(Vec2 centre, double radius, Rgb centreColour, Rgb edgeColour, double alpha)
 {
-    return [=](Vec2 p) {
-        return Rgba{mix(centreColour, edgeColour, clamp01(length(p - centre) / radius)), alpha};
-    };
+    return [=](Vec2 p) { return Rgba{mix(centreColour, edgeColour, clamp01(length(p - centre) / radius)), alpha}; };
 }
 
 Paint fading(Paint paint, Vec2 from, double fromAlpha, Vec2 to, double toAlpha)
@@ -56,18 +52,15 @@ Paint fading(Paint paint, Vec2 from, double fromAlpha, Vec2 to, double toAlpha)
     };
 }
 
-Canvas::Canvas(int width, int height, Rgb background)
-    : m_width(width), m_height(height)
+Canvas::Canvas(int width, int height, Rgb background) : m_width(width), m_height(height)
 {
-    if (width <= 0 || height <= 0)
-        throw std::invalid_argument("a canvas needs a positive size");
+    if (width <= 0 || height <= 0) throw std::invalid_argument("a canvas needs a positive size");
     m_pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), background);
 }
 
 std::size_t Canvas::index(int x, int y) const
 {
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
-        throw std::out_of_range("pixel outside the canvas");
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) throw std::out_of_range("pixel outside the canvas");
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x);
 }
 
@@ -76,10 +69,8 @@ double Canvas::coverage(const Shape& shape, int x, int y)
     // Every distance used here is a lower bound of the true one, so a centre further than a
     // pixel's half-diagonal (plus a sub-sample's margin) from the edge is wholly in or out.
     const double centre = shape({x + 0.5, y + 0.5});
-    if (centre > 0.85)
-        return 0.0;
-    if (centre < -0.85)
-        return 1.0;
+    if (centre > 0.85) return 0.0;
+    if (centre < -0.85) return 1.0;
     constexpr int kSamples = 4;
     constexpr double kStep = 1.0 / kSamples;
     double sum = 0.0;
@@ -96,8 +87,7 @@ double Canvas::coverage(const Shape& shape, int x, int y)
 void Canvas::blend(int x, int y, Rgba colour, double weight)
 {
     const double a = clamp01(colour.a * weight);
-    if (a <= 0.0)
-        return;
+    if (a <= 0.0) return;
     Rgb& p = m_pixels[index(x, y)];
     p = mix(p, colour.c, a);
 }
@@ -107,8 +97,7 @@ void Canvas::fill(const Shape& shape, const Paint& paint, double opacity)
     for (int y = 0; y < m_height; ++y) {
         for (int x = 0; x < m_width; ++x) {
             const double cov = coverage(shape, x, y);
-            if (cov > 0.0)
-                blend(x, y, paint({x + 0.5, y + 0.5}), cov * opacity);
+            if (cov > 0.0) blend(x, y, paint({x + 0.5, y + 0.5}), cov * opacity);
         }
     }
 }
@@ -118,8 +107,7 @@ void Canvas::glow(const Shape& shape, Rgb colour, double radius, double strength
     for (int y = 0; y < m_height; ++y) {
         for (int x = 0; x < m_width; ++x) {
             const double d = shape({x + 0.5, y + 0.5});
-            if (d >= radius)
-                continue;
+            if (d >= radius) continue;
             const double falloff = 1.0 - smoothstep(0.0, radius, std::max(d, 0.0));
             blend(x, y, Rgba{colour, strength}, falloff);
         }
@@ -131,8 +119,7 @@ void Canvas::drawOnto(Canvas& target, int x, int y) const
     for (int j = 0; j < m_height; ++j) {
         for (int i = 0; i < m_width; ++i) {
             const int tx = x + i, ty = y + j;
-            if (tx >= 0 && ty >= 0 && tx < target.m_width && ty < target.m_height)
-                target.set(tx, ty, at(i, j));
+            if (tx >= 0 && ty >= 0 && tx < target.m_width && ty < target.m_height) target.set(tx, ty, at(i, j));
         }
     }
 }
@@ -146,4 +133,4 @@ std::vector<Pixel> Canvas::pixels() const
     return out;
 }
 
-} // namespace skin
+}  // namespace skin

@@ -52,4 +52,4 @@ private:
     std::vector<Rgb> m_pixels;  // rows top to bottom
 };
 
-} // namespace skin
+}  // namespace skin

@@ -21,7 +21,10 @@ inline Rgb mix(Rgb a, Rgb b, double t)
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-inline Rgb scaled(Rgb a, double s) { return {a.r * s, a.g * s, a.b * s}; }
+inline Rgb scaled(Rgb a, double s)
+{
+    return {a.r * s, a.g * s, a.b * s};
+}
 
 // Grey of the same luma, for the disabled face.
 inline Rgb greyed(Rgb a)
@@ -40,4 +43,4 @@ struct Pixel {
 
 Pixel toPixel(Rgb c);
 
-} // namespace skin
+}  // namespace skin

@@ -17,12 +17,12 @@ void appendInfoHeader(ByteWriter& out, int width, int heightField, int bits, std
     out.i32(heightField);  // positive: rows stored bottom-up
     out.u16(1);            // planes
     out.u16(static_cast<std::uint16_t>(bits));
-    out.u32(0);            // BI_RGB, uncompressed
+    out.u32(0);  // BI_RGB, uncompressed
     out.u32(imageBytes);
     out.i32(kPixelsPerMetre);
     out.i32(kPixelsPerMetre);
     out.u32(coloursUsed);
-    out.u32(0);            // every colour counts
+    out.u32(0);  // every colour counts
 }
 
 void appendPalette(ByteWriter& out, const std::vector<Pixel>& palette, int entries)
@@ -48,7 +48,8 @@ std::vector<std::uint8_t> rows24(int width, int height, const std::vector<Pixel>
         const int y = height - 1 - row;
         std::uint8_t* line = out.data() + static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(row);
         for (int x = 0; x < width; ++x) {
-            const Pixel& p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+            const Pixel& p =
+                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
             line[3 * x] = p.b;
             line[3 * x + 1] = p.g;
             line[3 * x + 2] = p.r;
@@ -59,8 +60,7 @@ std::vector<std::uint8_t> rows24(int width, int height, const std::vector<Pixel>
 
 std::vector<std::uint8_t> rowsIndexed(const IndexedImage& image, int bits)
 {
-    if (bits != 8 && bits != 4)
-        throw std::invalid_argument("indexed rows are 8 or 4 bits per pixel");
+    if (bits != 8 && bits != 4) throw std::invalid_argument("indexed rows are 8 or 4 bits per pixel");
     const std::uint32_t rowBytes = stride(image.width, bits);
     std::vector<std::uint8_t> out(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(image.height), 0);
     for (int row = 0; row < image.height; ++row) {
@@ -68,9 +68,9 @@ std::vector<std::uint8_t> rowsIndexed(const IndexedImage& image, int bits)
         std::uint8_t* line = out.data() + static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(row);
         for (int x = 0; x < image.width; ++x) {
             const std::uint8_t index =
-                image.indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)];
-            if (index >= (1u << bits))
-                throw std::invalid_argument("palette index does not fit the colour depth");
+                image.indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                              static_cast<std::size_t>(x)];
+            if (index >= (1u << bits)) throw std::invalid_argument("palette index does not fit the colour depth");
             if (bits == 8)
                 line[x] = index;
             else
@@ -96,4 +96,4 @@ std::vector<std::uint8_t> rowsMask(int width, int height, const std::vector<bool
     return out;
 }
 
-} // namespace skin::dib
+}  // namespace skin::dib

@@ -29,4 +29,4 @@ std::vector<std::uint8_t> rowsIndexed(const IndexedImage& image, int bits);
 // 1 bit per pixel, set where the pixel is transparent.
 std::vector<std::uint8_t> rowsMask(int width, int height, const std::vector<bool>& opaque);
 
-} // namespace skin::dib
+}  // namespace skin::dib

@@ -5,9 +5,8 @@ namespace skin {
 const std::vector<PictureSize>& pictureSizes()
 {
     static const std::vector<PictureSize> sizes{
-        {253, 139, 96},  {254, 130, 122}, {255, 142, 106}, {256, 154, 116},
-        {257, 137, 103}, {258, 137, 103}, {259, 137, 103}, {260, 143, 107},
-        {261, 139, 113}, {262, 145, 115}, {263, 140, 105},
+        {253, 139, 96},  {254, 130, 122}, {255, 142, 106}, {256, 154, 116}, {257, 137, 103}, {258, 137, 103},
+        {259, 137, 103}, {260, 143, 107}, {261, 139, 113}, {262, 145, 115}, {263, 140, 105},
     };
     return sizes;
 }
@@ -42,4 +41,4 @@ const std::vector<ExpectedIconImage>& expectedIconImages()
     return images;
 }
 
-} // namespace skin
+}  // namespace skin

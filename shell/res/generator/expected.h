@@ -27,4 +27,4 @@ const std::vector<PictureSize>& pictureSizes();
 const std::vector<ExpectedIconImage>& expectedIconImages();
 inline constexpr const char* kIconFile = "icon128.ico";
 
-} // namespace skin
+}  // namespace skin

@@ -3,11 +3,11 @@
 // checks them. The output depends on nothing but this code.
 
 #include "buttons.h"
+#include "bytes.h"
 #include "expected.h"
 #include "icon.h"
 #include "pictures.h"
 #include "verify.h"
-#include "bytes.h"
 
 #include <exception>
 #include <filesystem>
@@ -44,8 +44,7 @@ int main(int argc, char** argv)
         const std::vector<std::string> problems = skin::verifyResources(folder);
         for (const std::string& p : problems)
             std::cerr << "generator: " << p << '\n';
-        if (!problems.empty())
-            return 1;
+        if (!problems.empty()) return 1;
         std::cout << "wrote " << files.size() << " files to " << folder.string() << '\n';
         return 0;
     } catch (const std::exception& e) {

@@ -13,13 +13,34 @@ struct Vec2 {
     double y = 0.0;
 };
 
-constexpr Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-constexpr Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-constexpr Vec2 operator*(Vec2 a, double s) { return {a.x * s, a.y * s}; }
-constexpr Vec2 operator*(double s, Vec2 a) { return {a.x * s, a.y * s}; }
-constexpr double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-constexpr double cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
-inline double length(Vec2 a) { return std::hypot(a.x, a.y); }
+constexpr Vec2 operator+(Vec2 a, Vec2 b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+constexpr Vec2 operator-(Vec2 a, Vec2 b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+constexpr Vec2 operator*(Vec2 a, double s)
+{
+    return {a.x * s, a.y * s};
+}
+constexpr Vec2 operator*(double s, Vec2 a)
+{
+    return {a.x * s, a.y * s};
+}
+constexpr double dot(Vec2 a, Vec2 b)
+{
+    return a.x * b.x + a.y * b.y;
+}
+constexpr double cross(Vec2 a, Vec2 b)
+{
+    return a.x * b.y - a.y * b.x;
+}
+inline double length(Vec2 a)
+{
+    return std::hypot(a.x, a.y);
+}
 
 // Rotation by `radians`, clockwise on screen (y points down).
 inline Vec2 rotate(Vec2 a, double radians)
@@ -36,7 +57,10 @@ inline Vec2 polar(Vec2 centre, double radius, double radians)
 
 inline constexpr double kPi = std::numbers::pi;
 
-inline double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+inline double clamp01(double v)
+{
+    return std::clamp(v, 0.0, 1.0);
+}
 
 inline double smoothstep(double edge0, double edge1, double v)
 {
@@ -44,4 +68,4 @@ inline double smoothstep(double edge0, double edge1, double v)
     return t * t * (3.0 - 2.0 * t);
 }
 
-} // namespace skin
+}  // namespace skin

@@ -47,13 +47,7 @@ Shape pixelLetter(const Frame& f, double left, double top, const std::array<std:
 }
 
 constexpr std::array<std::string_view, 7> kLetterS{
-    ".#####",
-    "##....",
-    "##....",
-    ".####.",
-    "....##",
-    "....##",
-    "#####.",
+    ".#####", "##....", "##....", ".####.", "....##", "....##", "#####.",
 };
 
 Shape chevron(const Frame& f, double tipX, double direction, double width)
@@ -82,26 +76,22 @@ std::vector<GlyphLayer> repeatArrows(const Frame& f)
     return {{all, 1.0}};
 }
 
-} // namespace
+}  // namespace
 
 std::vector<GlyphLayer> glyphLayers(Glyph glyph, Vec2 centre, double scale)
 {
     const Frame f{centre, scale};
     switch (glyph) {
-    case Glyph::Play:
-        return {{softTriangle(f, {-3.6, -5.6}, {5.6, 0.0}, {-3.6, 5.6}), 1.0}};
-    case Glyph::Pause:
-        return {{unite(bar(f, -4.5, -5.0, -1.5, 5.0), bar(f, 1.5, -5.0, 4.5, 5.0)), 1.0}};
-    case Glyph::Stop:
-        return {{bar(f, -4.5, -4.5, 4.5, 4.5, 1.0), 1.0}};
+    case Glyph::Play: return {{softTriangle(f, {-3.6, -5.6}, {5.6, 0.0}, {-3.6, 5.6}), 1.0}};
+    case Glyph::Pause: return {{unite(bar(f, -4.5, -5.0, -1.5, 5.0), bar(f, 1.5, -5.0, 4.5, 5.0)), 1.0}};
+    case Glyph::Stop: return {{bar(f, -4.5, -4.5, 4.5, 4.5, 1.0), 1.0}};
     case Glyph::Open: {
         // The back of the folder with its tab, dimmer; the front flap tilted open, bright.
         Shape back = unite(bar(f, -6.5, -3.5, 5.5, 5.0, 0.8), bar(f, -6.5, -5.0, -1.5, -2.5, 0.8));
         Shape front = polygon({f.at(-6.5, 5.0), f.at(-4.3, -0.8), f.at(7.0, -0.8), f.at(5.0, 5.0)});
         return {{back, 0.55}, {grown(front, f.len(0.2)), 1.0}};
     }
-    case Glyph::Repeat:
-        return repeatArrows(f);
+    case Glyph::Repeat: return repeatArrows(f);
     case Glyph::PlayList: {
         Shape s = [](Vec2) { return 1e9; };
         for (double y : {-4.0, 0.0, 4.0}) {
@@ -115,14 +105,11 @@ std::vector<GlyphLayer> glyphLayers(Glyph glyph, Vec2 centre, double scale)
         // Whole-pixel letters: drawn around 13, 12 (see buttons.cpp) their edges fall on pixel edges.
         Shape s = pixelLetter(f, -7.0, -4.0, kLetterS);
         Shape sign = box(f.at(1.0, -1.0), f.at(7.0, 1.0));
-        if (glyph == Glyph::SpeedUp)
-            sign = unite(sign, box(f.at(3.0, -3.0), f.at(5.0, 3.0)));
+        if (glyph == Glyph::SpeedUp) sign = unite(sign, box(f.at(3.0, -3.0), f.at(5.0, 3.0)));
         return {{unite(s, sign), 1.0}};
     }
-    case Glyph::Faster:
-        return {{unite(chevron(f, -0.5, 1.0, 1.9), chevron(f, 4.5, 1.0, 1.9)), 1.0}};
-    case Glyph::Slower:
-        return {{unite(chevron(f, 0.5, -1.0, 1.9), chevron(f, -4.5, -1.0, 1.9)), 1.0}};
+    case Glyph::Faster: return {{unite(chevron(f, -0.5, 1.0, 1.9), chevron(f, 4.5, 1.0, 1.9)), 1.0}};
+    case Glyph::Slower: return {{unite(chevron(f, 0.5, -1.0, 1.9), chevron(f, -4.5, -1.0, 1.9)), 1.0}};
     case Glyph::Eject:
         return {{unite(softTriangle(f, {-5.5, 1.0}, {0.0, -5.2}, {5.5, 1.0}), bar(f, -5.5, 2.6, 5.5, 4.8, 0.5)), 1.0}};
     case Glyph::Close:
@@ -145,4 +132,4 @@ std::vector<GlyphLayer> glyphLayers(Glyph glyph, Vec2 centre, double scale)
     return {};
 }
 
-} // namespace skin
+}  // namespace skin

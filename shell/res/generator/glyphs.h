@@ -10,20 +10,20 @@
 namespace skin {
 
 enum class Glyph {
-    Play,         // triangle
-    Pause,        // two bars
-    Open,         // folder
-    Repeat,       // two circling arrows
-    PlayList,     // bulleted list
-    SpeedUp,      // "S+"
-    SlowDown,     // "S-"
-    Faster,       // double chevron to the right: the animation runs faster
-    Slower,       // double chevron to the left: the animation runs slower
-    Eject,        // triangle over a bar
-    Stop,         // square: stop and rewind
-    Close,        // cross
-    Back,         // bar and two triangles to the left: skip back
-    Forward,      // two triangles to the right and a bar: skip forward
+    Play,      // triangle
+    Pause,     // two bars
+    Open,      // folder
+    Repeat,    // two circling arrows
+    PlayList,  // bulleted list
+    SpeedUp,   // "S+"
+    SlowDown,  // "S-"
+    Faster,    // double chevron to the right: the animation runs faster
+    Slower,    // double chevron to the left: the animation runs slower
+    Eject,     // triangle over a bar
+    Stop,      // square: stop and rewind
+    Close,     // cross
+    Back,      // bar and two triangles to the left: skip back
+    Forward,   // two triangles to the right and a bar: skip forward
 };
 
 struct GlyphLayer {
@@ -33,4 +33,4 @@ struct GlyphLayer {
 
 std::vector<GlyphLayer> glyphLayers(Glyph glyph, Vec2 centre, double scale);
 
-} // namespace skin
+}  // namespace skin

@@ -26,23 +26,20 @@ std::vector<std::uint8_t> encodeImage(const IconImage& image)
 
     ByteWriter out;
     dib::appendInfoHeader(out, n, 2 * n, image.bits, static_cast<std::uint32_t>(colourRows.size() + mask.size()), 0);
-    if (image.bits <= 8)
-        dib::appendPalette(out, image.indexed.palette, 1 << image.bits);
+    if (image.bits <= 8) dib::appendPalette(out, image.indexed.palette, 1 << image.bits);
     out.append(colourRows);
     out.append(mask);
     return out.bytes();
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> encodeIco(const std::vector<IconImage>& images)
 {
-    if (images.empty() || images.size() > 0xffff)
-        throw std::invalid_argument("an icon file holds 1 to 65535 images");
+    if (images.empty() || images.size() > 0xffff) throw std::invalid_argument("an icon file holds 1 to 65535 images");
     std::vector<std::vector<std::uint8_t>> bodies;
     for (const IconImage& image : images) {
-        if (image.size <= 0 || image.size > 255)
-            throw std::invalid_argument("icon image size out of range");
+        if (image.size <= 0 || image.size > 255) throw std::invalid_argument("icon image size out of range");
         bodies.push_back(encodeImage(image));
     }
 
@@ -68,4 +65,4 @@ std::vector<std::uint8_t> encodeIco(const std::vector<IconImage>& images)
     return out.bytes();
 }
 
-} // namespace skin
+}  // namespace skin

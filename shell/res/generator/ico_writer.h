@@ -11,13 +11,13 @@
 namespace skin {
 
 struct IconImage {
-    int size = 0;                 // width and height
-    int bits = 24;                // 24, 8 or 4
-    std::vector<Pixel> colour;    // 24 bits: size * size pixels, black where transparent
-    IndexedImage indexed;         // 8 and 4 bits
-    std::vector<bool> opaque;     // size * size; false is transparent (AND mask bit set)
+    int size = 0;               // width and height
+    int bits = 24;              // 24, 8 or 4
+    std::vector<Pixel> colour;  // 24 bits: size * size pixels, black where transparent
+    IndexedImage indexed;       // 8 and 4 bits
+    std::vector<bool> opaque;   // size * size; false is transparent (AND mask bit set)
 };
 
 std::vector<std::uint8_t> encodeIco(const std::vector<IconImage>& images);
 
-} // namespace skin
+}  // namespace skin

@@ -2,8 +2,8 @@
 
 #include "canvas.h"
 #include "ico_writer.h"
-#include "skin_colors.h"
 #include "quantize.h"
+#include "skin_colors.h"
 
 #include <stdexcept>
 
@@ -41,8 +41,7 @@ IconDrawing drawIcon(int n)
     const Vec2 g = centre + Vec2{h * 0.18, 0.0};
     const Shape play = polygon({g + Vec2{-h * 0.62, -h}, g + Vec2{h * 0.95, 0.0}, g + Vec2{-h * 0.62, h}});
     c.fill(moved(grown(play, 0.5 * s), {0.7 * s + 0.2, 1.0 * s + 0.2}), solid({30, 0, 0}), 0.7);
-    if (n >= 32)
-        c.glow(play, kText, 3.0 * s, 0.3);
+    if (n >= 32) c.glow(play, kText, 3.0 * s, 0.3);
     c.fill(play, linear(g - Vec2{0, h}, kGlyphLit, g + Vec2{0, h}, {36, 190, 36}));
 
     IconDrawing out{std::move(c), {}};
@@ -52,7 +51,7 @@ IconDrawing drawIcon(int n)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 OutputFile makeIcon()
 {
@@ -86,4 +85,4 @@ OutputFile makeIcon()
     return {"icon128.ico", encodeIco(images)};
 }
 
-} // namespace skin
+}  // namespace skin

@@ -11,4 +11,4 @@ inline constexpr int kIconDepths[] = {24, 8, 4};
 
 OutputFile makeIcon();
 
-} // namespace skin
+}  // namespace skin

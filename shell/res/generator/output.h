@@ -8,8 +8,8 @@
 namespace skin {
 
 struct OutputFile {
-    std::string name;                 // file name in the resource folder
+    std::string name;  // file name in the resource folder
     std::vector<std::uint8_t> bytes;
 };
 
-} // namespace skin
+}  // namespace skin

@@ -38,7 +38,8 @@ void drawWaves(Canvas& c, Vec2 centre, int frame)
         const double life = (r - kWaveInner) / span;
         const double strength = std::pow(std::sin(kPi * life), 0.8);
         for (double side : {0.0, kPi}) {
-            const Shape arc = intersect(ring(centre, r, 2.2), wedge(centre, side - kWaveHalfAngle, side + kWaveHalfAngle));
+            const Shape arc =
+                intersect(ring(centre, r, 2.2), wedge(centre, side - kWaveHalfAngle, side + kWaveHalfAngle));
             Paint paint = [=](Vec2 p) {
                 const Vec2 d = p - centre;
                 double off = std::atan2(d.y, d.x) - side;
@@ -73,7 +74,8 @@ void drawRecord(Canvas& c, Vec2 centre, int frame)
             c.fill(intersect(grooves, wedge(centre, at - width, at + width)), solid(kWhite), 0.07);
         }
     }
-    c.fill(ring(centre, kDiscRadius - 0.7, 1.2), linear(centre - Vec2{0, kDiscRadius}, {170, 170, 180}, centre + Vec2{0, kDiscRadius}, {50, 50, 56}), 0.8);
+    c.fill(ring(centre, kDiscRadius - 0.7, 1.2),
+           linear(centre - Vec2{0, kDiscRadius}, {170, 170, 180}, centre + Vec2{0, kDiscRadius}, {50, 50, 56}), 0.8);
 
     // Label: two greens split across a diameter, and the player's red triangle, all turning.
     const Shape label = circle(centre, kLabelRadius);
@@ -92,8 +94,7 @@ void drawRecord(Canvas& c, Vec2 centre, int frame)
 
 Canvas drawPicture(int width, int height, int frame)
 {
-    if (width < kFigureWidth || height < kFigureHeight)
-        throw std::invalid_argument("picture smaller than the figure");
+    if (width < kFigureWidth || height < kFigureHeight) throw std::invalid_argument("picture smaller than the figure");
     // Drawn once at the common size, then placed at the bottom-right of the picture.
     Canvas figure(kFigureWidth, kFigureHeight, colors::kWindow);
     const Vec2 centre{kFigureWidth * 0.5, kFigureHeight * 0.5};
@@ -104,18 +105,16 @@ Canvas drawPicture(int width, int height, int frame)
     const Pixel window = toPixel(colors::kWindow);
     for (int x = 0; x < kFigureWidth; ++x)
         for (int y : {0, kFigureHeight - 1})
-            if (toPixel(figure.at(x, y)) != window)
-                throw std::logic_error("the figure reaches the edge of its area");
+            if (toPixel(figure.at(x, y)) != window) throw std::logic_error("the figure reaches the edge of its area");
     for (int y = 0; y < kFigureHeight; ++y)
         for (int x : {0, kFigureWidth - 1})
-            if (toPixel(figure.at(x, y)) != window)
-                throw std::logic_error("the figure reaches the edge of its area");
+            if (toPixel(figure.at(x, y)) != window) throw std::logic_error("the figure reaches the edge of its area");
     Canvas picture(width, height, colors::kWindow);
     figure.drawOnto(picture, width - kFigureWidth, height - kFigureHeight);
     return picture;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<OutputFile> makePictures(const std::vector<PictureSize>& sizes)
 {
@@ -123,12 +122,11 @@ std::vector<OutputFile> makePictures(const std::vector<PictureSize>& sizes)
     for (int frame = 0; frame < kFrames; ++frame) {
         const int id = kPictureSequence[static_cast<std::size_t>(frame)];
         const auto it = std::find_if(sizes.begin(), sizes.end(), [id](const PictureSize& s) { return s.id == id; });
-        if (it == sizes.end())
-            throw std::invalid_argument("no size for picture " + std::to_string(id));
+        if (it == sizes.end()) throw std::invalid_argument("no size for picture " + std::to_string(id));
         const Canvas c = drawPicture(it->width, it->height, frame);
         out.push_back({"pic" + std::to_string(id) + ".bmp", encodeBmp24(c.width(), c.height(), c.pixels())});
     }
     return out;
 }
 
-} // namespace skin
+}  // namespace skin

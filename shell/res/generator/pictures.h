@@ -27,4 +27,4 @@ inline constexpr int kFigureHeight = 96;
 
 std::vector<OutputFile> makePictures(const std::vector<PictureSize>& sizes);
 
-} // namespace skin
+}  // namespace skin

@@ -17,7 +17,10 @@ struct Weighted {
 
 using Box = std::vector<Weighted>;
 
-int channel(const Pixel& p, int c) { return c == 0 ? p.r : c == 1 ? p.g : p.b; }
+int channel(const Pixel& p, int c)
+{
+    return c == 0 ? p.r : c == 1 ? p.g : p.b;
+}
 
 // The channel with the widest spread in the box, and that spread.
 std::pair<int, int> widest(const Box& box)
@@ -65,8 +68,7 @@ std::vector<Pixel> medianCut(const Box& all, int colours)
         double pickScore = 0.0;
         int pickChannel = 0;
         for (std::size_t i = 0; i < boxes.size(); ++i) {
-            if (boxes[i].size() < 2)
-                continue;
+            if (boxes[i].size() < 2) continue;
             const auto [c, range] = widest(boxes[i]);
             // Pixel counts enter as their square root: a small but distinct part of the
             // picture (a chrome edge beside a large red disc) still gets entries of its own.
@@ -80,14 +82,11 @@ std::vector<Pixel> medianCut(const Box& all, int colours)
                 pickChannel = c;
             }
         }
-        if (pick < 0)
-            break;  // every colour has its own entry
+        if (pick < 0) break;  // every colour has its own entry
         Box& box = boxes[static_cast<std::size_t>(pick)];
         // Ties on the channel are broken by the whole colour, so the order is total.
         std::sort(box.begin(), box.end(), [c = pickChannel](const Weighted& a, const Weighted& b) {
-            auto key = [c](const Pixel& p) {
-                return std::pair{channel(p, c), p.r << 16 | p.g << 8 | p.b};
-            };
+            auto key = [c](const Pixel& p) { return std::pair{channel(p, c), p.r << 16 | p.g << 8 | p.b}; };
             return key(a.colour) < key(b.colour);
         });
         long total = 0;
@@ -98,8 +97,7 @@ std::vector<Pixel> medianCut(const Box& all, int colours)
         for (std::size_t i = 0; i + 1 < box.size(); ++i) {
             running += box[i].count;
             cut = i + 1;
-            if (running * 2 >= total)
-                break;
+            if (running * 2 >= total) break;
         }
         Box upper(box.begin() + static_cast<std::ptrdiff_t>(cut), box.end());
         box.erase(box.begin() + static_cast<std::ptrdiff_t>(cut), box.end());
@@ -115,8 +113,7 @@ std::size_t nearest(const Pixel& p, const std::vector<Pixel>& palette, std::size
 {
     std::size_t best = first;
     for (std::size_t e = first + 1; e < palette.size(); ++e)
-        if (distance2(p, palette[e]) < distance2(p, palette[best]))
-            best = e;
+        if (distance2(p, palette[e]) < distance2(p, palette[best])) best = e;
     return best;
 }
 
@@ -141,7 +138,7 @@ void refine(std::vector<Pixel>& palette, const Box& colours)
     }
 }
 
-} // namespace
+}  // namespace
 
 IndexedImage quantize(int width, int height, const std::vector<Pixel>& pixels, int colours,
                       const std::vector<bool>& keep, std::optional<Pixel> reserved)
@@ -153,8 +150,7 @@ IndexedImage quantize(int width, int height, const std::vector<Pixel>& pixels, i
 
     std::map<std::uint32_t, long> counts;  // ordered, so the boxes start in a fixed order
     for (std::size_t i = 0; i < n; ++i)
-        if (kept(i))
-            ++counts[static_cast<std::uint32_t>(pixels[i].r << 16 | pixels[i].g << 8 | pixels[i].b)];
+        if (kept(i)) ++counts[static_cast<std::uint32_t>(pixels[i].r << 16 | pixels[i].g << 8 | pixels[i].b)];
     Box all;
     for (const auto& [key, count] : counts)
         all.push_back({Pixel{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
@@ -165,8 +161,7 @@ IndexedImage quantize(int width, int height, const std::vector<Pixel>& pixels, i
     out.width = width;
     out.height = height;
     const int firstFree = reserved ? 1 : 0;
-    if (reserved)
-        out.palette.push_back(*reserved);
+    if (reserved) out.palette.push_back(*reserved);
     if (!all.empty()) {
         std::vector<Pixel> chosen = medianCut(all, colours - firstFree);
         refine(chosen, all);
@@ -179,9 +174,10 @@ IndexedImage quantize(int width, int height, const std::vector<Pixel>& pixels, i
             out.indices[i] = 0;
             continue;
         }
-        out.indices[i] = static_cast<std::uint8_t>(nearest(pixels[i], out.palette, static_cast<std::size_t>(firstFree)));
+        out.indices[i] =
+            static_cast<std::uint8_t>(nearest(pixels[i], out.palette, static_cast<std::size_t>(firstFree)));
     }
     return out;
 }
 
-} // namespace skin
+}  // namespace skin

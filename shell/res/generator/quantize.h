@@ -12,8 +12,8 @@ namespace skin {
 struct IndexedImage {
     int width = 0;
     int height = 0;
-    std::vector<Pixel> palette;          // at most 2^bits entries
-    std::vector<std::uint8_t> indices;   // rows top to bottom
+    std::vector<Pixel> palette;         // at most 2^bits entries
+    std::vector<std::uint8_t> indices;  // rows top to bottom
 };
 
 // Median cut over the colours of `pixels` (those whose `keep` entry is true, or all when `keep`
@@ -23,4 +23,4 @@ struct IndexedImage {
 IndexedImage quantize(int width, int height, const std::vector<Pixel>& pixels, int colours,
                       const std::vector<bool>& keep = {}, std::optional<Pixel> reserved = std::nullopt);
 
-} // namespace skin
+}  // namespace skin

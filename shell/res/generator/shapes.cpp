@@ -34,7 +34,10 @@ Shape roundRect(Vec2 topLeft, Vec2 bottomRight, double radius)
     };
 }
 
-Shape box(Vec2 topLeft, Vec2 bottomRight) { return roundRect(topLeft, bottomRight, 0.0); }
+Shape box(Vec2 topLeft, Vec2 bottomRight)
+{
+    return roundRect(topLeft, bottomRight, 0.0);
+}
 
 Shape segment(Vec2 a, Vec2 b, double width)
 {
@@ -48,8 +51,7 @@ Shape segment(Vec2 a, Vec2 b, double width)
 
 Shape polygon(std::vector<Vec2> points)
 {
-    if (points.size() < 3)
-        throw std::invalid_argument("a polygon needs three points");
+    if (points.size() < 3) throw std::invalid_argument("a polygon needs three points");
     return [pts = std::move(points)](Vec2 p) {
         // Distance to the nearest edge, signed by the even-odd crossing rule.
         double best = dot(p - pts[0], p - pts[0]);
@@ -60,8 +62,7 @@ Shape polygon(std::vector<Vec2> points)
             best = std::min(best, dot(nearest, nearest));
             const bool up = p.y >= pts[i].y, down = p.y < pts[j].y;
             const bool crossesRight = cross(e, w) > 0.0;
-            if (up == down && (up ? crossesRight : !crossesRight))
-                inside = !inside;
+            if (up == down && (up ? crossesRight : !crossesRight)) inside = !inside;
         }
         const double d = std::sqrt(best);
         return inside ? -d : d;
@@ -109,4 +110,4 @@ Shape grown(Shape s, double amount)
     return [s = std::move(s), amount](Vec2 p) { return s(p) - amount; };
 }
 
-} // namespace skin
+}  // namespace skin

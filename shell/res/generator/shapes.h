@@ -34,4 +34,4 @@ Shape moved(Shape s, Vec2 offset);
 // Grows the shape by `amount` pixels (shrinks it when negative).
 Shape grown(Shape s, double amount);
 
-} // namespace skin
+}  // namespace skin

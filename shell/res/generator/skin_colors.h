@@ -22,4 +22,4 @@ inline constexpr Rgb kChromeDark{26, 26, 30};
 inline constexpr Rgb kWhite{255, 255, 255};
 inline constexpr Rgb kBlack{0, 0, 0};
 
-} // namespace skin::colors
+}  // namespace skin::colors

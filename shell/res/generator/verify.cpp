@@ -18,15 +18,12 @@ bool checkInfoHeader(const std::vector<std::uint8_t>& b, std::size_t at, int wid
                      const std::string& what, std::vector<std::string>& problems)
 {
     const std::size_t before = problems.size();
-    if (readU32(b, at) != dib::kInfoHeaderBytes)
-        problems.push_back(what + ": header is not a BITMAPINFOHEADER");
+    if (readU32(b, at) != dib::kInfoHeaderBytes) problems.push_back(what + ": header is not a BITMAPINFOHEADER");
     if (static_cast<std::int32_t>(readU32(b, at + 4)) != width ||
         static_cast<std::int32_t>(readU32(b, at + 8)) != heightField)
         problems.push_back(what + ": wrong size");
-    if (readU16(b, at + 12) != 1 || readU16(b, at + 14) != bits)
-        problems.push_back(what + ": wrong colour depth");
-    if (readU32(b, at + 16) != 0)
-        problems.push_back(what + ": compressed");
+    if (readU16(b, at + 12) != 1 || readU16(b, at + 14) != bits) problems.push_back(what + ": wrong colour depth");
+    if (readU32(b, at + 16) != 0) problems.push_back(what + ": compressed");
     return problems.size() == before;
 }
 
@@ -37,13 +34,10 @@ void checkBitmap(const std::filesystem::path& folder, const ExpectedBitmap& e, s
         problems.push_back(e.file + ": not a BMP file");
         return;
     }
-    if (readU32(b, 2) != b.size())
-        problems.push_back(e.file + ": file size field is wrong");
-    if (!checkInfoHeader(b, 14, e.width, e.height, e.bits, e.file, problems))
-        return;
+    if (readU32(b, 2) != b.size()) problems.push_back(e.file + ": file size field is wrong");
+    if (!checkInfoHeader(b, 14, e.width, e.height, e.bits, e.file, problems)) return;
     const std::uint32_t palette = e.bits <= 8 ? 4u * 256u : 0u;
-    if (e.bits <= 8 && readU32(b, 46) != 256)
-        problems.push_back(e.file + ": palette is not 256 entries");
+    if (e.bits <= 8 && readU32(b, 46) != 256) problems.push_back(e.file + ": palette is not 256 entries");
     const std::uint32_t pixelsAt = 54 + palette;
     const std::uint32_t pixels = dib::stride(e.width, e.bits) * static_cast<std::uint32_t>(e.height);
     if (readU32(b, 10) != pixelsAt || b.size() != pixelsAt + pixels)
@@ -55,7 +49,8 @@ void checkIcon(const std::filesystem::path& folder, std::vector<std::string>& pr
     const std::vector<std::uint8_t> b = readFile(folder / kIconFile);
     const auto& expected = expectedIconImages();
     if (b.size() < 6 || readU16(b, 0) != 0 || readU16(b, 2) != 1 || readU16(b, 4) != expected.size()) {
-        problems.push_back(std::string(kIconFile) + ": not an icon file with " + std::to_string(expected.size()) + " images");
+        problems.push_back(std::string(kIconFile) + ": not an icon file with " + std::to_string(expected.size()) +
+                           " images");
         return;
     }
     std::set<std::pair<int, int>> seen;
@@ -73,13 +68,11 @@ void checkIcon(const std::filesystem::path& folder, std::vector<std::string>& pr
             problems.push_back(what + ": lies outside the file");
             continue;
         }
-        if (!checkInfoHeader(b, offset, size, 2 * size, bits, what, problems))
-            continue;
+        if (!checkInfoHeader(b, offset, size, 2 * size, bits, what, problems)) continue;
         const std::uint32_t palette = bits <= 8 ? 4u << bits : 0u;
         const std::uint32_t want = dib::kInfoHeaderBytes + palette +
                                    (dib::stride(size, bits) + dib::stride(size, 1)) * static_cast<std::uint32_t>(size);
-        if (length != want)
-            problems.push_back(what + ": length is not header, palette, colour rows and mask");
+        if (length != want) problems.push_back(what + ": length is not header, palette, colour rows and mask");
     }
     for (const ExpectedIconImage& e : expected)
         if (!seen.contains({e.size, e.bits}))
@@ -87,7 +80,7 @@ void checkIcon(const std::filesystem::path& folder, std::vector<std::string>& pr
                                std::to_string(e.bits) + " bits");
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> verifyResources(const std::filesystem::path& folder)
 {
@@ -102,4 +95,4 @@ std::vector<std::string> verifyResources(const std::filesystem::path& folder)
     return problems;
 }
 
-} // namespace skin
+}  // namespace skin

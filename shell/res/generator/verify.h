@@ -11,4 +11,4 @@ namespace skin {
 // Every problem found, one line each; empty when all files are as expected.
 std::vector<std::string> verifyResources(const std::filesystem::path& folder);
 
-} // namespace skin
+}  // namespace skin

@@ -20,13 +20,15 @@ namespace {
 using namespace platform::audio;
 using Clock = std::chrono::steady_clock;
 
-bool haveTestBed() {
+bool haveTestBed()
+{
     return std::getenv("PULSE_SERVER") != nullptr;
 }
-#define REQUIRE_TEST_BED() \
+#define REQUIRE_TEST_BED()                                                                                             \
     if (!haveTestBed()) GTEST_SKIP() << "needs the test bed's sound server (scripts/lib/testbed.sh)"
 
-std::vector<std::uint8_t> tone(const PcmFormat& f, double hz, double amplitude, std::uint32_t frames) {
+std::vector<std::uint8_t> tone(const PcmFormat& f, double hz, double amplitude, std::uint32_t frames)
+{
     std::vector<std::uint8_t> v(std::size_t{frames} * f.bytesPerFrame());
     for (std::uint32_t i = 0; i < frames; ++i)
         for (std::uint32_t c = 0; c < f.channels; ++c)
@@ -36,7 +38,8 @@ std::vector<std::uint8_t> tone(const PcmFormat& f, double hz, double amplitude, 
 }
 
 // Writes every frame, blocking in real time.
-void writeAll(Device& d, const std::vector<std::uint8_t>& data) {
+void writeAll(Device& d, const std::vector<std::uint8_t>& data)
+{
     const std::uint32_t bpf = d.format().bytesPerFrame();
     std::uint32_t done = 0;
     const auto frames = static_cast<std::uint32_t>(data.size() / bpf);
@@ -47,7 +50,8 @@ void writeAll(Device& d, const std::vector<std::uint8_t>& data) {
     }
 }
 
-std::vector<std::uint8_t> readFrames(Device& d, std::uint32_t frames) {
+std::vector<std::uint8_t> readFrames(Device& d, std::uint32_t frames)
+{
     const std::uint32_t bpf = d.format().bytesPerFrame();
     std::vector<std::uint8_t> v(std::size_t{frames} * bpf);
     std::uint32_t done = 0;
@@ -62,7 +66,8 @@ std::vector<std::uint8_t> readFrames(Device& d, std::uint32_t frames) {
 
 class AlsaFormats : public ::testing::TestWithParam<PcmFormat> {};
 
-TEST_P(AlsaFormats, ASecondOfToneReachesTheSinkMonitorInRealTime) {
+TEST_P(AlsaFormats, ASecondOfToneReachesTheSinkMonitorInRealTime)
+{
     REQUIRE_TEST_BED();
     const PcmFormat f = GetParam();
     auto backend = makeAlsaBackend();
@@ -98,13 +103,15 @@ TEST_P(AlsaFormats, ASecondOfToneReachesTheSinkMonitorInRealTime) {
     }
     ASSERT_GE(loud.size(), 8u) << "about a second of the tone was heard";
     // The median window: one that straddles the start or the end does not count.
-    std::sort(loud.begin(), loud.end(), [](const ToneMeasure& a, const ToneMeasure& b) { return a.frequency_hz < b.frequency_hz; });
+    std::sort(loud.begin(), loud.end(),
+              [](const ToneMeasure& a, const ToneMeasure& b) { return a.frequency_hz < b.frequency_hz; });
     EXPECT_NEAR(loud[loud.size() / 2].frequency_hz, 1000, 10);
     std::sort(loud.begin(), loud.end(), [](const ToneMeasure& a, const ToneMeasure& b) { return a.rms < b.rms; });
     EXPECT_NEAR(loud[loud.size() / 2].rms, 0.5 / std::sqrt(2.0), 0.08);
 }
 
-TEST_P(AlsaFormats, CapturesTheDefaultSourcesSine) {
+TEST_P(AlsaFormats, CapturesTheDefaultSourcesSine)
+{
     REQUIRE_TEST_BED();
     const PcmFormat f = GetParam();
     DeviceError e;
@@ -124,7 +131,8 @@ TEST_P(AlsaFormats, CapturesTheDefaultSourcesSine) {
 INSTANTIATE_TEST_SUITE_P(Rates, AlsaFormats, ::testing::Values(PcmFormat{22050, 1, 16}, PcmFormat{8000, 1, 16}),
                          [](const auto& info) { return std::to_string(info.param.rate_hz) + "Hz"; });
 
-TEST(AlsaDevice, PauseHoldsTheDelayAndDropEmptiesIt) {
+TEST(AlsaDevice, PauseHoldsTheDelayAndDropEmptiesIt)
+{
     REQUIRE_TEST_BED();
     const PcmFormat f{22050, 1, 16};
     DeviceError e;
@@ -154,7 +162,8 @@ TEST(AlsaDevice, PauseHoldsTheDelayAndDropEmptiesIt) {
     EXPECT_GT(out->state().delay_frames, 0u);
 }
 
-TEST(AlsaDevice, WakeCutsABlockedWriteShort) {
+TEST(AlsaDevice, WakeCutsABlockedWriteShort)
+{
     REQUIRE_TEST_BED();
     const PcmFormat f{8000, 1, 16};
     DeviceError e;
@@ -177,19 +186,22 @@ TEST(AlsaDevice, WakeCutsABlockedWriteShort) {
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.0);
 }
 
-TEST(AlsaDevice, AMissingDeviceIsAReadableErrorNotACrash) {
+TEST(AlsaDevice, AMissingDeviceIsAReadableErrorNotACrash)
+{
     auto backend = makeAlsaBackend("plyra_no_such_pcm");
     for (Direction d : {Direction::playback, Direction::capture}) {
         DeviceError e;
         EXPECT_FALSE(backend->open(d, {22050, 1, 16}, &e));
         EXPECT_NE(e.status, DeviceStatus::ok);
         EXPECT_NE(e.text.find("plyra_no_such_pcm"), std::string::npos) << e.text;
-        EXPECT_GT(e.text.size(), std::string("plyra_no_such_pcm").size() + 20) << "the library's reason too: " << e.text;
+        EXPECT_GT(e.text.size(), std::string("plyra_no_such_pcm").size() + 20)
+            << "the library's reason too: " << e.text;
         EXPECT_FALSE(backend->query(d, {22050, 1, 16}).ok());
     }
 }
 
-TEST(AlsaDevice, QueryAnswersPerFormatWithoutOpeningAStream) {
+TEST(AlsaDevice, QueryAnswersPerFormatWithoutOpeningAStream)
+{
     REQUIRE_TEST_BED();
     auto backend = makeAlsaBackend();
     for (std::uint16_t bits : {8, 16, 24, 32}) {
@@ -201,4 +213,4 @@ TEST(AlsaDevice, QueryAnswersPerFormatWithoutOpeningAStream) {
     EXPECT_FALSE(bad.text.empty());
 }
 
-} // namespace
+}  // namespace

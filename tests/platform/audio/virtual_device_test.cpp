@@ -19,15 +19,18 @@ using namespace platform::audio;
 
 const PcmFormat kMono16{8000, 1, 16};
 
-std::vector<std::uint8_t> ramp(std::size_t bytes) {
+std::vector<std::uint8_t> ramp(std::size_t bytes)
+{
     std::vector<std::uint8_t> v(bytes);
-    for (std::size_t i = 0; i < bytes; ++i) v[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    for (std::size_t i = 0; i < bytes; ++i)
+        v[i] = static_cast<std::uint8_t>(i * 7 + 3);
     return v;
 }
 
 // Polls `done` for up to two seconds: for states another thread reaches.
 template <typename Pred>
-bool eventually(Pred done) {
+bool eventually(Pred done)
+{
     for (int i = 0; i < 2000; ++i) {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -35,14 +38,16 @@ bool eventually(Pred done) {
     return done();
 }
 
-std::unique_ptr<Device> openOrFail(Backend& backend, Direction d, const PcmFormat& f) {
+std::unique_ptr<Device> openOrFail(Backend& backend, Direction d, const PcmFormat& f)
+{
     DeviceError e;
     auto device = backend.open(d, f, &e);
     EXPECT_TRUE(device) << e.text;
     return device;
 }
 
-TEST(VirtualDevice, PlaybackIsPacedByTheClockAndRecordsWhatWasHeard) {
+TEST(VirtualDevice, PlaybackIsPacedByTheClockAndRecordsWhatWasHeard)
+{
     VirtualBackend backend;
     backend.setBufferFrames(100);
     auto device = openOrFail(backend, Direction::playback, kMono16);
@@ -68,7 +73,9 @@ TEST(VirtualDevice, PlaybackIsPacedByTheClockAndRecordsWhatWasHeard) {
     std::uint64_t clock = 0;
     for (std::uint64_t step : {30u, 70u, 1u, 99u, 50u}) {
         // Let the writer fill what the last step freed.
-        ASSERT_TRUE(eventually([&] { return backend.record(Direction::playback).delay_frames == std::min<std::uint64_t>(100, 250 - clock); }));
+        ASSERT_TRUE(eventually([&] {
+            return backend.record(Direction::playback).delay_frames == std::min<std::uint64_t>(100, 250 - clock);
+        }));
         backend.advanceFrames(step);
         clock += step;
         EXPECT_EQ(backend.record(Direction::playback).heard_bytes.size(), clock * 2);
@@ -101,18 +108,21 @@ TEST(VirtualDevice, PlaybackIsPacedByTheClockAndRecordsWhatWasHeard) {
     EXPECT_EQ(backend.record(Direction::playback).underruns, 1u);
 }
 
-TEST(VirtualDevice, AdvanceMsIsExactOverManyStepsAtAnyRate) {
+TEST(VirtualDevice, AdvanceMsIsExactOverManyStepsAtAnyRate)
+{
     VirtualBackend backend;
     backend.setBufferFrames(30000);
     const PcmFormat f{22050, 1, 16};
     auto device = openOrFail(backend, Direction::playback, f);
     const auto data = ramp(22050 * 2);
     ASSERT_EQ(device->write(data.data(), 22050).frames, 22050u);
-    for (int i = 0; i < 100; ++i) backend.advanceMs(7);  // 0.7 s
+    for (int i = 0; i < 100; ++i)
+        backend.advanceMs(7);  // 0.7 s
     EXPECT_EQ(backend.record(Direction::playback).heard_bytes.size(), std::size_t(22050 * 7 / 10) * 2);
 }
 
-TEST(VirtualDevice, PauseHoldsDropDiscardsWakeInterrupts) {
+TEST(VirtualDevice, PauseHoldsDropDiscardsWakeInterrupts)
+{
     VirtualBackend backend;
     backend.setBufferFrames(50);
     auto device = openOrFail(backend, Direction::playback, kMono16);
@@ -159,7 +169,8 @@ struct ToneCase {
 
 class VirtualTone : public ::testing::TestWithParam<ToneCase> {};
 
-TEST_P(VirtualTone, IsPhaseContinuousAcrossStepsAndReads) {
+TEST_P(VirtualTone, IsPhaseContinuousAcrossStepsAndReads)
+{
     const ToneCase c = GetParam();
     VirtualBackend backend;
     backend.setBufferFrames(c.format.rate_hz);
@@ -199,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, VirtualTone,
                                            ToneCase{{44100, 1, 8}, 300, 0.9}, ToneCase{{48000, 2, 24}, 5000, 0.7},
                                            ToneCase{{16000, 1, 32}, 123.4, 1.0}));
 
-TEST(VirtualDevice, LoopbackCapturesWhatPlaybackHeardAndLosesWhatIsNotRead) {
+TEST(VirtualDevice, LoopbackCapturesWhatPlaybackHeardAndLosesWhatIsNotRead)
+{
     VirtualBackend backend;
     backend.setBufferFrames(100);
     backend.setCaptureSource(VirtualBackend::CaptureSource::loopback);
@@ -220,7 +232,8 @@ TEST(VirtualDevice, LoopbackCapturesWhatPlaybackHeardAndLosesWhatIsNotRead) {
     EXPECT_EQ(backend.record(Direction::capture).overrun_frames, 50u);
 }
 
-TEST(VirtualDevice, InjectedFailuresGiveStatusAndText) {
+TEST(VirtualDevice, InjectedFailuresGiveStatusAndText)
+{
     VirtualBackend backend;
     backend.setOpenFailure(DeviceStatus::no_device);
     DeviceError e;
@@ -246,17 +259,20 @@ TEST(VirtualDevice, InjectedFailuresGiveStatusAndText) {
     EXPECT_EQ(backend.openedCount(Direction::playback), 1u);
 }
 
-TEST(VirtualDevice, RealTimePacingPlaysAtTheRateOfTheWallClock) {
+TEST(VirtualDevice, RealTimePacingPlaysAtTheRateOfTheWallClock)
+{
     VirtualBackend backend(VirtualBackend::Pacing::real_time);
     auto device = openOrFail(backend, Direction::playback, kMono16);
     const auto data = ramp(8000 * 2 / 5);  // 200 ms
     const auto start = std::chrono::steady_clock::now();
     std::uint32_t done = 0;
-    while (done < 1600) done += device->write(data.data() + done * 2, 1600 - done).frames;
+    while (done < 1600)
+        done += device->write(data.data() + done * 2, 1600 - done).frames;
     ASSERT_TRUE(device->drain().ok());
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(ms, 190);
     EXPECT_EQ(backend.record(Direction::playback).heard_bytes, data);
 }
 
-} // namespace
+}  // namespace

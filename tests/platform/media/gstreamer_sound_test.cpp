@@ -19,8 +19,7 @@ class GstreamerSoundTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!media_test::soundServerSet())
-            GTEST_SKIP() << "no PULSE_SERVER: start the test bed (scripts/test does)";
+        if (!media_test::soundServerSet()) GTEST_SKIP() << "no PULSE_SERVER: start the test bed (scripts/test does)";
         media_test::ensureApplication();
     }
 
@@ -64,14 +63,17 @@ TEST_F(GstreamerSoundTest, APlayLongAfterTheOpenIsHeardAtOnceFromWhereTheWindowS
     // The sink's stream is made when the medium loads; a first Play two seconds later must not
     // wait those two seconds. Both from the start and from a place sought while stopped, at the
     // volume set while the window waited. At level 1000 the WAV's RMS is 6951 (see above).
-    struct Case { const char* name; std::int32_t seekTo; int level; };
+    struct Case {
+        const char* name;
+        std::int32_t seekTo;
+        int level;
+    };
     for (const Case c : {Case{"from the start", 0, 1000}, Case{"after a seek while stopped", 2500, 500}}) {
         SCOPED_TRACE(c.name);
         const MediaHandle h = media::create(nullptr, 0xC00A, files.wav());
         ASSERT_GT(media::getLength(h), 0);
         media::setVolume(h, c.level);
-        if (c.seekTo > 0)
-            media::seek(h, c.seekTo);
+        if (c.seekTo > 0) media::seek(h, c.seekTo);
         media_test::MonitorRecording recording(files.path("monitor.raw"));
         ASSERT_TRUE(recording.waitUntilRunning(3000)) << "parec delivers nothing from ci_sink.monitor";
         pumpFor(2000);
@@ -117,4 +119,4 @@ TEST_F(GstreamerSoundTest, WithoutASoundServerTheMediumStillOpensAndKeepsTime)
     EXPECT_LT(position, 1300);
 }
 
-} // namespace
+}  // namespace

@@ -50,7 +50,10 @@ TEST_F(GstreamerWindowTest, LengthIsWhatTheFfmpegToolsMeasure)
 {
     // ffprobe's figure for an MP3 counts the encoder's padding frames (5.040 s for these 5 s of
     // sound); what plays is the decoded sound, which ffmpeg measures without them.
-    struct Case { std::string name, path; std::int32_t reference; };
+    struct Case {
+        std::string name, path;
+        std::int32_t reference;
+    };
     const std::vector<Case> cases = {
         {"wav", files.wav(), media_test::ffprobeLengthMs(files.wav())},
         {"mp3", files.mp3(), media_test::decodedLengthMs(files.mp3())},
@@ -212,10 +215,13 @@ TEST(GstreamerVideoSkip, DecodersOfPicturesAreSkippedAndSoundDecodersKept)
     media::registerClass();
     media_test::ensureApplication();
     media::close(media::create(nullptr, 0, ""));  // starts GStreamer
-    struct Case { const char* factory; bool picture; };
-    for (const Case c : {Case{"avdec_mpeg4", true}, Case{"avdec_h264", true}, Case{"jpegdec", true},
-                         Case{"pngdec", true}, Case{"mpg123audiodec", false}, Case{"avdec_mp3", false},
-                         Case{"wavparse", false}, Case{"avidemux", false}}) {
+    struct Case {
+        const char* factory;
+        bool picture;
+    };
+    for (const Case c :
+         {Case{"avdec_mpeg4", true}, Case{"avdec_h264", true}, Case{"jpegdec", true}, Case{"pngdec", true},
+          Case{"mpg123audiodec", false}, Case{"avdec_mp3", false}, Case{"wavparse", false}, Case{"avidemux", false}}) {
         SCOPED_TRACE(c.factory);
         GstElementFactory* factory = gst_element_factory_find(c.factory);
         ASSERT_NE(factory, nullptr) << "GStreamer has no " << c.factory;
@@ -255,4 +261,4 @@ TEST(GstreamerVideoSkip, AnAviIsPlayedWithoutDecodingItsPicture)
     window->close();
 }
 
-} // namespace
+}  // namespace

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/command.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include "tests/support/command.h"
 
 #include <fstream>
 #include <signal.h>
@@ -42,8 +42,7 @@ MediaFiles::MediaFiles()
 {
     char pattern[] = "/tmp/plyra-media-test.XXXXXX";
     const char* dir = mkdtemp(pattern);
-    if (!dir)
-        ADD_FAILURE() << "no temporary folder";
+    if (!dir) ADD_FAILURE() << "no temporary folder";
     m_dir = dir ? dir : "/tmp";
 }
 
@@ -64,8 +63,7 @@ std::string MediaFiles::wav()
 std::string MediaFiles::mp3()
 {
     const std::string p = path("tone.mp3");
-    if (!std::filesystem::exists(p))
-        run({"lame", "--quiet", wav(), p});
+    if (!std::filesystem::exists(p)) run({"lame", "--quiet", wav(), p});
     return p;
 }
 
@@ -74,8 +72,8 @@ std::string MediaFiles::avi()
     const std::string p = path("picture.avi");
     if (!std::filesystem::exists(p))
         run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-             "testsrc=duration=5:size=320x240:rate=25", "-f", "lavfi", "-i", "sine=frequency=660:duration=5",
-             "-c:v", "mpeg4", "-c:a", "libmp3lame", "-shortest", p});
+             "testsrc=duration=5:size=320x240:rate=25", "-f", "lavfi", "-i", "sine=frequency=660:duration=5", "-c:v",
+             "mpeg4", "-c:a", "libmp3lame", "-shortest", p});
     return p;
 }
 
@@ -88,22 +86,20 @@ std::string MediaFiles::text()
 
 std::int32_t ffprobeLengthMs(const std::string& path)
 {
-    const std::string out =
-        run({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+    const std::string out = run({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
     return static_cast<std::int32_t>(std::lround(std::atof(out.c_str()) * 1000.0));
 }
 
 std::int32_t decodedLengthMs(const std::string& path)
 {
-    const std::string pcm = run({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "48000",
-                                 "-f", "s16le", "-"});
+    const std::string pcm =
+        run({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "48000", "-f", "s16le", "-"});
     return static_cast<std::int32_t>(static_cast<long long>(pcm.size()) / 2 / 48);
 }
 
 void ensureApplication()
 {
-    if (QCoreApplication::instance())
-        return;
+    if (QCoreApplication::instance()) return;
     static int argc = 1;
     static char name[] = "tests_platform_media";
     static char* argv[] = {name, nullptr};
@@ -122,8 +118,7 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
     const auto start = Clock::now();
     while (!done()) {
-        if (msSince(start) > timeoutMs)
-            return done();
+        if (msSince(start) > timeoutMs) return done();
         pumpFor(10);
     }
     return true;
@@ -214,8 +209,7 @@ std::int64_t firstSoundAt(const std::vector<std::int16_t>& samples, std::size_t 
         double sum = 0.0;
         for (std::size_t i = start; i < start + window; ++i)
             sum += double(samples[i]) * samples[i];
-        if (std::sqrt(sum / double(window)) > rms)
-            return static_cast<std::int64_t>(start);
+        if (std::sqrt(sum / double(window)) > rms) return static_cast<std::int64_t>(start);
     }
     return -1;
 }
@@ -235,13 +229,11 @@ double toneFrequency(const std::vector<std::int16_t>& samples)
             bestStart = start;
         }
     }
-    if (bestSum < 0.0)
-        return 0.0;
+    if (bestSum < 0.0) return 0.0;
     int crossings = 0;
     for (std::size_t i = bestStart + 1; i < bestStart + second; ++i)
-        if (samples[i - 1] < 0 && samples[i] >= 0)
-            ++crossings;
+        if (samples[i - 1] < 0 && samples[i] >= 0) ++crossings;
     return crossings;
 }
 
-} // namespace media_test
+}  // namespace media_test

@@ -78,4 +78,4 @@ std::int64_t firstSoundAt(const std::vector<std::int16_t>& samples, std::size_t 
 // Rising zero crossings per second over the loudest second: the frequency of a pure tone.
 double toneFrequency(const std::vector<std::int16_t>& samples);
 
-} // namespace media_test
+}  // namespace media_test

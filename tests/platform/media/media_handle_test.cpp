@@ -163,4 +163,4 @@ TEST(MediaEngineSelection, ScopesNestAndPutThePreviousEngineBack)
     EXPECT_EQ(outer.windows().size(), 1u);
 }
 
-} // namespace
+}  // namespace

@@ -56,7 +56,9 @@ TEST_F(ScriptedEngineTest, PlaysPausesResumesAndStopsWhereTheScriptSaysItIs)
 
 TEST_F(ScriptedEngineTest, SeekMovesAndStopsWithinTheMedium)
 {
-    struct Case { std::int32_t ask, expect; };
+    struct Case {
+        std::int32_t ask, expect;
+    };
     for (const Case c : {Case{2000, 2000}, Case{-1, 0}, Case{9000, 6000}, Case{0, 0}}) {
         SCOPED_TRACE(c.ask);
         media::play(h);
@@ -99,9 +101,14 @@ TEST_F(ScriptedEngineTest, RecordsEveryCommandWithItsArgumentAndKeepsTheRecordAf
     h = media::kNullMedia;
 
     const std::vector<MediaCall> expected = {
-        {MediaOp::show_maximized}, {MediaOp::repaint}, {MediaOp::set_time_format, 0, "ms"},
-        {MediaOp::set_volume, 15}, {MediaOp::set_active_timer, 500}, {MediaOp::seek, 63},
-        {MediaOp::play},           {MediaOp::close},
+        {MediaOp::show_maximized},
+        {MediaOp::repaint},
+        {MediaOp::set_time_format, 0, "ms"},
+        {MediaOp::set_volume, 15},
+        {MediaOp::set_active_timer, 500},
+        {MediaOp::seek, 63},
+        {MediaOp::play},
+        {MediaOp::close},
     };
     EXPECT_EQ(w->calls(), expected);
     EXPECT_TRUE(w->closed());
@@ -121,4 +128,4 @@ TEST_F(ScriptedEngineTest, ALengthSetLaterHoldsThePositionInside)
     EXPECT_EQ(engine.windows().size(), 1u);
 }
 
-} // namespace
+}  // namespace

@@ -39,9 +39,9 @@ TEST_F(CommandStringTest, AnythingButTheTwoDoorCommandsIsUnknown)
 {
     // A drive that would answer is not even asked for these.
     mm::ScopedOpticalDrivePaths paths({notADrive});
-    for (const char* command : {"", "   ", "play cdaudio", "set cdaudio door", "set cdaudio door ajar",
-                                "set cdaudio door open now", "set waveaudio door open", "open cdaudio",
-                                "setcdaudio door open"}) {
+    for (const char* command :
+         {"", "   ", "play cdaudio", "set cdaudio door", "set cdaudio door ajar", "set cdaudio door open now",
+          "set waveaudio door open", "open cdaudio", "setcdaudio door open"}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(mm::sendCommandString(command), mm::MCIERR_UNRECOGNIZED_COMMAND);
     }
@@ -95,4 +95,4 @@ TEST(CommandStringOnThisMachine, TheRealDrivesAnswerWithoutACrash)
     }
 }
 
-} // namespace
+}  // namespace

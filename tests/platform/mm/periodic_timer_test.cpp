@@ -77,8 +77,7 @@ TEST(PeriodicTimer, StartAndKillInALoop)
     for (int i = 0; i < 200; ++i) {
         const std::uint32_t id = timeSetEvent(1, 1, countTick, reinterpret_cast<std::uintptr_t>(&c), TIME_PERIODIC);
         ASSERT_NE(id, 0u);
-        if (i % 3 == 0)
-            std::this_thread::sleep_for(2ms);
+        if (i % 3 == 0) std::this_thread::sleep_for(2ms);
         timeKillEvent(id);
     }
     const int after = c.ticks;
@@ -86,4 +85,4 @@ TEST(PeriodicTimer, StartAndKillInALoop)
     EXPECT_EQ(c.ticks, after);
 }
 
-} // namespace
+}  // namespace

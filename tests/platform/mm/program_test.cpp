@@ -22,8 +22,7 @@ bool appearsWithin(const fs::path& file, int ms)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!fs::exists(file)) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
+        if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
@@ -93,10 +92,8 @@ TEST_F(ProgramTest, TheFirstCandidateFoundIsStartedAndTheOthersAreNot)
     addProgram("third-choice", "touch \"$1\"");
     const fs::path second = dir / "second";
     const fs::path third = dir / "third";
-    EXPECT_TRUE(mm::startFirstFound({{"plyra-no-such-program"},
-                                     {},
-                                     {"second-choice", second.string()},
-                                     {"third-choice", third.string()}}));
+    EXPECT_TRUE(mm::startFirstFound(
+        {{"plyra-no-such-program"}, {}, {"second-choice", second.string()}, {"third-choice", third.string()}}));
     EXPECT_TRUE(appearsWithin(second, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(fs::exists(third));
@@ -129,4 +126,4 @@ TEST_F(ProgramTest, AProgramThatCannotBeExecutedIsReportedAsNotStarted)
     EXPECT_TRUE(noChildLeft());
 }
 
-} // namespace
+}  // namespace

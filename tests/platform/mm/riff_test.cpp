@@ -62,7 +62,7 @@ constexpr FOURCC kWave = mmioFOURCC('W', 'A', 'V', 'E');
 constexpr FOURCC kFmt = mmioFOURCC('f', 'm', 't', ' ');
 constexpr FOURCC kData = mmioFOURCC('d', 'a', 't', 'a');
 
-} // namespace
+}  // namespace
 
 TEST(Riff, FourccKeepsTheCharacterOrderOfTheFile)
 {
@@ -276,33 +276,33 @@ std::vector<DescendCase> descendCases()
 {
     return {
         {"riff_found", riffOf("WAVE", ck("data", 2, {1, 2})), MMIO_FINDRIFF, kWave, false, 0, 14, 8},
-        {"riff_of_other_form_skipped",
-         cat({riffOf("AVI ", ck("junk", 1, {9, 0})), riffOf("WAVE", {})}), MMIO_FINDRIFF, kWave, false, 0, 4, 30},
+        {"riff_of_other_form_skipped", cat({riffOf("AVI ", ck("junk", 1, {9, 0})), riffOf("WAVE", {})}), MMIO_FINDRIFF,
+         kWave, false, 0, 4, 30},
         {"no_riff", ck("data", 4, {1, 2, 3, 4}), MMIO_FINDRIFF, kWave, false, MMIOERR_CHUNKNOTFOUND, 0, 0},
         {"empty_input", {}, MMIO_FINDRIFF, kWave, false, MMIOERR_CHUNKNOTFOUND, 0, 0},
         {"truncated_header", Bytes{'R', 'I', 'F', 'F', 4, 0}, MMIO_FINDRIFF, kWave, false, MMIOERR_CHUNKNOTFOUND, 0, 0},
         {"truncated_form_type", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A'}, MMIO_FINDRIFF, kWave, false,
          MMIOERR_CHUNKNOTFOUND, 0, 0},
-        {"odd_size_skips_pad", riffOf("WAVE", cat({ck("fmt ", 3, {1, 2, 3, 0}), ck("data", 0)})), MMIO_FINDCHUNK,
-         kData, true, 0, 0, 32},
-        {"zero_size_chunks", riffOf("WAVE", cat({ck("a   ", 0), ck("b   ", 0), ck("data", 0)})), MMIO_FINDCHUNK,
-         kData, true, 0, 0, 36},
+        {"odd_size_skips_pad", riffOf("WAVE", cat({ck("fmt ", 3, {1, 2, 3, 0}), ck("data", 0)})), MMIO_FINDCHUNK, kData,
+         true, 0, 0, 32},
+        {"zero_size_chunks", riffOf("WAVE", cat({ck("a   ", 0), ck("b   ", 0), ck("data", 0)})), MMIO_FINDCHUNK, kData,
+         true, 0, 0, 36},
         {"size_beyond_the_file", riffOf("WAVE", cat({ck("fmt ", 0xFFFFFFFF), ck("data", 0)})), MMIO_FINDCHUNK, kData,
          true, MMIOERR_CHUNKNOTFOUND, 0, 0},
-        {"parent_ends_before_the_chunk", cat({riffOf("WAVE", ck("fmt ", 0), 12), ck("data", 0)}), MMIO_FINDCHUNK,
-         kData, true, MMIOERR_CHUNKNOTFOUND, 0, 0},
-        {"parent_of_size_zero", riffOf("WAVE", ck("data", 0), 0), MMIO_FINDCHUNK, kData, true,
-         MMIOERR_CHUNKNOTFOUND, 0, 0},
-        {"parent_larger_than_the_file", riffOf("WAVE", ck("data", 2, {5, 6}), 0xFFFFFFF0), MMIO_FINDCHUNK, kData,
-         true, 0, 2, 20},
+        {"parent_ends_before_the_chunk", cat({riffOf("WAVE", ck("fmt ", 0), 12), ck("data", 0)}), MMIO_FINDCHUNK, kData,
+         true, MMIOERR_CHUNKNOTFOUND, 0, 0},
+        {"parent_of_size_zero", riffOf("WAVE", ck("data", 0), 0), MMIO_FINDCHUNK, kData, true, MMIOERR_CHUNKNOTFOUND, 0,
+         0},
+        {"parent_larger_than_the_file", riffOf("WAVE", ck("data", 2, {5, 6}), 0xFFFFFFF0), MMIO_FINDCHUNK, kData, true,
+         0, 2, 20},
         {"nested_riff_is_a_chunk_of_its_parent", riffOf("WAVE", cat({riffOf("WAVE", ck("data", 0)), ck("data", 0)})),
          MMIO_FINDCHUNK, kData, true, 0, 0, 40},
-        {"chunk_header_cut_inside_parent", cat({riffOf("WAVE", {}, 100), Bytes{'d', 'a', 't'}}), MMIO_FINDCHUNK,
-         kData, true, MMIOERR_CHUNKNOTFOUND, 0, 0},
+        {"chunk_header_cut_inside_parent", cat({riffOf("WAVE", {}, 100), Bytes{'d', 'a', 't'}}), MMIO_FINDCHUNK, kData,
+         true, MMIOERR_CHUNKNOTFOUND, 0, 0},
     };
 }
 
-} // namespace
+}  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Cases, RiffDescend, ::testing::ValuesIn(descendCases()),
                          [](const auto& info) { return std::string(info.param.name); });

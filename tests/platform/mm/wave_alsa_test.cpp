@@ -21,9 +21,8 @@ using platform::audio::Direction;
 using platform::audio::PcmFormat;
 using Clock = std::chrono::steady_clock;
 
-#define REQUIRE_TEST_BED()                  \
-    if (!std::getenv("PULSE_SERVER"))       \
-    GTEST_SKIP() << "needs the test bed's sound server (scripts/lib/testbed.sh)"
+#define REQUIRE_TEST_BED()                                                                                             \
+    if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs the test bed's sound server (scripts/lib/testbed.sh)"
 
 // Keeps three 4096-byte chunks queued, refilled from the completion function.
 struct Player {
@@ -33,7 +32,8 @@ struct Player {
     std::atomic<int> done{0};
     std::atomic<MMRESULT> error{MMSYSERR_NOERROR};
 
-    void queue(HWAVEOUT h, WAVEHDR& hdr) {
+    void queue(HWAVEOUT h, WAVEHDR& hdr)
+    {
         if (next >= data.size()) return;
         hdr = WAVEHDR{};
         hdr.lpData = data.data() + next;
@@ -42,7 +42,8 @@ struct Player {
         if (MMRESULT r = waveOutPrepareHeader(h, &hdr, 32)) error = r;
         if (MMRESULT r = waveOutWrite(h, &hdr, 32)) error = r;
     }
-    static void proc(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t) {
+    static void proc(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t)
+    {
         if (msg != WOM_DONE) return;
         auto* self = reinterpret_cast<Player*>(instance);
         auto* hdr = reinterpret_cast<WAVEHDR*>(p1);
@@ -52,7 +53,8 @@ struct Player {
     }
 };
 
-TEST(WaveOnAlsa, OneSecondOf440HzPlayedThroughWaveOutIsHeardOnTheSinkMonitor) {
+TEST(WaveOnAlsa, OneSecondOf440HzPlayedThroughWaveOutIsHeardOnTheSinkMonitor)
+{
     REQUIRE_TEST_BED();
     const PcmFormat f{22050, 1, 16};
     const WAVEFORMATEX format = pcm(f.rate_hz, f.channels, f.bits_per_sample);
@@ -85,7 +87,8 @@ TEST(WaveOnAlsa, OneSecondOf440HzPlayedThroughWaveOutIsHeardOnTheSinkMonitor) {
                           {CALLBACK_FUNCTION, 0, &Player::proc, reinterpret_cast<std::uintptr_t>(&player)}),
               MMSYSERR_NOERROR);
     const auto start = Clock::now();
-    for (auto& hdr : player.headers) player.queue(h, hdr);
+    for (auto& hdr : player.headers)
+        player.queue(h, hdr);
     ASSERT_TRUE(eventually([&] { return player.done == chunks; }));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(player.error, MMSYSERR_NOERROR);
@@ -108,7 +111,8 @@ TEST(WaveOnAlsa, OneSecondOf440HzPlayedThroughWaveOutIsHeardOnTheSinkMonitor) {
     EXPECT_NEAR(frequencies[frequencies.size() / 2], 440, 5);
 }
 
-TEST(WaveOnAlsa, OneSecondRecordedThroughWaveInHoldsTheDefaultSources440Hz) {
+TEST(WaveOnAlsa, OneSecondRecordedThroughWaveInHoldsTheDefaultSources440Hz)
+{
     REQUIRE_TEST_BED();
     const PcmFormat f{8000, 1, 16};
     const WAVEFORMATEX format = pcm(f.rate_hz, f.channels, f.bits_per_sample);
@@ -118,7 +122,8 @@ TEST(WaveOnAlsa, OneSecondRecordedThroughWaveInHoldsTheDefaultSources440Hz) {
     ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &format, inNotify(Mode::thread, log, thread)), MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks(8, std::vector<char>(2000));  // 8 × 125 ms
     std::vector<WAVEHDR> headers;
-    for (auto& b : blocks) headers.push_back(header(b));
+    for (auto& b : blocks)
+        headers.push_back(header(b));
     for (auto& hdr : headers) {
         ASSERT_EQ(waveInPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
         ASSERT_EQ(waveInAddBuffer(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
@@ -141,4 +146,4 @@ TEST(WaveOnAlsa, OneSecondRecordedThroughWaveInHoldsTheDefaultSources440Hz) {
     EXPECT_GT(m.rms, 0.1);
 }
 
-} // namespace
+}  // namespace

@@ -21,7 +21,8 @@ using platform::audio::VirtualBackend;
 
 class WaveInTest : public ::testing::Test {
 protected:
-    WaveInTest() {
+    WaveInTest()
+    {
         backend.setBufferFrames(8000);
         backend.setTone(500, 0.5);
     }
@@ -34,12 +35,14 @@ protected:
 
 class WaveInModes : public WaveInTest, public ::testing::WithParamInterface<Mode> {};
 
-TEST_P(WaveInModes, StartedInputFillsTheHeadersInOrderWithWhatWasCaptured) {
+TEST_P(WaveInModes, StartedInputFillsTheHeadersInOrderWithWhatWasCaptured)
+{
     HWAVEIN h = nullptr;
     ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &format, inNotify(GetParam(), log, thread)), MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks(3, std::vector<char>(1000));
     std::vector<WAVEHDR> headers;
-    for (auto& b : blocks) headers.push_back(header(b));
+    for (auto& b : blocks)
+        headers.push_back(header(b));
     for (auto& hdr : headers) {
         ASSERT_EQ(waveInPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
         ASSERT_EQ(waveInAddBuffer(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
@@ -51,7 +54,8 @@ TEST_P(WaveInModes, StartedInputFillsTheHeadersInOrderWithWhatWasCaptured) {
 
     ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
     ASSERT_TRUE(eventually([&] { return backend.record(Direction::capture).running; }));
-    for (int i = 0; i < 15; ++i) backend.advanceFrames(100);  // exactly three headers' worth
+    for (int i = 0; i < 15; ++i)
+        backend.advanceFrames(100);  // exactly three headers' worth
     ASSERT_TRUE(log.waitFor(MM_WIM_DATA, 3));
     EXPECT_EQ(log.headersOf(MM_WIM_DATA), (std::vector<WAVEHDR*>{&headers[0], &headers[1], &headers[2]}));
     std::vector<std::uint8_t> got;
@@ -70,7 +74,8 @@ TEST_P(WaveInModes, StartedInputFillsTheHeadersInOrderWithWhatWasCaptured) {
     // Requeued from the notice's thread of view: the same header records on.
     ASSERT_EQ(waveInAddBuffer(h, &headers[0], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     EXPECT_EQ(headers[0].dwBytesRecorded, 0u);
-    for (int i = 0; i < 5; ++i) backend.advanceFrames(100);
+    for (int i = 0; i < 5; ++i)
+        backend.advanceFrames(100);
     ASSERT_TRUE(log.waitFor(MM_WIM_DATA, 4));
 
     EXPECT_EQ(waveInStop(h), MMSYSERR_NOERROR);
@@ -85,12 +90,14 @@ TEST_P(WaveInModes, StartedInputFillsTheHeadersInOrderWithWhatWasCaptured) {
 INSTANTIATE_TEST_SUITE_P(Notices, WaveInModes, ::testing::Values(Mode::thread, Mode::function),
                          [](const auto& info) { return info.param == Mode::thread ? "Thread" : "Function"; });
 
-TEST_F(WaveInTest, ResetReturnsEveryHeaderWithTheBytesRecordedSoFar) {
+TEST_F(WaveInTest, ResetReturnsEveryHeaderWithTheBytesRecordedSoFar)
+{
     HWAVEIN h = nullptr;
     ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &format, inNotify(Mode::thread, log, thread)), MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks(3, std::vector<char>(1000));
     std::vector<WAVEHDR> headers;
-    for (auto& b : blocks) headers.push_back(header(b));
+    for (auto& b : blocks)
+        headers.push_back(header(b));
     for (auto& hdr : headers) {
         ASSERT_EQ(waveInPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
         ASSERT_EQ(waveInAddBuffer(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
@@ -106,7 +113,8 @@ TEST_F(WaveInTest, ResetReturnsEveryHeaderWithTheBytesRecordedSoFar) {
     ASSERT_EQ(waveInReset(h), MMSYSERR_NOERROR);
     EXPECT_EQ(headers[1].dwBytesRecorded, 400u);
     EXPECT_EQ(headers[2].dwBytesRecorded, 0u);
-    for (auto& hdr : headers) EXPECT_EQ(flagsOf(hdr), WHDR_PREPARED | WHDR_DONE);
+    for (auto& hdr : headers)
+        EXPECT_EQ(flagsOf(hdr), WHDR_PREPARED | WHDR_DONE);
     EXPECT_EQ(inSamples(h), 0u);
     ASSERT_TRUE(log.waitFor(MM_WIM_DATA, 3));
     EXPECT_EQ(log.headersOf(MM_WIM_DATA), (std::vector<WAVEHDR*>{&headers[0], &headers[1], &headers[2]}));
@@ -131,7 +139,8 @@ TEST_F(WaveInTest, ResetReturnsEveryHeaderWithTheBytesRecordedSoFar) {
     EXPECT_EQ(waveInStart(h), MMSYSERR_INVALHANDLE);
 }
 
-TEST_F(WaveInTest, ACaptureFailureLeavesTheHeadersForReset) {
+TEST_F(WaveInTest, ACaptureFailureLeavesTheHeadersForReset)
+{
     backend.setTransferFailureAfter(50);
     HWAVEIN h = nullptr;
     ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &format, {}), MMSYSERR_NOERROR);
@@ -148,4 +157,4 @@ TEST_F(WaveInTest, ACaptureFailureLeavesTheHeadersForReset) {
     ASSERT_EQ(waveInClose(h), MMSYSERR_NOERROR);
 }
 
-} // namespace
+}  // namespace

@@ -17,9 +17,11 @@ using platform::audio::Direction;
 using platform::audio::ScopedBackend;
 using platform::audio::VirtualBackend;
 
-std::vector<char> pattern(std::size_t bytes, int salt) {
+std::vector<char> pattern(std::size_t bytes, int salt)
+{
     std::vector<char> v(bytes);
-    for (std::size_t i = 0; i < bytes; ++i) v[i] = static_cast<char>((i * 13 + salt * 101) & 0xFF);
+    for (std::size_t i = 0; i < bytes; ++i)
+        v[i] = static_cast<char>((i * 13 + salt * 101) & 0xFF);
     return v;
 }
 
@@ -39,12 +41,14 @@ protected:
 
 class WaveOutModes : public WaveOutTest, public ::testing::WithParamInterface<Mode> {};
 
-TEST_P(WaveOutModes, HeadersComeBackInOrderOnceEachWhenHeard) {
+TEST_P(WaveOutModes, HeadersComeBackInOrderOnceEachWhenHeard)
+{
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, outNotify(GetParam(), log, thread)), MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks{pattern(1600, 1), pattern(1600, 2), pattern(1600, 3)};
     std::vector<WAVEHDR> headers;
-    for (auto& b : blocks) headers.push_back(header(b));
+    for (auto& b : blocks)
+        headers.push_back(header(b));
     for (auto& hdr : headers) {
         ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
         EXPECT_EQ(flagsOf(hdr), WHDR_PREPARED);
@@ -72,15 +76,18 @@ TEST_P(WaveOutModes, HeadersComeBackInOrderOnceEachWhenHeard) {
     }
     ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 3));
     EXPECT_EQ(outSamples(h), 2400u);
-    for (auto& hdr : headers) EXPECT_EQ(flagsOf(hdr), WHDR_PREPARED | WHDR_DONE);
+    for (auto& hdr : headers)
+        EXPECT_EQ(flagsOf(hdr), WHDR_PREPARED | WHDR_DONE);
     EXPECT_EQ(log.headersOf(MM_WOM_DONE), (std::vector<WAVEHDR*>{&headers[0], &headers[1], &headers[2]}));
 
     std::vector<std::uint8_t> played;
-    for (auto& b : blocks) played.insert(played.end(), b.begin(), b.end());
+    for (auto& b : blocks)
+        played.insert(played.end(), b.begin(), b.end());
     EXPECT_EQ(heard(), played);
     EXPECT_EQ(backend.record(Direction::playback).underruns, 0u);
 
-    for (auto& hdr : headers) EXPECT_EQ(waveOutUnprepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
+    for (auto& hdr : headers)
+        EXPECT_EQ(waveOutUnprepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
     EXPECT_EQ(flagsOf(headers[0]), WHDR_DONE);
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
     // Delivered by the time close returns; a message thread may still be handling them.
@@ -89,19 +96,22 @@ TEST_P(WaveOutModes, HeadersComeBackInOrderOnceEachWhenHeard) {
     ASSERT_EQ(notices.size(), 5u);
     EXPECT_EQ(notices.front().message, MM_WOM_OPEN);
     EXPECT_EQ(notices.back().message, MM_WOM_CLOSE);
-    for (const auto& n : notices) EXPECT_EQ(n.handle, reinterpret_cast<std::uintptr_t>(h));
+    for (const auto& n : notices)
+        EXPECT_EQ(n.handle, reinterpret_cast<std::uintptr_t>(h));
     EXPECT_FALSE(backend.record(Direction::playback).open);
 }
 
 INSTANTIATE_TEST_SUITE_P(Notices, WaveOutModes, ::testing::Values(Mode::thread, Mode::function),
                          [](const auto& info) { return info.param == Mode::thread ? "Thread" : "Function"; });
 
-TEST_F(WaveOutTest, ResetReturnsEveryQueuedHeaderBeforeItReturnsAndCloseWaitsForThat) {
+TEST_F(WaveOutTest, ResetReturnsEveryQueuedHeaderBeforeItReturnsAndCloseWaitsForThat)
+{
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, outNotify(Mode::thread, log, thread)), MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks{pattern(1600, 1), pattern(1600, 2), pattern(1600, 3)};
     std::vector<WAVEHDR> headers;
-    for (auto& b : blocks) headers.push_back(header(b));
+    for (auto& b : blocks)
+        headers.push_back(header(b));
     for (auto& hdr : headers) {
         ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
         ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
@@ -115,7 +125,8 @@ TEST_F(WaveOutTest, ResetReturnsEveryQueuedHeaderBeforeItReturnsAndCloseWaitsFor
     EXPECT_EQ(waveOutWrite(h, &headers[1], sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
 
     ASSERT_EQ(waveOutReset(h), MMSYSERR_NOERROR);
-    for (auto& hdr : headers) EXPECT_EQ(flagsOf(hdr), WHDR_PREPARED | WHDR_DONE) << "returned before reset returned";
+    for (auto& hdr : headers)
+        EXPECT_EQ(flagsOf(hdr), WHDR_PREPARED | WHDR_DONE) << "returned before reset returned";
     EXPECT_EQ(outSamples(h), 0u);
     EXPECT_EQ(delay(), 0u) << "the device was stopped";
     ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 3));
@@ -137,7 +148,8 @@ TEST_F(WaveOutTest, ResetReturnsEveryQueuedHeaderBeforeItReturnsAndCloseWaitsFor
     EXPECT_EQ(waveOutClose(h), MMSYSERR_INVALHANDLE);
 }
 
-TEST_F(WaveOutTest, PauseHoldsThePositionAndRestartResumesWithoutAGap) {
+TEST_F(WaveOutTest, PauseHoldsThePositionAndRestartResumesWithoutAGap)
+{
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, 0, &format, {}), MMSYSERR_NOERROR);
     auto block = pattern(16000, 5);  // one second
@@ -175,13 +187,15 @@ TEST_F(WaveOutTest, PauseHoldsThePositionAndRestartResumesWithoutAGap) {
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 
-TEST_F(WaveOutTest, HeadersOfPartialFramesJoinIntoOneStream) {
+TEST_F(WaveOutTest, HeadersOfPartialFramesJoinIntoOneStream)
+{
     const WAVEFORMATEX stereo = pcm(8000, 2, 16);  // 4-byte frames
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &stereo, {}), MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks{pattern(1002, 1), pattern(0, 0), pattern(997, 2), pattern(1, 3)};
     std::vector<WAVEHDR> headers;
-    for (auto& b : blocks) headers.push_back(header(b));
+    for (auto& b : blocks)
+        headers.push_back(header(b));
     for (auto& hdr : headers) {
         ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
         ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
@@ -190,7 +204,8 @@ TEST_F(WaveOutTest, HeadersOfPartialFramesJoinIntoOneStream) {
     backend.advanceFrames(500);
     ASSERT_TRUE(eventually([&] { return flagsOf(headers[3]) & WHDR_DONE; }));
     std::vector<std::uint8_t> played;
-    for (auto& b : blocks) played.insert(played.end(), b.begin(), b.end());
+    for (auto& b : blocks)
+        played.insert(played.end(), b.begin(), b.end());
     EXPECT_EQ(heard(), played);
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
@@ -205,7 +220,8 @@ struct Refiller {
     std::atomic<int> done{0};
     std::atomic<MMRESULT> error{MMSYSERR_NOERROR};
 
-    bool queue(HWAVEOUT h, WAVEHDR& hdr) {
+    bool queue(HWAVEOUT h, WAVEHDR& hdr)
+    {
         if (next >= data.size()) return false;
         hdr = WAVEHDR{};
         hdr.lpData = data.data() + next;
@@ -215,7 +231,8 @@ struct Refiller {
         if (MMRESULT r = waveOutWrite(h, &hdr, 32)) error = r;
         return true;
     }
-    static void proc(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t) {
+    static void proc(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t)
+    {
         if (msg != WOM_DONE) return;
         auto* self = reinterpret_cast<Refiller*>(instance);
         auto* hdr = reinterpret_cast<WAVEHDR*>(p1);
@@ -231,7 +248,8 @@ struct GaplessCase {
 };
 class WaveOutGapless : public ::testing::TestWithParam<GaplessCase> {};
 
-TEST_P(WaveOutGapless, ThreeBuffersRefilledOnCompletionPlayWithoutAGap) {
+TEST_P(WaveOutGapless, ThreeBuffersRefilledOnCompletionPlayWithoutAGap)
+{
     const GaplessCase c = GetParam();
     VirtualBackend backend(VirtualBackend::Pacing::real_time);
     ScopedBackend use(backend);
@@ -240,9 +258,11 @@ TEST_P(WaveOutGapless, ThreeBuffersRefilledOnCompletionPlayWithoutAGap) {
     r.data = pattern(c.rate * 2 * 6 / 5, 9);  // 1.2 s
     r.chunk = c.chunk;
     HWAVEOUT h = nullptr;
-    ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, {CALLBACK_FUNCTION, 0, &Refiller::proc, reinterpret_cast<std::uintptr_t>(&r)}),
+    ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format,
+                          {CALLBACK_FUNCTION, 0, &Refiller::proc, reinterpret_cast<std::uintptr_t>(&r)}),
               MMSYSERR_NOERROR);
-    for (auto& hdr : r.headers) r.queue(h, hdr);
+    for (auto& hdr : r.headers)
+        r.queue(h, hdr);
     const int chunks = static_cast<int>((r.data.size() + c.chunk - 1) / c.chunk);
     ASSERT_TRUE(eventually([&] { return r.done == chunks; }));
     EXPECT_EQ(r.error, MMSYSERR_NOERROR);
@@ -253,11 +273,11 @@ TEST_P(WaveOutGapless, ThreeBuffersRefilledOnCompletionPlayWithoutAGap) {
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 
-INSTANTIATE_TEST_SUITE_P(Players, WaveOutGapless,
-                         ::testing::Values(GaplessCase{8000, 4096}, GaplessCase{22050, 2000}),
+INSTANTIATE_TEST_SUITE_P(Players, WaveOutGapless, ::testing::Values(GaplessCase{8000, 4096}, GaplessCase{22050, 2000}),
                          [](const auto& info) { return std::to_string(info.param.rate) + "Hz"; });
 
-TEST_F(WaveOutTest, QueryOnlyOpenAsksTheDeviceAndOpensNothing) {
+TEST_F(WaveOutTest, QueryOnlyOpenAsksTheDeviceAndOpensNothing)
+{
     struct Case {
         WAVEFORMATEX format;
         MMRESULT expected;
@@ -288,7 +308,8 @@ TEST_F(WaveOutTest, QueryOnlyOpenAsksTheDeviceAndOpensNothing) {
     EXPECT_EQ(backend.openedCount(Direction::capture), 0u);
 }
 
-TEST_F(WaveOutTest, RefusedCallsGiveTheirCodes) {
+TEST_F(WaveOutTest, RefusedCallsGiveTheirCodes)
+{
     HWAVEOUT h = nullptr;
     EXPECT_EQ(waveOutOpen(nullptr, WAVE_MAPPER, &format, {}), MMSYSERR_INVALPARAM);
     EXPECT_EQ(waveOutOpen(&h, 3, &format, {}), MMSYSERR_BADDEVICEID);
@@ -319,13 +340,15 @@ TEST_F(WaveOutTest, RefusedCallsGiveTheirCodes) {
     EXPECT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_INVALHANDLE);
 }
 
-TEST_F(WaveOutTest, AFailingDeviceStillGivesEveryHeaderBack) {
+TEST_F(WaveOutTest, AFailingDeviceStillGivesEveryHeaderBack)
+{
     backend.setTransferFailureAfter(100);
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, outNotify(Mode::function, log, thread)), MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks{pattern(1600, 1), pattern(1600, 2)};
     std::vector<WAVEHDR> headers;
-    for (auto& b : blocks) headers.push_back(header(b));
+    for (auto& b : blocks)
+        headers.push_back(header(b));
     for (auto& hdr : headers) {
         ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
         ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
@@ -339,7 +362,8 @@ struct SelfCloser {
     NoticeLog log;
     std::atomic<MMRESULT> resetResult{MMSYSERR_ERROR};
     std::atomic<MMRESULT> closeResult{MMSYSERR_ERROR};
-    static void proc(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t) {
+    static void proc(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t)
+    {
         auto* self = reinterpret_cast<SelfCloser*>(instance);
         self->log.add({msg, reinterpret_cast<std::uintptr_t>(h), reinterpret_cast<WAVEHDR*>(p1)});
         if (msg == WOM_DONE && self->log.count(WOM_DONE) == 1) {
@@ -349,14 +373,17 @@ struct SelfCloser {
     }
 };
 
-TEST_F(WaveOutTest, ACompletionFunctionMayResetAndCloseItsOwnHandle) {
+TEST_F(WaveOutTest, ACompletionFunctionMayResetAndCloseItsOwnHandle)
+{
     SelfCloser closer;
     HWAVEOUT h = nullptr;
-    ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, {CALLBACK_FUNCTION, 0, &SelfCloser::proc, reinterpret_cast<std::uintptr_t>(&closer)}),
+    ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format,
+                          {CALLBACK_FUNCTION, 0, &SelfCloser::proc, reinterpret_cast<std::uintptr_t>(&closer)}),
               MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks{pattern(400, 1), pattern(1600, 2), pattern(1600, 3)};
     std::vector<WAVEHDR> headers;
-    for (auto& b : blocks) headers.push_back(header(b));
+    for (auto& b : blocks)
+        headers.push_back(header(b));
     for (auto& hdr : headers) {
         ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
         ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
@@ -371,12 +398,14 @@ TEST_F(WaveOutTest, ACompletionFunctionMayResetAndCloseItsOwnHandle) {
     EXPECT_EQ(waveOutWrite(h, &headers[0], sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
 }
 
-TEST_F(WaveOutTest, AQueuedHeaderRewrittenByItsCallerStillPlaysWhatWasQueued) {
+TEST_F(WaveOutTest, AQueuedHeaderRewrittenByItsCallerStillPlaysWhatWasQueued)
+{
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, {}), MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks{pattern(1600, 1), pattern(1600, 2)};
     std::vector<WAVEHDR> headers;
-    for (auto& b : blocks) headers.push_back(header(b));
+    for (auto& b : blocks)
+        headers.push_back(header(b));
     for (auto& hdr : headers) {
         ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
         ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
@@ -392,13 +421,15 @@ TEST_F(WaveOutTest, AQueuedHeaderRewrittenByItsCallerStillPlaysWhatWasQueued) {
     }
     ASSERT_TRUE(eventually([&] { return flagsOf(headers[1]) & WHDR_DONE; }));
     std::vector<std::uint8_t> played;
-    for (auto& b : blocks) played.insert(played.end(), b.begin(), b.end());
+    for (auto& b : blocks)
+        played.insert(played.end(), b.begin(), b.end());
     EXPECT_EQ(heard(), played);
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 
-TEST(WaveErrorText, EveryCodeHasAReadableTextAndUnknownCodesNone) {
-    const MMRESULT known[] = {MMSYSERR_NOERROR,    MMSYSERR_ERROR,     MMSYSERR_BADDEVICEID, MMSYSERR_ALLOCATED,
+TEST(WaveErrorText, EveryCodeHasAReadableTextAndUnknownCodesNone)
+{
+    const MMRESULT known[] = {MMSYSERR_NOERROR,     MMSYSERR_ERROR,    MMSYSERR_BADDEVICEID, MMSYSERR_ALLOCATED,
                               MMSYSERR_INVALHANDLE, MMSYSERR_NODRIVER, MMSYSERR_NOMEM,       MMSYSERR_INVALFLAG,
                               MMSYSERR_INVALPARAM,  WAVERR_BADFORMAT,  WAVERR_STILLPLAYING,  WAVERR_UNPREPARED};
     std::vector<std::string> seen;
@@ -412,7 +443,8 @@ TEST(WaveErrorText, EveryCodeHasAReadableTextAndUnknownCodesNone) {
         }
     }
     std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(std::unique(seen.begin(), seen.end()) - seen.begin(), std::ptrdiff_t(std::size(known))) << "one text per code";
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()) - seen.begin(), std::ptrdiff_t(std::size(known)))
+        << "one text per code";
 
     char text[100] = "old";
     EXPECT_EQ(waveOutGetErrorText(12345, text, sizeof text), MMSYSERR_BADERRNUM);
@@ -424,4 +456,4 @@ TEST(WaveErrorText, EveryCodeHasAReadableTextAndUnknownCodesNone) {
     EXPECT_EQ(waveOutGetErrorText(WAVERR_BADFORMAT, small, 0), MMSYSERR_INVALPARAM);
 }
 
-} // namespace
+}  // namespace

@@ -24,24 +24,29 @@ struct Notice {
 class NoticeLog {
 public:
     // Signals under the lock: a waiter may destroy the log as soon as it sees the notice.
-    void add(const Notice& n) {
+    void add(const Notice& n)
+    {
         std::lock_guard lock(m_mutex);
         m_notices.push_back(n);
         m_changed.notify_all();
     }
-    bool waitFor(std::uint32_t message, std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    bool waitFor(std::uint32_t message, std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, timeout, [&] { return countLocked(message) >= count; });
     }
-    std::size_t count(std::uint32_t message) const {
+    std::size_t count(std::uint32_t message) const
+    {
         std::lock_guard lock(m_mutex);
         return countLocked(message);
     }
-    std::vector<Notice> all() const {
+    std::vector<Notice> all() const
+    {
         std::lock_guard lock(m_mutex);
         return m_notices;
     }
-    std::vector<WAVEHDR*> headersOf(std::uint32_t message) const {
+    std::vector<WAVEHDR*> headersOf(std::uint32_t message) const
+    {
         std::vector<WAVEHDR*> v;
         for (const Notice& n : all())
             if (n.message == message) v.push_back(n.header);
@@ -49,9 +54,11 @@ public:
     }
 
 private:
-    std::size_t countLocked(std::uint32_t message) const {
+    std::size_t countLocked(std::uint32_t message) const
+    {
         std::size_t c = 0;
-        for (const Notice& n : m_notices) c += n.message == message;
+        for (const Notice& n : m_notices)
+            c += n.message == message;
         return c;
     }
     mutable std::mutex m_mutex;
@@ -62,14 +69,16 @@ private:
 // The thread-notice destination: logs each message it receives.
 class NoticeThread : public platform::thread::MessageThread {
 public:
-    explicit NoticeThread(NoticeLog& log) : m_log(log) {
+    explicit NoticeThread(NoticeLog& log) : m_log(log)
+    {
         createThread();
         waitUntilRunning();
     }
     ~NoticeThread() override { quitAndJoin(); }
 
 protected:
-    void onMessage(const platform::thread::ThreadMessage& m) override {
+    void onMessage(const platform::thread::ThreadMessage& m) override
+    {
         m_log.add({m.message, m.wParam, reinterpret_cast<WAVEHDR*>(m.lParam)});
     }
 
@@ -79,23 +88,30 @@ private:
 
 enum class Mode { thread, function };
 
-inline void logOutNotice(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t) {
-    reinterpret_cast<NoticeLog*>(instance)->add({msg, reinterpret_cast<std::uintptr_t>(h), reinterpret_cast<WAVEHDR*>(p1)});
+inline void logOutNotice(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t)
+{
+    reinterpret_cast<NoticeLog*>(instance)->add(
+        {msg, reinterpret_cast<std::uintptr_t>(h), reinterpret_cast<WAVEHDR*>(p1)});
 }
-inline void logInNotice(HWAVEIN h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t) {
-    reinterpret_cast<NoticeLog*>(instance)->add({msg, reinterpret_cast<std::uintptr_t>(h), reinterpret_cast<WAVEHDR*>(p1)});
+inline void logInNotice(HWAVEIN h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t)
+{
+    reinterpret_cast<NoticeLog*>(instance)->add(
+        {msg, reinterpret_cast<std::uintptr_t>(h), reinterpret_cast<WAVEHDR*>(p1)});
 }
 
-inline WaveOutNotify outNotify(Mode mode, NoticeLog& log, const NoticeThread& thread) {
+inline WaveOutNotify outNotify(Mode mode, NoticeLog& log, const NoticeThread& thread)
+{
     if (mode == Mode::thread) return {CALLBACK_THREAD, thread.threadId(), nullptr, 0};
     return {CALLBACK_FUNCTION, 0, &logOutNotice, reinterpret_cast<std::uintptr_t>(&log)};
 }
-inline WaveInNotify inNotify(Mode mode, NoticeLog& log, const NoticeThread& thread) {
+inline WaveInNotify inNotify(Mode mode, NoticeLog& log, const NoticeThread& thread)
+{
     if (mode == Mode::thread) return {CALLBACK_THREAD, thread.threadId(), nullptr, 0};
     return {CALLBACK_FUNCTION, 0, &logInNotice, reinterpret_cast<std::uintptr_t>(&log)};
 }
 
-inline WAVEFORMATEX pcm(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits) {
+inline WAVEFORMATEX pcm(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits)
+{
     WAVEFORMATEX f;
     f.wFormatTag = WAVE_FORMAT_PCM;
     f.nChannels = channels;
@@ -106,20 +122,23 @@ inline WAVEFORMATEX pcm(std::uint32_t rate, std::uint16_t channels, std::uint16_
     return f;
 }
 
-inline WAVEHDR header(std::vector<char>& block) {
+inline WAVEHDR header(std::vector<char>& block)
+{
     WAVEHDR h;
     h.lpData = block.data();
     h.dwBufferLength = static_cast<std::uint32_t>(block.size());
     return h;
 }
 
-inline std::uint32_t flagsOf(WAVEHDR& h) {
+inline std::uint32_t flagsOf(WAVEHDR& h)
+{
     return std::atomic_ref<std::uint32_t>(h.dwFlags).load();
 }
 
 // Polls `done` for up to five seconds.
 template <typename Pred>
-bool eventually(Pred done) {
+bool eventually(Pred done)
+{
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < end) {
         if (done()) return true;
@@ -128,13 +147,15 @@ bool eventually(Pred done) {
     return done();
 }
 
-inline std::uint32_t outSamples(HWAVEOUT h) {
+inline std::uint32_t outSamples(HWAVEOUT h)
+{
     MMTIME t{TIME_SAMPLES, 0};
     return waveOutGetPosition(h, &t, sizeof t) == MMSYSERR_NOERROR ? t.value : 0xFFFFFFFFu;
 }
-inline std::uint32_t inSamples(HWAVEIN h) {
+inline std::uint32_t inSamples(HWAVEIN h)
+{
     MMTIME t{TIME_SAMPLES, 0};
     return waveInGetPosition(h, &t, sizeof t) == MMSYSERR_NOERROR ? t.value : 0xFFFFFFFFu;
 }
 
-} // namespace wave_test
+}  // namespace wave_test

@@ -10,12 +10,12 @@
 
 namespace {
 
-using platform::thread::MessageThread;
-using platform::thread::ThreadId;
-using platform::thread::ThreadMessage;
 using platform::thread::currentThreadId;
+using platform::thread::MessageThread;
 using platform::thread::postThreadMessage;
 using platform::thread::postToThread;
+using platform::thread::ThreadId;
+using platform::thread::ThreadMessage;
 
 // Records every message it handles, and where it handled it.
 class Recorder : public MessageThread {
@@ -23,7 +23,8 @@ public:
     explicit Recorder(bool initResult = true) : m_initResult(initResult) {}
     ~Recorder() override { quitAndJoin(); }
 
-    std::vector<ThreadMessage> messages() const {
+    std::vector<ThreadMessage> messages() const
+    {
         std::lock_guard lock(m_mutex);
         return m_messages;
     }
@@ -32,13 +33,15 @@ public:
     bool exited() const { return m_exited; }
 
 protected:
-    bool initInstance() override {
+    bool initInstance() override
+    {
         m_idSeenInInit = currentThreadId();
         // Messages posted while this runs must wait for it.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return m_initResult;
     }
-    void onMessage(const ThreadMessage& message) override {
+    void onMessage(const ThreadMessage& message) override
+    {
         if (!isCurrentThread()) m_allOnOwnThread = false;
         std::lock_guard lock(m_mutex);
         m_messages.push_back(message);
@@ -54,7 +57,8 @@ private:
     std::atomic<bool> m_exited{false};
 };
 
-TEST(MessageThread, DeliversEveryPostInOrderPerPosterBeforeQuitAndJoinReturns) {
+TEST(MessageThread, DeliversEveryPostInOrderPerPosterBeforeQuitAndJoinReturns)
+{
     Recorder recorder;
     ASSERT_TRUE(recorder.createThread());
     EXPECT_FALSE(recorder.createThread()) << "a second start is refused";
@@ -66,10 +70,12 @@ TEST(MessageThread, DeliversEveryPostInOrderPerPosterBeforeQuitAndJoinReturns) {
     std::vector<std::thread> posters;
     for (int p = 0; p < kPosters; ++p) {
         posters.emplace_back([id, p] {
-            for (int i = 0; i < kEach; ++i) ASSERT_TRUE(postThreadMessage(id, {std::uint32_t(p), std::uintptr_t(i), 0}));
+            for (int i = 0; i < kEach; ++i)
+                ASSERT_TRUE(postThreadMessage(id, {std::uint32_t(p), std::uintptr_t(i), 0}));
         });
     }
-    for (auto& t : posters) t.join();
+    for (auto& t : posters)
+        t.join();
     // A function posted last runs last, on the thread.
     std::atomic<bool> ranOnThread{false};
     ASSERT_TRUE(postToThread(id, [&] { ranOnThread = recorder.isCurrentThread(); }));
@@ -89,7 +95,8 @@ TEST(MessageThread, DeliversEveryPostInOrderPerPosterBeforeQuitAndJoinReturns) {
     EXPECT_TRUE(recorder.exited());
 }
 
-TEST(MessageThread, PostsToUnknownOrEndedThreadsFail) {
+TEST(MessageThread, PostsToUnknownOrEndedThreadsFail)
+{
     EXPECT_FALSE(postThreadMessage(0, {1, 0, 0}));
     EXPECT_FALSE(postThreadMessage(0x7FFFFFF0u, {1, 0, 0}));
     EXPECT_FALSE(postThreadMessage(currentThreadId(), {1, 0, 0})) << "this thread has no queue";
@@ -108,7 +115,8 @@ TEST(MessageThread, PostsToUnknownOrEndedThreadsFail) {
     EXPECT_EQ(recorder.messages()[0].message, 7u);
 }
 
-TEST(MessageThread, FailedInitEndsTheThreadWithoutItsLoop) {
+TEST(MessageThread, FailedInitEndsTheThreadWithoutItsLoop)
+{
     Recorder recorder(false);
     ASSERT_TRUE(recorder.createThread());
     const ThreadId id = recorder.waitUntilRunning();
@@ -120,7 +128,8 @@ TEST(MessageThread, FailedInitEndsTheThreadWithoutItsLoop) {
     EXPECT_FALSE(postThreadMessage(id, {2, 0, 0}));
 }
 
-TEST(MessageThread, IdentifiersAreStablePerThreadAndDistinct) {
+TEST(MessageThread, IdentifiersAreStablePerThreadAndDistinct)
+{
     const ThreadId mine = currentThreadId();
     EXPECT_NE(mine, 0u);
     EXPECT_EQ(currentThreadId(), mine);
@@ -136,4 +145,4 @@ TEST(MessageThread, IdentifiersAreStablePerThreadAndDistinct) {
     EXPECT_FALSE(a.isCurrentThread());
 }
 
-} // namespace
+}  // namespace

@@ -24,7 +24,7 @@ std::vector<int*> itemsBackwards(const PtrList& list)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PtrList, AddsAndRemovesAtBothEnds)
 {

@@ -53,10 +53,7 @@ void registerTemplate()
 
 class TestDlg : public Dialog {
 public:
-    TestDlg()
-        : Dialog(kTemplate)
-    {
-    }
+    TestDlg() : Dialog(kTemplate) {}
 
     int m_int = 7;
     float m_float = 8.0f;
@@ -223,8 +220,7 @@ TEST_F(DialogTest, ControlsReportThroughTheMap)
     const Rect r = box->geometry();
     QWidget* w = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible())
-            w = top->childAt(dlg.clientOrigin().x + r.right - 1, dlg.clientOrigin().y + r.top + 1);
+        if (top->isVisible()) w = top->childAt(dlg.clientOrigin().x + r.right - 1, dlg.clientOrigin().y + r.top + 1);
     ASSERT_NE(w, nullptr);
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() - 1, 1));
     EXPECT_EQ(dlg.m_check.getCheck(), BST_CHECKED);
@@ -274,8 +270,7 @@ TEST_F(DialogTest, HandlerExceptionIsShownNotThrown)
     class Throwing : public TestDlg {
         bool onMessage(const Message& m, std::intptr_t&) override
         {
-            if (m.kind == MessageKind::Command && m.id == kButton)
-                throw std::runtime_error("disk on fire");
+            if (m.kind == MessageKind::Command && m.id == kButton) throw std::runtime_error("disk on fire");
             return false;
         }
     } thrower;
@@ -299,4 +294,4 @@ TEST_F(DialogTest, RegionIsAnEllipseInWindowCoordinates)
     EXPECT_FALSE(dlg.windowRgn().isEmpty());
 }
 
-} // namespace
+}  // namespace

@@ -54,4 +54,4 @@ TEST_F(DialogUnits, DialogClientAreaFollowsItsTemplate)
     EXPECT_EQ(dlg.getDlgItem(10)->geometry(), (Rect{107, 212, 107 + 33, 212 + 21}));
 }
 
-} // namespace
+}  // namespace

@@ -38,4 +38,4 @@ TEST_F(AnimationClockTest, RealClockStartsStopsAndDiesWithTheWindow)
     QApplication::processEvents();
 }
 
-} // namespace
+}  // namespace

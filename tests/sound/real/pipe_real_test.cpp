@@ -107,8 +107,7 @@ Span soundSpan(const std::vector<std::int16_t>& s, int rate)
     bool seen = false;
     for (std::size_t i = 0; i < rms.size(); ++i) {
         if (rms[i] > loudest / 10) {
-            if (!seen)
-                span.first = i * w;
+            if (!seen) span.first = i * w;
             seen = true;
             span.last = (i + 1) * w;
         }
@@ -128,14 +127,13 @@ protected:
     }
     void TearDown() override
     {
-        if (!dir.empty())
-            fs::remove_all(dir);
+        if (!dir.empty()) fs::remove_all(dir);
     }
     fs::path dir;
     platform::ui::RecordingPrompt prompt;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PipeReal, RecordsTheSineAndPlaysItBackToItsEnd)
 {
@@ -167,8 +165,9 @@ TEST_F(PipeReal, RecordsTheSineAndPlaysItBackToItsEnd)
 
     // Play it back while the sink's monitor is recorded.
     const fs::path monitor = dir / "monitor.wav";
-    std::vector<std::string> args = {"parecord", "-d", "ci_sink.monitor", "--rate=48000", "--channels=1",
-                                      "--format=s16le", "--file-format=wav", monitor.string()};
+    std::vector<std::string> args = {
+        "parecord",      "-d", "ci_sink.monitor", "--rate=48000", "--channels=1", "--format=s16le", "--file-format=wav",
+        monitor.string()};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -192,8 +191,8 @@ TEST_F(PipeReal, RecordsTheSineAndPlaysItBackToItsEnd)
     const std::vector<std::int16_t> heard = decode(monitor, 48000);
     ASSERT_GT(heard.size(), 48000u);
     const Span played = soundSpan(heard, 48000);
-    std::printf("recording %.3f s (sox: %.3f s), its sound %.3f s; heard at the monitor %.3f s\n", double(bytes - 46) / 44100,
-                duration, source.seconds(22050), played.seconds(48000));
+    std::printf("recording %.3f s (sox: %.3f s), its sound %.3f s; heard at the monitor %.3f s\n",
+                double(bytes - 46) / 44100, duration, source.seconds(22050), played.seconds(48000));
     // The whole recording was heard: the end is not cut (a cut would lose up to two 45 ms buffers).
     EXPECT_NEAR(played.seconds(48000), source.seconds(22050), 0.03)
         << "heard " << played.seconds(48000) << " s of a " << source.seconds(22050) << " s recording";

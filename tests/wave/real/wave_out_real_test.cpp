@@ -32,7 +32,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // The first channel of any sound file as mono 16-bit samples at `rate`, decoded by sox.
-std::vector<std::int16_t> decode(const fs::path& file, int rate) {
+std::vector<std::int16_t> decode(const fs::path& file, int rate)
+{
     const fs::path raw = file.string() + ".raw";
     if (!testsupport::runCommand({"sox", "-q", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-c", "1", "-r",
                                   std::to_string(rate), raw.string(), "remix", "1"})
@@ -40,24 +41,28 @@ std::vector<std::int16_t> decode(const fs::path& file, int rate) {
         return {};
     const Bytes bytes = readFile(raw);
     std::vector<std::int16_t> s(bytes.size() / 2);
-    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
     return s;
 }
 
 // RMS of each 5 ms window.
-std::vector<double> windowLevels(const std::vector<std::int16_t>& s, int rate) {
+std::vector<double> windowLevels(const std::vector<std::int16_t>& s, int rate)
+{
     const std::size_t w = static_cast<std::size_t>(rate / 200);
     std::vector<double> rms;
     for (std::size_t i = 0; i + w <= s.size(); i += w) {
         double sum = 0;
-        for (std::size_t j = i; j < i + w; ++j) sum += double(s[j]) * s[j];
+        for (std::size_t j = i; j < i + w; ++j)
+            sum += double(s[j]) * s[j];
         rms.push_back(std::sqrt(sum / w));
     }
     return rms;
 }
 
 // Power at one frequency (Goertzel).
-double power(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to, double hz, int rate) {
+double power(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to, double hz, int rate)
+{
     const double k = 2.0 * std::cos(2.0 * std::numbers::pi * hz / rate);
     double a = 0, b = 0;
     for (std::size_t i = from; i < to; ++i) {
@@ -68,7 +73,8 @@ double power(const std::vector<std::int16_t>& s, std::size_t from, std::size_t t
     return a * a + b * b - k * a * b;
 }
 
-TEST(WaveOutReal, TwoSecondsOfA1kHzRawFilePlayToTheirEndWithoutAGap) {
+TEST(WaveOutReal, TwoSecondsOfA1kHzRawFilePlayToTheirEndWithoutAGap)
+{
     if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs the test bed's sound server (scripts/lib/testbed.sh)";
     TempDir dir;
 
@@ -76,7 +82,8 @@ TEST(WaveOutReal, TwoSecondsOfA1kHzRawFilePlayToTheirEndWithoutAGap) {
     constexpr int kRate = 8000;
     Bytes raw(2 * kRate * 2);
     for (int i = 0; i < 2 * kRate; ++i) {
-        const auto v = static_cast<std::int16_t>(std::lround(16383 * std::sin(2 * std::numbers::pi * 1000 * i / kRate)));
+        const auto v =
+            static_cast<std::int16_t>(std::lround(16383 * std::sin(2 * std::numbers::pi * 1000 * i / kRate)));
         raw[2 * i] = static_cast<std::uint8_t>(v);
         raw[2 * i + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8);
     }
@@ -84,10 +91,12 @@ TEST(WaveOutReal, TwoSecondsOfA1kHzRawFilePlayToTheirEndWithoutAGap) {
     writeFile(file, raw);
 
     const fs::path monitor = dir / "monitor.wav";
-    std::vector<std::string> args = {"parecord", "-d", "ci_sink.monitor", "--rate=48000", "--channels=1",
-                                      "--format=s16le", "--file-format=wav", monitor.string()};
+    std::vector<std::string> args = {
+        "parecord",      "-d", "ci_sink.monitor", "--rate=48000", "--channels=1", "--format=s16le", "--file-format=wav",
+        monitor.string()};
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t recorder = 0;
     ASSERT_EQ(::posix_spawnp(&recorder, "parecord", nullptr, nullptr, argv.data(), environ), 0);
@@ -127,7 +136,8 @@ TEST(WaveOutReal, TwoSecondsOfA1kHzRawFilePlayToTheirEndWithoutAGap) {
     ASSERT_GT(heard.size(), 48000u * 2);
     const std::vector<double> levels = windowLevels(heard, 48000);
     double loudest = 0;
-    for (double l : levels) loudest = std::max(loudest, l);
+    for (double l : levels)
+        loudest = std::max(loudest, l);
     ASSERT_GT(loudest, 3000.0) << "nothing was heard";
     std::size_t first = levels.size(), last = 0;
     for (std::size_t i = 0; i < levels.size(); ++i) {
@@ -141,7 +151,8 @@ TEST(WaveOutReal, TwoSecondsOfA1kHzRawFilePlayToTheirEndWithoutAGap) {
     EXPECT_NEAR(heardSeconds, 2.0, 0.03);
     // No gap: every window between the first and the last loud one is loud too.
     std::size_t quiet = 0;
-    for (std::size_t i = first; i < last; ++i) quiet += levels[i] < loudest / 2;
+    for (std::size_t i = first; i < last; ++i)
+        quiet += levels[i] < loudest / 2;
     EXPECT_EQ(quiet, 0u) << "windows of 5 ms without the tone inside the playback";
     // And it is the tone: 1 kHz well above its neighbours, at the start, middle and end.
     const std::size_t w = 48000 / 10;
@@ -152,4 +163,4 @@ TEST(WaveOutReal, TwoSecondsOfA1kHzRawFilePlayToTheirEndWithoutAGap) {
     }
 }
 
-} // namespace
+}  // namespace
