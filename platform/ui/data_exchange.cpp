@@ -6,13 +6,11 @@
 
 #include <QLineEdit>
 
-#include <cerrno>
 #include <cfloat>
-#include <clocale>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
+#include <system_error>
 
 namespace platform::ui {
 
@@ -64,27 +62,33 @@ bool DataExchange::parseInt(const std::string& text, int& value)
 
 bool DataExchange::parseDouble(const std::string& text, double& value)
 {
+    // A point is the decimal separator whatever the process locale says: from_chars reads the
+    // "C" form and never looks at the locale.
     std::size_t i = 0;
     while (i < text.size() && isBlank(text[i]))
         ++i;
-    if (i == text.size()) return false;
-    // strtod in the "C" manner whatever the locale: a point is the decimal separator.
-    const char* begin = text.c_str() + i;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(begin, &end);
-    if (end == begin || errno == ERANGE || !std::isfinite(v)) return false;
-    for (const char* p = end; *p != '\0'; ++p)
-        if (!isBlank(*p)) return false;
+    std::size_t end = text.size();
+    while (end > i && isBlank(text[end - 1]))
+        --end;
+    // from_chars takes a minus sign but no plus sign.
+    if (i < end && text[i] == '+' && (i + 1 == end || text[i + 1] != '-')) ++i;
+    if (i == end) return false;
+    const char* first = text.data() + i;
+    const char* last = text.data() + end;
+    double v = 0;
+    const auto [stop, error] = std::from_chars(first, last, v, std::chars_format::general);
+    if (error != std::errc() || stop != last || !std::isfinite(v)) return false;
     value = v;
     return true;
 }
 
 std::string DataExchange::formatFloat(double value, int digits)
 {
+    // As %g does in the "C" locale, whatever the process locale says.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*g", digits, value);
-    return buf;
+    const auto [end, error] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+    if (error != std::errc()) return {};
+    return std::string(buf, end);
 }
 
 void DataExchange::fail(int id, const char* promptText)
@@ -141,10 +145,11 @@ void DataExchange::text(int id, std::string& value)
 {
     Window* w = m_dialog.getDlgItem(id);
     if (w == nullptr) return;
-    if (!m_save)
+    if (!m_save) {
         w->setText(value);
-    else
-        value = w->text();
+        return;
+    }
+    value = w->text();
 }
 
 }  // namespace platform::ui

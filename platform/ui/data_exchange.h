@@ -35,7 +35,8 @@ public:
     void text(int id, double& value);
     void text(int id, std::string& value);
 
-    // Parsing as the exchange does it (exposed for tests): leading and trailing blanks allowed.
+    // Parsing and writing as the exchange does it (exposed for tests): leading and trailing
+    // blanks allowed; numbers have a point as their decimal separator, whatever the locale.
     static bool parseInt(const std::string& text, int& value);
     static bool parseDouble(const std::string& text, double& value);
     static std::string formatFloat(double value, int digits);
