@@ -46,10 +46,13 @@ void Button::click()
 
 void SliderCtrl::setRange(int minimum, int maximum, bool redraw)
 {
-    if (auto s = qobject_cast<QSlider*>(widget())) {
+    if (auto track = dynamic_cast<detail::SliderField*>(widget()))
+        track->setTrackRange(minimum, maximum);
+    else if (auto s = qobject_cast<QSlider*>(widget()))
         s->setRange(minimum, maximum);
-        if (redraw) s->update();
-    }
+    else
+        return;
+    if (redraw) widget()->update();
 }
 
 int SliderCtrl::getRangeMin() const
@@ -66,6 +69,9 @@ int SliderCtrl::getRangeMax() const
 
 void SliderCtrl::setPos(int position)
 {
+    // While the user holds the thumb or the groove, the thumb is theirs: a position set then
+    // (a timer's) would make it jump back under the mouse and the release take it.
+    if (auto track = dynamic_cast<detail::SliderField*>(widget()); track != nullptr && track->isHeld()) return;
     if (auto s = qobject_cast<QSlider*>(widget())) s->setValue(position);
 }
 

@@ -33,12 +33,14 @@ public:
     void click();
 };
 
-// A track bar.
+// A track bar. Its page (a click on the groove, Page Up / Page Down) is a fifth of its range.
 class SliderCtrl : public Window {
 public:
     void setRange(int minimum, int maximum, bool redraw = false);
     int getRangeMin() const;
     int getRangeMax() const;
+    // Moves the thumb, except while the user holds the mouse on the track bar: the release then
+    // reports where the user left it.
     void setPos(int position);
     int getPos() const;
 };

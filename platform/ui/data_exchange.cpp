@@ -34,6 +34,20 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// What the user typed into a field since the last transfer to it is kept until it has been
+// read: a refresh of the controls (a timer's, an Open's) must not throw it away.
+bool holdsTypedText(Window* w)
+{
+    auto edit = qobject_cast<QLineEdit*>(widgetOf(w));
+    return edit != nullptr && edit->isModified();
+}
+
+// The field's text has been taken into its member: the next refresh shows the member again.
+void markRead(Window* w)
+{
+    if (auto edit = qobject_cast<QLineEdit*>(widgetOf(w))) edit->setModified(false);
+}
+
 }  // namespace
 
 bool DataExchange::parseInt(const std::string& text, int& value)
@@ -107,12 +121,13 @@ void DataExchange::text(int id, int& value)
     Window* w = m_dialog.getDlgItem(id);
     if (w == nullptr) return;
     if (!m_save) {
-        w->setText(std::to_string(value));
+        if (!holdsTypedText(w)) w->setText(std::to_string(value));
         return;
     }
     int v = 0;
     if (!parseInt(w->text(), v)) fail(id, "Please enter an integer.");
     value = v;
+    markRead(w);
 }
 
 void DataExchange::text(int id, double& value)
@@ -120,12 +135,13 @@ void DataExchange::text(int id, double& value)
     Window* w = m_dialog.getDlgItem(id);
     if (w == nullptr) return;
     if (!m_save) {
-        w->setText(formatFloat(value, DBL_DIG));
+        if (!holdsTypedText(w)) w->setText(formatFloat(value, DBL_DIG));
         return;
     }
     double v = 0;
     if (!parseDouble(w->text(), v)) fail(id, "Please enter a number.");
     value = v;
+    markRead(w);
 }
 
 void DataExchange::text(int id, float& value)
@@ -133,12 +149,13 @@ void DataExchange::text(int id, float& value)
     Window* w = m_dialog.getDlgItem(id);
     if (w == nullptr) return;
     if (!m_save) {
-        w->setText(formatFloat(value, FLT_DIG));
+        if (!holdsTypedText(w)) w->setText(formatFloat(value, FLT_DIG));
         return;
     }
     double v = 0;
     if (!parseDouble(w->text(), v) || std::fabs(v) > FLT_MAX) fail(id, "Please enter a number.");
     value = static_cast<float>(v);
+    markRead(w);
 }
 
 void DataExchange::text(int id, std::string& value)
@@ -146,10 +163,11 @@ void DataExchange::text(int id, std::string& value)
     Window* w = m_dialog.getDlgItem(id);
     if (w == nullptr) return;
     if (!m_save) {
-        w->setText(value);
+        if (!holdsTypedText(w)) w->setText(value);
         return;
     }
     value = w->text();
+    markRead(w);
 }
 
 }  // namespace platform::ui

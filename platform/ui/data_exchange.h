@@ -3,6 +3,8 @@
 // To the controls: integers as decimal text, floats with 6 significant digits, text as is.
 // From the controls: a field that does not parse shows the standard prompt ("Please enter an
 // integer." / "Please enter a number."), puts the focus on it and fails the whole exchange.
+// A field the user has typed into since the last transfer to the controls keeps what was typed
+// through every transfer to the controls until a transfer from the controls has read it.
 
 #include <stdexcept>
 #include <string>

@@ -161,7 +161,7 @@ struct Dialog::Impl final : detail::DialogLink {
             // Track bars run from the top down when vertical.
             s->setInvertedAppearance(vertical);
             s->setInvertedControls(vertical);
-            s->setRange(0, 100);
+            s->setTrackRange(0, 100);
             detail::applySliderLook(s);
             w = s;
             break;

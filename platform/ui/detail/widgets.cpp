@@ -267,6 +267,7 @@ EditField::EditField(QWidget* parent, bool upperCase) : QLineEdit(parent), m_upp
             const int cursor = cursorPosition();
             if (t != t.toUpper()) {
                 setText(t.toUpper());
+                setModified(true);  // still the user's typing, not a transfer to the field
                 setCursorPosition(cursor);
             }
         });
@@ -305,6 +306,7 @@ SliderField::SliderField(DialogLink& link, int id, Qt::Orientation orientation, 
     : QSlider(orientation, parent), m_link(link), m_id(id)
 {
     setTickPosition(QSlider::NoTicks);
+    setTrackRange(minimum(), maximum());
     connect(this, &QAbstractSlider::actionTriggered, this, [this](int) {
         const MessageKind kind = this->orientation() == Qt::Horizontal ? MessageKind::HScroll : MessageKind::VScroll;
         m_link.send(Message{kind, m_id, 0, sliderPosition()});
@@ -318,8 +320,22 @@ void SliderField::paintEvent(QPaintEvent* e)
     QSlider::paintEvent(e);
 }
 
+void SliderField::setTrackRange(int minimum, int maximum)
+{
+    setRange(minimum, maximum);
+    const long long page = (static_cast<long long>(maximum) - minimum) / 5;
+    setPageStep(page < 1 ? 1 : static_cast<int>(page));
+}
+
+void SliderField::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) m_held = true;
+    QSlider::mousePressEvent(e);
+}
+
 void SliderField::mouseReleaseEvent(QMouseEvent* e)
 {
+    if (e->button() == Qt::LeftButton) m_held = false;
     QSlider::mouseReleaseEvent(e);
     if (e->button() == Qt::LeftButton) m_link.send(Message::notify(m_id, NM_RELEASEDCAPTURE));
 }

@@ -170,18 +170,26 @@ private:
 };
 
 // A track bar. Paints after a custom-draw notification, reports the release of the mouse as a
-// released-capture notification and thumb moves as scroll messages.
+// released-capture notification and thumb moves as scroll messages. A click on the groove pages
+// towards the click, a fifth of the range at a time, and stops under the mouse.
 class SliderField final : public QSlider {
 public:
     SliderField(DialogLink& link, int id, Qt::Orientation orientation, QWidget* parent);
 
+    // The user holds the mouse on it (on the thumb or on the groove).
+    bool isHeld() const { return m_held; }
+    // The range, with the page a fifth of it (at least 1) as a track bar has.
+    void setTrackRange(int minimum, int maximum);
+
 protected:
     void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
     DialogLink& m_link;
     int m_id;
+    bool m_held = false;
 };
 
 }  // namespace platform::ui::detail
