@@ -9,10 +9,10 @@
 // Usage: bench_startup [--plyra-first]. Prints one line per program: "RESULT NAME paint_ms=.. map_ms=.. rss_mb=..".
 // bench/startup/run.sh runs it several times and prints the medians.
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/main_window_layout.h"
-#include "tests/e2e/work_dir.h"
-#include "tests/e2e/x_server.h"
+#include "tests/support/child_process.h"
+#include "tests/support/main_window_layout.h"
+#include "tests/support/work_dir.h"
+#include "tests/support/x_server.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,7 +25,7 @@
 
 #include <poll.h>
 
-using namespace e2e;
+using namespace testsupport;
 
 namespace {
 

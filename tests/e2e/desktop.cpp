@@ -1,6 +1,6 @@
 #include "tests/e2e/desktop.h"
 
-#include "tests/e2e/work_dir.h"
+#include "tests/support/work_dir.h"
 
 #include <sstream>
 #include <stdexcept>

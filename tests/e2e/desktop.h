@@ -4,13 +4,16 @@
 // import). Each call runs one tool with a time-out and throws std::runtime_error when the tool
 // fails or hangs.
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/screen_image.h"
+#include "tests/support/child_process.h"
+#include "tests/support/screen_image.h"
 
 #include <string>
 #include <vector>
 
 namespace e2e {
+
+// The harness the end-to-end tests share with the other real-sound tests and the benchmarks.
+using namespace testsupport;
 
 using WindowId = unsigned long;
 

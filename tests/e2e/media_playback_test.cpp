@@ -6,8 +6,8 @@
 // the sound is: a resumed file goes on at the pitch it paused at, a rewound one starts low.
 
 #include "tests/e2e/program_fixture.h"
-#include "tests/e2e/sink_monitor.h"
-#include "tests/e2e/sound_measure.h"
+#include "tests/support/sink_monitor.h"
+#include "tests/support/sound_measure.h"
 
 #include "shell/resource.h"
 

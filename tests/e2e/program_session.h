@@ -11,13 +11,13 @@
 //
 // Threads: one test thread.
 
-#include "tests/e2e/child_process.h"
 #include "tests/e2e/desktop.h"
-#include "tests/e2e/main_window_layout.h"
-#include "tests/e2e/screen_image.h"
 #include "tests/e2e/trace_log.h"
-#include "tests/e2e/work_dir.h"
-#include "tests/e2e/x_server.h"
+#include "tests/support/child_process.h"
+#include "tests/support/main_window_layout.h"
+#include "tests/support/screen_image.h"
+#include "tests/support/work_dir.h"
+#include "tests/support/x_server.h"
 
 #include "platform/ui/types.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-// What the wave tests share: a private folder, file bytes, a wave of known samples, and a poll
-// for states another thread reaches.
+// What the wave tests share: a private folder, file bytes, and a wave of known samples.
 
+#include "tests/support/poll.h"
 #include "wave/Wave.h"
 
 #include <chrono>
@@ -77,16 +77,6 @@ inline Bytes bytesOf(const CWave& wave)
     return Bytes(wave.GetData(), wave.GetData() + wave.GetNumBytes());
 }
 
-// Polls `done` for up to five seconds.
-template <typename Pred>
-bool eventually(Pred done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
+using testsupport::eventually;
 
 }  // namespace wavetest

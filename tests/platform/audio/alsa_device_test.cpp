@@ -2,8 +2,11 @@
 // hears what is played), the default source is a 440 Hz sine.
 
 #include "platform/audio/backend.h"
-#include "platform/audio/pcm_analysis.h"
 #include "platform/audio/sample_codec.h"
+#include "tests/support/pcm_samples.h"
+#include "tests/support/sink_monitor.h"
+#include "tests/support/sound_measure.h"
+#include "tests/support/work_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +21,16 @@
 namespace {
 
 using namespace platform::audio;
+using testsupport::pitchHz;
+using testsupport::rms;
+using testsupport::Samples;
+using testsupport::SinkMonitor;
+using testsupport::slice;
+using testsupport::WorkDir;
 using Clock = std::chrono::steady_clock;
 
-bool haveTestBed()
-{
-    return std::getenv("PULSE_SERVER") != nullptr;
-}
 #define REQUIRE_TEST_BED()                                                                                             \
-    if (!haveTestBed()) GTEST_SKIP() << "needs the test bed's sound server (scripts/lib/testbed.sh)"
+    if (!SinkMonitor::testBedRunning()) GTEST_SKIP() << "needs the test bed's sound server (scripts/lib/testbed.sh)"
 
 std::vector<std::uint8_t> tone(const PcmFormat& f, double hz, double amplitude, std::uint32_t frames)
 {
@@ -74,40 +79,37 @@ TEST_P(AlsaFormats, ASecondOfToneReachesTheSinkMonitorInRealTime)
     ASSERT_TRUE(backend->query(Direction::playback, f).ok());
     ASSERT_TRUE(backend->query(Direction::capture, f).ok());
 
-    // The capture is routed to the sink's monitor for this process only.
-    ASSERT_EQ(setenv("PULSE_SOURCE", "ci_sink.monitor", 1), 0);
+    const WorkDir dir("plyra-alsa-device");
+    SinkMonitor monitor(dir.file("monitor.raw"), std::chrono::seconds(5));
+    const std::size_t from = monitor.position();
     DeviceError e;
-    auto monitor = backend->open(Direction::capture, f, &e);
-    unsetenv("PULSE_SOURCE");
-    ASSERT_TRUE(monitor) << e.text;
-    std::vector<std::uint8_t> heard;
-    std::thread listener([&] { heard = readFrames(*monitor, f.rate_hz * 2); });
-
     auto out = backend->open(Direction::playback, f, &e);
     ASSERT_TRUE(out) << e.text;
     const auto start = Clock::now();
     writeAll(*out, tone(f, 1000, 0.5, f.rate_hz));
     ASSERT_TRUE(out->drain().ok());
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    listener.join();
     EXPECT_GT(seconds, 0.9) << "writing blocks in real time and drain waits for the end";
     EXPECT_LT(seconds, 2.0);
+    monitor.waitFor(monitor.position() + SinkMonitor::samplesIn(std::chrono::milliseconds(300)));
 
-    // Find the loud second in the two recorded ones and measure it.
-    const std::uint32_t bpf = f.bytesPerFrame();
-    const std::size_t window = f.rate_hz / 10;
-    std::vector<ToneMeasure> loud;
-    for (std::size_t at = 0; at + window <= heard.size() / bpf; at += window) {
-        const ToneMeasure m = measureTone(&heard[at * bpf], window, f);
-        if (m.rms > 0.2) loud.push_back(m);
+    // The loud tenths of a second of what was heard.
+    const Samples heard = monitor.samplesFrom(from);
+    const std::size_t window = SinkMonitor::kRate / 10;
+    std::vector<double> frequencies, levels;
+    for (std::size_t at = 0; at + window <= heard.size(); at += window) {
+        const Samples block = slice(heard, at, at + window);
+        if (rms(block) > 0.2) {
+            frequencies.push_back(pitchHz(block, SinkMonitor::kRate));
+            levels.push_back(rms(block));
+        }
     }
-    ASSERT_GE(loud.size(), 8u) << "about a second of the tone was heard";
+    ASSERT_GE(frequencies.size(), 8u) << "about a second of the tone was heard";
     // The median window: one that straddles the start or the end does not count.
-    std::sort(loud.begin(), loud.end(),
-              [](const ToneMeasure& a, const ToneMeasure& b) { return a.frequency_hz < b.frequency_hz; });
-    EXPECT_NEAR(loud[loud.size() / 2].frequency_hz, 1000, 10);
-    std::sort(loud.begin(), loud.end(), [](const ToneMeasure& a, const ToneMeasure& b) { return a.rms < b.rms; });
-    EXPECT_NEAR(loud[loud.size() / 2].rms, 0.5 / std::sqrt(2.0), 0.08);
+    std::sort(frequencies.begin(), frequencies.end());
+    EXPECT_NEAR(frequencies[frequencies.size() / 2], 1000, 10);
+    std::sort(levels.begin(), levels.end());
+    EXPECT_NEAR(levels[levels.size() / 2], 0.5 / std::sqrt(2.0), 0.08);
 }
 
 TEST_P(AlsaFormats, CapturesTheDefaultSourcesSine)
@@ -123,9 +125,9 @@ TEST_P(AlsaFormats, CapturesTheDefaultSourcesSine)
     EXPECT_GT(seconds, 0.8) << "capture is paced";
     // The first tenth may hold the stream's start-up; measure the rest.
     const std::size_t skip = f.rate_hz / 10;
-    const ToneMeasure m = measureTone(&got[skip * f.bytesPerFrame()], f.rate_hz - skip, f);
-    EXPECT_NEAR(m.frequency_hz, 440, 5);
-    EXPECT_GT(m.rms, 0.1);
+    const Samples captured = testsupport::firstChannel(&got[skip * f.bytesPerFrame()], f.rate_hz - skip, f);
+    EXPECT_NEAR(pitchHz(captured, static_cast<int>(f.rate_hz)), 440, 5);
+    EXPECT_GT(rms(captured), 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, AlsaFormats, ::testing::Values(PcmFormat{22050, 1, 16}, PcmFormat{8000, 1, 16}),

@@ -2,9 +2,10 @@
 // loopback and injected failures.
 
 #include "platform/audio/backend.h"
-#include "platform/audio/pcm_analysis.h"
 #include "platform/audio/sample_codec.h"
 #include "platform/audio/virtual_device.h"
+#include "tests/support/pcm_samples.h"
+#include "tests/support/poll.h"
 
 #include <gtest/gtest.h>
 
@@ -27,16 +28,7 @@ std::vector<std::uint8_t> ramp(std::size_t bytes)
     return v;
 }
 
-// Polls `done` for up to two seconds: for states another thread reaches.
-template <typename Pred>
-bool eventually(Pred done)
-{
-    for (int i = 0; i < 2000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
+using testsupport::eventually;
 
 std::unique_ptr<Device> openOrFail(Backend& backend, Direction d, const PcmFormat& f)
 {
@@ -200,9 +192,9 @@ TEST_P(VirtualTone, IsPhaseContinuousAcrossStepsAndReads)
             ASSERT_NEAR(v, want, tolerance) << "frame " << i << " channel " << ch;
         }
     }
-    const ToneMeasure m = measureTone(got.data(), frames, c.format);
-    EXPECT_NEAR(m.frequency_hz, c.hz, c.hz * 0.01);
-    EXPECT_NEAR(m.rms, c.amplitude / std::sqrt(2.0), 0.02);
+    const testsupport::Samples first = testsupport::firstChannel(got.data(), frames, c.format);
+    EXPECT_NEAR(testsupport::pitchHz(first, static_cast<int>(c.format.rate_hz)), c.hz, c.hz * 0.01);
+    EXPECT_NEAR(testsupport::rms(first), c.amplitude / std::sqrt(2.0), 0.02);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, VirtualTone,

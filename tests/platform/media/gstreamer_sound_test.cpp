@@ -4,38 +4,53 @@
 #include "media_fixture.h"
 
 #include "platform/media/media_window.h"
+#include "tests/support/sink_monitor.h"
+#include "tests/support/sound_measure.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 namespace media = platform::media;
 using media::MediaHandle;
 using media_test::pumpFor;
+using namespace testsupport;
 
 namespace {
+
+// The WAV is a sine at 0.3 of full scale: its RMS at level 1000.
+const double kWavRms = 0.3 / std::sqrt(2.0);
+// Levels are taken over half a second, one every 50 ms.
+constexpr std::size_t kLevelWindow = SinkMonitor::kRate / 2;
+constexpr std::size_t kLevelHop = SinkMonitor::kRate / 20;
+
+double loudest(const Samples& heard)
+{
+    return loudestLevel(heard, kLevelWindow, kLevelHop);
+}
 
 class GstreamerSoundTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!media_test::soundServerSet()) GTEST_SKIP() << "no PULSE_SERVER: start the test bed (scripts/test does)";
+        if (!SinkMonitor::testBedRunning()) GTEST_SKIP() << "no PULSE_SERVER: start the test bed (scripts/test does)";
         media_test::ensureApplication();
     }
 
     // Plays `path` from its start for `ms` at `level` and returns what the sink played.
-    std::vector<std::int16_t> playAndRecord(const std::string& path, int level, int ms)
+    Samples playAndRecord(const std::string& path, int level, int ms)
     {
         const MediaHandle h = media::create(nullptr, 0xC00A, path);
         EXPECT_GT(media::getLength(h), 0);
         media::setVolume(h, level);
-        media_test::MonitorRecording recording(files.path("monitor.raw"));
-        EXPECT_TRUE(recording.waitUntilRunning(3000)) << "parec delivers nothing from ci_sink.monitor";
+        SinkMonitor monitor(files.path("monitor.raw"), std::chrono::milliseconds(3000));
         media::play(h);
         pumpFor(ms);
         media::close(h);
         pumpFor(100);
-        return recording.finish();
+        return monitor.samplesFrom(0);
     }
 
     media_test::MediaFiles files;
@@ -43,26 +58,25 @@ protected:
 
 TEST_F(GstreamerSoundTest, VolumeScalesTheAmplitude_1000IsNormal_2000Twice_0Silent)
 {
-    // The WAV is a sine at 0.3 of full scale: RMS 0.3 / sqrt(2) * 32767 = 6951 at level 1000.
-    const double normal = media_test::loudestRms(playAndRecord(files.wav(), 1000, 1500), 500);
-    ASSERT_GT(normal, 100.0) << "no sound arrived at ci_sink.monitor though PULSE_SERVER is set";
-    EXPECT_NEAR(normal, 6951.0, 6951.0 * 0.08);
+    const double normal = loudest(playAndRecord(files.wav(), 1000, 1500));
+    ASSERT_GT(normal, 0.003) << "no sound arrived at ci_sink.monitor though PULSE_SERVER is set";
+    EXPECT_NEAR(normal, kWavRms, kWavRms * 0.08);
 
-    const double twice = media_test::loudestRms(playAndRecord(files.wav(), 2000, 1500), 500);
+    const double twice = loudest(playAndRecord(files.wav(), 2000, 1500));
     EXPECT_NEAR(twice / normal, 2.0, 0.1);
 
-    const double half = media_test::loudestRms(playAndRecord(files.wav(), 500, 1500), 500);
+    const double half = loudest(playAndRecord(files.wav(), 500, 1500));
     EXPECT_NEAR(half / normal, 0.5, 0.05);
 
-    const double silent = media_test::loudestRms(playAndRecord(files.wav(), 0, 1500), 500);
-    EXPECT_LT(silent, 2.0);
+    const double silent = loudest(playAndRecord(files.wav(), 0, 1500));
+    EXPECT_LT(silent, 0.00006);
 }
 
 TEST_F(GstreamerSoundTest, APlayLongAfterTheOpenIsHeardAtOnceFromWhereTheWindowStood)
 {
     // The sink's stream is made when the medium loads; a first Play two seconds later must not
     // wait those two seconds. Both from the start and from a place sought while stopped, at the
-    // volume set while the window waited. At level 1000 the WAV's RMS is 6951 (see above).
+    // volume set while the window waited.
     struct Case {
         const char* name;
         std::int32_t seekTo;
@@ -74,21 +88,20 @@ TEST_F(GstreamerSoundTest, APlayLongAfterTheOpenIsHeardAtOnceFromWhereTheWindowS
         ASSERT_GT(media::getLength(h), 0);
         media::setVolume(h, c.level);
         if (c.seekTo > 0) media::seek(h, c.seekTo);
-        media_test::MonitorRecording recording(files.path("monitor.raw"));
-        ASSERT_TRUE(recording.waitUntilRunning(3000)) << "parec delivers nothing from ci_sink.monitor";
+        SinkMonitor monitor(files.path("monitor.raw"), std::chrono::milliseconds(3000));
         pumpFor(2000);
-        const std::size_t playedAt = recording.samplesSoFar();
+        const std::size_t playedAt = monitor.position();
         media::play(h);
         pumpFor(1000);
         const std::int32_t position = media::getPosition(h);
         media::close(h);
         pumpFor(100);
-        const std::vector<std::int16_t> heard = recording.finish();
+        const Samples heard = monitor.samplesFrom(0);
 
-        EXPECT_NEAR(media_test::loudestRms(heard, 500), 6951.0 * c.level / 1000, 6951.0 * c.level / 1000 * 0.08);
-        const std::int64_t onset = media_test::firstSoundAt(heard, playedAt, 1000.0);
-        ASSERT_GE(onset, 0) << "nothing was heard in the second after Play";
-        const std::int64_t delayMs = (onset - static_cast<std::int64_t>(playedAt)) / 48;
+        EXPECT_NEAR(loudest(heard), kWavRms * c.level / 1000, kWavRms * c.level / 1000 * 0.08);
+        const auto onset = firstLouder(heard, playedAt, SinkMonitor::kRate / 100, 0.03);
+        ASSERT_TRUE(onset) << "nothing was heard in the second after Play";
+        const double delayMs = SinkMonitor::millisOf(*onset - playedAt);
         EXPECT_LT(delayMs, 500) << "the sound began " << delayMs << " ms after Play";
         EXPECT_GT(position, c.seekTo + 500);
         EXPECT_LT(position, c.seekTo + 1300);
@@ -97,10 +110,12 @@ TEST_F(GstreamerSoundTest, APlayLongAfterTheOpenIsHeardAtOnceFromWhereTheWindowS
 
 TEST_F(GstreamerSoundTest, AnAviPlaysItsSound)
 {
-    const std::vector<std::int16_t> heard = playAndRecord(files.avi(), 1000, 1800);
-    ASSERT_GT(media_test::loudestRms(heard, 500), 500.0)
-        << "no sound arrived at ci_sink.monitor though PULSE_SERVER is set";
-    EXPECT_NEAR(media_test::toneFrequency(heard), 660.0, 15.0);
+    const Samples heard = playAndRecord(files.avi(), 1000, 1800);
+    ASSERT_GT(loudest(heard), 0.015) << "no sound arrived at ci_sink.monitor though PULSE_SERVER is set";
+    // Its middle half: no fade at the start or the end.
+    const SoundSpan span = soundSpan(heard, SinkMonitor::kRate / 200);
+    const std::size_t quarter = span.length() / 4;
+    EXPECT_NEAR(pitchHz(slice(heard, span.first + quarter, span.last - quarter), SinkMonitor::kRate), 660.0, 15.0);
 }
 
 TEST_F(GstreamerSoundTest, WithoutASoundServerTheMediumStillOpensAndKeepsTime)

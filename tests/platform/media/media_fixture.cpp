@@ -7,21 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/command.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-
 #include <fstream>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace media_test {
 
@@ -122,118 +113,6 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
         pumpFor(10);
     }
     return true;
-}
-
-bool soundServerSet()
-{
-    const char* server = std::getenv("PULSE_SERVER");
-    return server && *server;
-}
-
-MonitorRecording::MonitorRecording(const std::string& rawPath) : m_path(rawPath)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char prog[] = "parec";
-    char device[] = "--device=ci_sink.monitor";
-    char rate[] = "--rate=48000";
-    char channels[] = "--channels=1";
-    char format[] = "--format=s16le";
-    char latency[] = "--latency-msec=20";
-    char* argv[] = {prog, device, rate, channels, format, latency, nullptr};
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, prog, &actions, nullptr, argv, environ) == 0)
-        m_pid = pid;
-    else
-        ADD_FAILURE() << "cannot start parec";
-    posix_spawn_file_actions_destroy(&actions);
-}
-
-MonitorRecording::~MonitorRecording()
-{
-    finish();
-}
-
-bool MonitorRecording::waitUntilRunning(int timeoutMs)
-{
-    return pumpUntil(
-        [this] {
-            std::error_code ec;
-            return std::filesystem::file_size(m_path, ec) > 0 && !ec;
-        },
-        timeoutMs);
-}
-
-std::size_t MonitorRecording::samplesSoFar() const
-{
-    std::error_code ec;
-    const auto bytes = std::filesystem::file_size(m_path, ec);
-    return ec ? 0 : static_cast<std::size_t>(bytes / sizeof(std::int16_t));
-}
-
-std::vector<std::int16_t> MonitorRecording::finish()
-{
-    if (m_pid > 0) {
-        kill(m_pid, SIGINT);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-    }
-    std::vector<std::int16_t> samples;
-    std::ifstream in(m_path, std::ios::binary);
-    std::int16_t s = 0;
-    while (in.read(reinterpret_cast<char*>(&s), sizeof s))
-        samples.push_back(s);
-    return samples;
-}
-
-double loudestRms(const std::vector<std::int16_t>& samples, int windowMs)
-{
-    const std::size_t window = static_cast<std::size_t>(windowMs) * 48;
-    const std::size_t hop = 50 * 48;
-    double best = 0.0;
-    for (std::size_t start = 0; start + window <= samples.size(); start += hop) {
-        double sum = 0.0;
-        for (std::size_t i = start; i < start + window; ++i)
-            sum += double(samples[i]) * samples[i];
-        best = std::max(best, std::sqrt(sum / double(window)));
-    }
-    return best;
-}
-
-std::int64_t firstSoundAt(const std::vector<std::int16_t>& samples, std::size_t from, double rms)
-{
-    const std::size_t window = 10 * 48;
-    for (std::size_t start = from; start + window <= samples.size(); start += window) {
-        double sum = 0.0;
-        for (std::size_t i = start; i < start + window; ++i)
-            sum += double(samples[i]) * samples[i];
-        if (std::sqrt(sum / double(window)) > rms) return static_cast<std::int64_t>(start);
-    }
-    return -1;
-}
-
-double toneFrequency(const std::vector<std::int16_t>& samples)
-{
-    // The loudest second, found by the RMS of each second.
-    const std::size_t second = 48000;
-    std::size_t bestStart = 0;
-    double bestSum = -1.0;
-    for (std::size_t start = 0; start + second <= samples.size(); start += 2400) {
-        double sum = 0.0;
-        for (std::size_t i = start; i < start + second; ++i)
-            sum += double(samples[i]) * samples[i];
-        if (sum > bestSum) {
-            bestSum = sum;
-            bestStart = start;
-        }
-    }
-    if (bestSum < 0.0) return 0.0;
-    int crossings = 0;
-    for (std::size_t i = bestStart + 1; i < bestStart + second; ++i)
-        if (samples[i - 1] < 0 && samples[i] >= 0) ++crossings;
-    return crossings;
 }
 
 }  // namespace media_test

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the media tests: media files made at test time with sox, lame and ffmpeg, the
-// reference lengths the ffmpeg tools give for them, an event loop to pump while waiting for bus
-// messages, and a recorder of what the test bed's sink plays.
+// reference lengths the ffmpeg tools give for them, and an event loop to pump while waiting for
+// bus messages. What the sink plays is heard through tests/support's SinkMonitor.
 
 #include <chrono>
 #include <cstddef>
@@ -49,33 +49,5 @@ inline std::int64_t msSince(Clock::time_point t)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
-
-// Whether the test bed's sound server is set for this process (scripts/test always sets it).
-bool soundServerSet();
-
-// Records the test bed's sink monitor (ci_sink.monitor) as 48 kHz mono 16-bit while alive.
-class MonitorRecording {
-public:
-    explicit MonitorRecording(const std::string& rawPath);
-    ~MonitorRecording();
-    // Waits until the recorder delivers data; false if it never does.
-    bool waitUntilRunning(int timeoutMs);
-    // How many samples the recorder has written so far: where "now" falls in the recording.
-    std::size_t samplesSoFar() const;
-    // Stops the recorder and returns the samples it took.
-    std::vector<std::int16_t> finish();
-
-private:
-    std::string m_path;
-    int m_pid = -1;
-};
-
-// The loudest RMS over windows of `windowMs` (hop 50 ms), in sample units (full scale 32767).
-double loudestRms(const std::vector<std::int16_t>& samples, int windowMs);
-// The start of the first 10 ms window at or after sample `from` whose RMS exceeds `rms`, in
-// samples; -1 when no window does.
-std::int64_t firstSoundAt(const std::vector<std::int16_t>& samples, std::size_t from, double rms);
-// Rising zero crossings per second over the loudest second: the frequency of a pure tone.
-double toneFrequency(const std::vector<std::int16_t>& samples);
 
 }  // namespace media_test

@@ -3,9 +3,11 @@
 
 #include "wave_test_support.h"
 
-#include "platform/audio/backend.h"
-#include "platform/audio/pcm_analysis.h"
 #include "platform/audio/sample_codec.h"
+#include "tests/support/pcm_samples.h"
+#include "tests/support/sink_monitor.h"
+#include "tests/support/sound_measure.h"
+#include "tests/support/work_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +19,16 @@
 namespace {
 
 using namespace wave_test;
-using platform::audio::Direction;
 using platform::audio::PcmFormat;
+using testsupport::pitchHz;
+using testsupport::rms;
+using testsupport::Samples;
+using testsupport::SinkMonitor;
+using testsupport::slice;
 using Clock = std::chrono::steady_clock;
 
 #define REQUIRE_TEST_BED()                                                                                             \
-    if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "needs the test bed's sound server (scripts/lib/testbed.sh)"
+    if (!SinkMonitor::testBedRunning()) GTEST_SKIP() << "needs the test bed's sound server (scripts/lib/testbed.sh)"
 
 // Keeps three 4096-byte chunks queued, refilled from the completion function.
 struct Player {
@@ -60,21 +66,9 @@ TEST(WaveOnAlsa, OneSecondOf440HzPlayedThroughWaveOutIsHeardOnTheSinkMonitor)
     const WAVEFORMATEX format = pcm(f.rate_hz, f.channels, f.bits_per_sample);
     ASSERT_EQ(waveOutOpen(nullptr, WAVE_MAPPER, &format, {}, WAVE_FORMAT_QUERY), MMSYSERR_NOERROR);
 
-    // Listen on the sink's monitor through the same ALSA backend.
-    ASSERT_EQ(setenv("PULSE_SOURCE", "ci_sink.monitor", 1), 0);
-    platform::audio::DeviceError e;
-    auto monitor = platform::audio::currentBackend().open(Direction::capture, f, &e);
-    unsetenv("PULSE_SOURCE");
-    ASSERT_TRUE(monitor) << e.text;
-    std::vector<std::uint8_t> heard(std::size_t{f.rate_hz} * 2 * 2);
-    std::thread listener([&] {
-        std::uint32_t got = 0;
-        while (got < f.rate_hz * 2) {
-            auto t = monitor->read(heard.data() + got * 2, f.rate_hz * 2 - got);
-            if (!t.error.ok()) return;
-            got += t.frames;
-        }
-    });
+    const testsupport::WorkDir dir("plyra-wave-alsa");
+    SinkMonitor monitor(dir.file("monitor.raw"), std::chrono::seconds(5));
+    const std::size_t from = monitor.position();
 
     Player player;
     player.data.resize(std::size_t{f.rate_hz} * 2);
@@ -96,15 +90,16 @@ TEST(WaveOnAlsa, OneSecondOf440HzPlayedThroughWaveOutIsHeardOnTheSinkMonitor)
     EXPECT_LT(seconds, 2.0);
     EXPECT_NEAR(outSamples(h), f.rate_hz, f.rate_hz * 0.01);
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
-    listener.join();
+    monitor.waitFor(monitor.position() + SinkMonitor::samplesIn(std::chrono::milliseconds(300)));
 
     // Tenths of a second: the loud ones hold the tone (their median frequency is taken, so a
     // window that straddles the start or end does not count).
-    const std::size_t window = f.rate_hz / 10;
+    const Samples heard = monitor.samplesFrom(from);
+    const std::size_t window = SinkMonitor::kRate / 10;
     std::vector<double> frequencies;
-    for (std::size_t at = 0; at + window <= heard.size() / 2; at += window) {
-        const auto m = platform::audio::measureTone(&heard[at * 2], window, f);
-        if (m.rms > 0.2) frequencies.push_back(m.frequency_hz);
+    for (std::size_t at = 0; at + window <= heard.size(); at += window) {
+        const Samples block = slice(heard, at, at + window);
+        if (rms(block) > 0.2) frequencies.push_back(pitchHz(block, SinkMonitor::kRate));
     }
     ASSERT_GE(frequencies.size(), 8u) << "about a second was heard";
     std::sort(frequencies.begin(), frequencies.end());
@@ -141,9 +136,9 @@ TEST(WaveOnAlsa, OneSecondRecordedThroughWaveInHoldsTheDefaultSources440Hz)
         EXPECT_EQ(headers[i].dwBytesRecorded, 2000u);
         got.insert(got.end(), blocks[i].begin(), blocks[i].end());
     }
-    const auto m = platform::audio::measureTone(got.data(), got.size() / 2, f);
-    EXPECT_NEAR(m.frequency_hz, 440, 5);
-    EXPECT_GT(m.rms, 0.1);
+    const Samples recorded = testsupport::firstChannel(got.data(), got.size() / 2, f);
+    EXPECT_NEAR(pitchHz(recorded, f.rate_hz), 440, 5);
+    EXPECT_GT(rms(recorded), 0.1);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "wave_test_support.h"
 
 #include "platform/audio/backend.h"
-#include "platform/audio/pcm_analysis.h"
 #include "platform/audio/sample_codec.h"
 #include "platform/audio/virtual_device.h"
 

@@ -1,9 +1,9 @@
 #pragma once
-// What the wave tests share: a log of notices fed by a message thread or a completion function,
-// and a poll for states that another thread reaches.
+// What the wave tests share: a log of notices fed by a message thread or a completion function.
 
 #include "platform/mm/wave.h"
 #include "platform/thread/message_thread.h"
+#include "tests/support/poll.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -135,17 +135,7 @@ inline std::uint32_t flagsOf(WAVEHDR& h)
     return std::atomic_ref<std::uint32_t>(h.dwFlags).load();
 }
 
-// Polls `done` for up to five seconds.
-template <typename Pred>
-bool eventually(Pred done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
+using testsupport::eventually;
 
 inline std::uint32_t outSamples(HWAVEOUT h)
 {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace e2e {
+namespace testsupport {
 
 class WorkDir {
 public:
@@ -29,4 +29,4 @@ private:
 // The whole file, or empty when it cannot be read.
 std::string readFile(const std::string& path);
 
-}  // namespace e2e
+}  // namespace testsupport

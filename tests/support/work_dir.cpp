@@ -1,4 +1,4 @@
-#include "tests/e2e/work_dir.h"
+#include "tests/support/work_dir.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace e2e {
+namespace testsupport {
 
 WorkDir::WorkDir(const std::string& prefix)
 {
@@ -47,4 +47,4 @@ std::string readFile(const std::string& path)
     return s.str();
 }
 
-}  // namespace e2e
+}  // namespace testsupport

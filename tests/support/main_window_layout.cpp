@@ -1,4 +1,4 @@
-#include "tests/e2e/main_window_layout.h"
+#include "tests/support/main_window_layout.h"
 
 #include "shell/PlyraDlg.h"
 #include "shell/PlyraResources.h"
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace e2e {
+namespace testsupport {
 
 namespace {
 
@@ -109,4 +109,4 @@ const MainWindowLayout& mainWindowLayout()
     return layout;
 }
 
-}  // namespace e2e
+}  // namespace testsupport

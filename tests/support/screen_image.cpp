@@ -1,4 +1,4 @@
-#include "tests/e2e/screen_image.h"
+#include "tests/support/screen_image.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 
-namespace e2e {
+namespace testsupport {
 
 std::string Rgb::describe() const
 {
@@ -106,4 +106,4 @@ int ScreenImage::differingPixels(const ScreenImage& other, const PixelRect& r) c
     return n;
 }
 
-}  // namespace e2e
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "tests/e2e/x_server.h"
+#include "tests/support/x_server.h"
 
 #include <X11/Xlib.h>
 
@@ -12,7 +12,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace e2e {
+namespace testsupport {
 
 namespace {
 
@@ -100,4 +100,4 @@ Environment XServer::clientEnvironment(Environment base) const
     return base;
 }
 
-}  // namespace e2e
+}  // namespace testsupport

@@ -12,7 +12,7 @@
 
 #include <sys/types.h>
 
-namespace e2e {
+namespace testsupport {
 
 using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::milliseconds;
@@ -91,4 +91,4 @@ struct ToolResult {
 // Runs a short-lived tool (xdotool, xsetroot, import, ...) to its end, at most `timeout`.
 ToolResult runTool(const std::vector<std::string>& argv, const Environment& env, Millis timeout);
 
-}  // namespace e2e
+}  // namespace testsupport

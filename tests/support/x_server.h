@@ -4,12 +4,12 @@
 // (-displayfd), so sessions of parallel test runs never meet. Ended by its PID when the object
 // goes.
 
-#include "tests/e2e/child_process.h"
-#include "tests/e2e/screen_image.h"
+#include "tests/support/child_process.h"
+#include "tests/support/screen_image.h"
 
 #include <string>
 
-namespace e2e {
+namespace testsupport {
 
 class XServer {
 public:
@@ -35,4 +35,4 @@ private:
     ChildProcess m_process;
 };
 
-}  // namespace e2e
+}  // namespace testsupport

@@ -1,12 +1,14 @@
-#include "tests/e2e/sink_monitor.h"
+#include "tests/support/sink_monitor.h"
 
+#include "tests/support/poll.h"
+
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 #include <sys/stat.h>
 
-namespace e2e {
+namespace testsupport {
 
 namespace {
 
@@ -24,12 +26,15 @@ SinkMonitor::SinkMonitor(const std::string& rawPath, Millis timeout, const std::
                   "--raw", "--latency-msec=20"};
     spawn.stdoutPath = m_path;
     m_parec = ChildProcess::spawn(spawn);
-    const auto deadline = Clock::now() + m_timeout;
-    while (position() == 0) {
-        if (!m_parec.isRunning()) throw std::runtime_error("parec ended before it recorded anything from " + source);
-        if (Clock::now() >= deadline) throw std::runtime_error("parec recorded nothing from " + source + " in time");
-        std::this_thread::sleep_for(kPollStep);
-    }
+    if (!eventually([&] { return position() > 0 || !m_parec.isRunning(); }, m_timeout, kPollStep))
+        throw std::runtime_error("parec recorded nothing from " + source + " in time");
+    if (position() == 0) throw std::runtime_error("parec ended before it recorded anything from " + source);
+}
+
+bool SinkMonitor::testBedRunning()
+{
+    const char* server = std::getenv("PULSE_SERVER");
+    return server != nullptr && *server != '\0';
 }
 
 SinkMonitor::~SinkMonitor()
@@ -47,20 +52,16 @@ std::size_t SinkMonitor::position() const
 void SinkMonitor::waitFor(std::size_t samples) const
 {
     // The recording runs at the sink's pace; it is late only by the latency and the scheduling.
-    const auto deadline = Clock::now() + m_timeout +
-                          std::chrono::duration_cast<Millis>(std::chrono::duration<double, std::milli>(
-                              millisOf(samples > position() ? samples - position() : 0)));
-    while (position() < samples) {
-        if (Clock::now() >= deadline)
-            throw std::runtime_error("the sink's monitor stopped delivering sound at " +
-                                     std::to_string(millisOf(position())) + " ms");
-        std::this_thread::sleep_for(kPollStep);
-    }
+    const Millis timeout = m_timeout + std::chrono::duration_cast<Millis>(std::chrono::duration<double, std::milli>(
+                                           millisOf(samples > position() ? samples - position() : 0)));
+    if (!eventually([&] { return position() >= samples; }, timeout, kPollStep))
+        throw std::runtime_error("the sink's monitor stopped delivering sound at " +
+                                 std::to_string(millisOf(position())) + " ms");
 }
 
-std::vector<float> SinkMonitor::samples(std::size_t from, std::size_t to) const
+Samples SinkMonitor::samples(std::size_t from, std::size_t to) const
 {
-    std::vector<float> out;
+    Samples out;
     if (to <= from) return out;
     std::ifstream in(m_path, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(from * kBytesPerSample));
@@ -77,4 +78,4 @@ std::vector<float> SinkMonitor::samples(std::size_t from, std::size_t to) const
     return out;
 }
 
-}  // namespace e2e
+}  // namespace testsupport

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace e2e {
+namespace testsupport {
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
@@ -50,4 +50,4 @@ private:
     std::vector<std::uint8_t> m_rgb;  // rows top to bottom, 3 bytes a pixel
 };
 
-}  // namespace e2e
+}  // namespace testsupport

@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-namespace e2e {
+namespace testsupport {
 
 struct ControlPlace {
     platform::ui::Rect rect;  // in client coordinates
@@ -39,4 +39,4 @@ struct MainWindowLayout {
 // Measured once per process. Needs no display: it uses Qt's offscreen platform.
 const MainWindowLayout& mainWindowLayout();
 
-}  // namespace e2e
+}  // namespace testsupport

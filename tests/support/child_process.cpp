@@ -1,11 +1,12 @@
-#include "tests/e2e/child_process.h"
+#include "tests/support/child_process.h"
+
+#include "tests/support/poll.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +16,7 @@
 
 extern char** environ;
 
-namespace e2e {
+namespace testsupport {
 
 namespace {
 
@@ -199,11 +200,7 @@ bool ChildProcess::isRunning()
 
 std::optional<ExitStatus> ChildProcess::waitFor(Millis timeout)
 {
-    const auto deadline = Clock::now() + timeout;
-    while (!reap(false)) {
-        if (Clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(kPollStep);
-    }
+    if (!eventually([&] { return reap(false); }, timeout, kPollStep)) return std::nullopt;
     return m_status;
 }
 
@@ -283,4 +280,4 @@ ToolResult runTool(const std::vector<std::string>& argv, const Environment& env,
     return result;
 }
 
-}  // namespace e2e
+}  // namespace testsupport

@@ -5,16 +5,18 @@
 // delivers samples at the sink's own pace, silence included, so a sample's index is a clock:
 // `position()` read just before a click marks the click on the timeline of what was heard.
 //
-// Ended by its PID when the object goes. Threads: one test thread.
+// Every test that listens to what was played uses it; testBedRunning() tells whether there is a
+// sound server to listen to. Ended by its PID when the object goes. Threads: one test thread.
 
-#include "tests/e2e/child_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/sound_measure.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace testsupport {
 
 class SinkMonitor {
 public:
@@ -34,10 +36,16 @@ public:
     // time-out (the recording stalled).
     void waitFor(std::size_t samples) const;
     // The samples [from, to), as -1..1; fewer when the recording does not reach `to` yet.
-    std::vector<float> samples(std::size_t from, std::size_t to) const;
+    Samples samples(std::size_t from, std::size_t to) const;
+    // All samples from `from` on that have been heard so far.
+    Samples samplesFrom(std::size_t from) const { return samples(from, position()); }
 
     static std::size_t samplesIn(Millis span) { return static_cast<std::size_t>(span.count()) * kRate / 1000; }
     static double millisOf(std::size_t samples) { return samples * 1000.0 / kRate; }
+
+    // Whether the test bed's sound server is set for this process (scripts/test sets it): the
+    // tests that listen skip without it.
+    static bool testBedRunning();
 
 private:
     std::string m_path;
@@ -45,4 +53,4 @@ private:
     ChildProcess m_parec;
 };
 
-}  // namespace e2e
+}  // namespace testsupport
