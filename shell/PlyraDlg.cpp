@@ -1,6 +1,7 @@
 #include "shell/PlyraDlg.h"
 
 #include "shell/Aboute.h"
+#include "shell/OutputVolume.h"
 #include "shell/resource.h"
 
 #include "platform/ui/application.h"
@@ -37,6 +38,8 @@ void CPlyraDlg::OnDestroy()
     // The media windows are children of the hidden animation control.
     platform::media::closeAllOf(m_animate.ownerKey());
     killTimer(0);
+    // The level was this window's: the wave device plays as it is again.
+    SetOutputVolume(platform::media::kNullMedia, 1000);
 }
 
 void CPlyraDlg::DoDataExchange(DataExchange& dx)

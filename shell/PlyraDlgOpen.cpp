@@ -1,6 +1,7 @@
 // Getting media in: the Open command and the media window it makes for a path.
 
 #include "shell/FileLength.h"
+#include "shell/OutputVolume.h"
 #include "shell/PlyraDlg.h"
 #include "shell/resource.h"
 
@@ -177,6 +178,6 @@ void CPlyraDlg::CreateMediaWindow(std::string path)
     m_posSlider.setRange(0, m_lengthMs, true);
     m_posSlider.setPos(0);
     updateData(false);
-    media::setVolume(m_hMedia, m_volumeLevel);
+    SetOutputVolume(m_hMedia, m_volumeLevel);
     m_firstOpen = 0;
 }

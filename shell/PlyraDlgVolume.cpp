@@ -1,21 +1,20 @@
 // Sound level, speed presets, the CD tray, the desktop's volume control program and Exit.
-// The slider and the sound box hand m_volumeLevel to the media window; Up, Mute and Down use
-// m_volumePercent; neither updates the other.
+// The slider and the sound box hand m_volumeLevel to the media window and the wave device; Up,
+// Mute and Down use m_volumePercent; neither updates the other.
 
+#include "shell/OutputVolume.h"
 #include "shell/PlyraDlg.h"
 
-#include "platform/media/media_window.h"
 #include "platform/mm/command_string.h"
 #include "platform/mm/program.h"
 
 #include <algorithm>
 
 using namespace platform::ui;
-namespace media = platform::media;
 
 void CPlyraDlg::OnSoundCheck()
 {
-    media::setVolume(m_hMedia, m_chkSound.getCheck() == BST_CHECKED ? m_volumeLevel : 0);
+    SetOutputVolume(m_hMedia, m_chkSound.getCheck() == BST_CHECKED ? m_volumeLevel : 0);
 }
 
 void CPlyraDlg::OnVolumeSliderDraw(std::intptr_t& result)
@@ -23,7 +22,7 @@ void CPlyraDlg::OnVolumeSliderDraw(std::intptr_t& result)
     // Comes with every paint of the slider, so the slider's level wins while the box is ticked.
     if (m_chkSound.getCheck() == BST_CHECKED) {
         m_volumeLevel = std::clamp(1000 - m_volSlider.getPos(), 0, 1000);
-        media::setVolume(m_hMedia, m_volumeLevel);
+        SetOutputVolume(m_hMedia, m_volumeLevel);
     }
     result = 0;
 }
@@ -32,24 +31,24 @@ void CPlyraDlg::OnVolumeUp()
 {
     if (m_chkSound.getCheck() != BST_CHECKED) return;
     m_volumePercent = std::min(m_volumePercent + 10, 100);
-    media::setVolume(m_hMedia, m_volumePercent * 10);
+    SetOutputVolume(m_hMedia, m_volumePercent * 10);
 }
 
 void CPlyraDlg::OnVolumeDown()
 {
     if (m_chkSound.getCheck() != BST_CHECKED) return;
     m_volumePercent = std::max(m_volumePercent - 10, 0);
-    media::setVolume(m_hMedia, m_volumePercent * 10);
+    SetOutputVolume(m_hMedia, m_volumePercent * 10);
 }
 
 void CPlyraDlg::OnVolumeMute()
 {
     // Ticking the box from here does not run OnSoundCheck.
     if (m_chkSound.getCheck() == BST_CHECKED) {
-        media::setVolume(m_hMedia, 0);
+        SetOutputVolume(m_hMedia, 0);
         m_chkSound.setCheck(BST_UNCHECKED);
     } else {
-        media::setVolume(m_hMedia, m_volumePercent * 10);
+        SetOutputVolume(m_hMedia, m_volumePercent * 10);
         m_chkSound.setCheck(BST_CHECKED);
     }
 }

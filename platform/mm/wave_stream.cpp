@@ -1,5 +1,7 @@
 #include "platform/mm/wave_stream.h"
 
+#include "platform/mm/wave_level.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -326,7 +328,7 @@ void WaveStream::serviceOutput(std::unique_lock<std::mutex>& lock)
 
     const std::uint32_t frames = static_cast<std::uint32_t>(m_scratch.size() / m_bytesPerFrame);
     lock.unlock();
-    const audio::Transfer t = m_device->write(m_scratch.data(), frames);
+    const audio::Transfer t = m_device->write(levelled(frames), frames);
     const audio::DeviceState state = m_device->state();
     lock.lock();
     if (m_dropPending) return;  // a reset came: these frames are dropped with the rest
@@ -340,6 +342,19 @@ void WaveStream::serviceOutput(std::unique_lock<std::mutex>& lock)
     m_writtenFrames += t.frames;
     m_delayFrames = state.delay_frames;
     completeHeard();
+}
+
+// The first `frames` of m_scratch at the device's output level; m_scratch itself keeps the
+// bytes as queued, so frames the device does not take now are levelled again when written.
+const void* WaveStream::levelled(std::uint32_t frames)
+{
+    const std::uint32_t volume = waveOutVolume();
+    if (volume == 0xFFFFFFFFu) return m_scratch.data();
+    const std::size_t bytes = std::size_t{frames} * m_bytesPerFrame;
+    m_levelled.resize(bytes);
+    const audio::PcmFormat format = m_device->format();
+    applyVolume(m_scratch.data(), m_levelled.data(), bytes, format.bits_per_sample, format.channels, volume);
+    return m_levelled.data();
 }
 
 void WaveStream::serviceInput(std::unique_lock<std::mutex>& lock)

@@ -76,6 +76,7 @@ private:
     void serviceLoop();
     void serviceOutput(std::unique_lock<std::mutex>& lock);
     void serviceInput(std::unique_lock<std::mutex>& lock);
+    const void* levelled(std::uint32_t frames);  // service thread only
     // Caller holds m_mutex.
     bool isQueued(const WAVEHDR* header) const;
     void complete(WAVEHDR* header);
@@ -92,8 +93,9 @@ private:
     std::unique_ptr<audio::Device> m_device;   // service thread only, except wake()
     std::shared_ptr<WaveNotifier> m_notifier;  // null: no notices
     std::thread m_service;
-    std::vector<std::uint8_t> m_scratch;  // service thread only: bytes not yet written
-    bool m_held = false;                  // service thread only: the device is paused
+    std::vector<std::uint8_t> m_scratch;   // service thread only: bytes not yet written
+    std::vector<std::uint8_t> m_levelled;  // service thread only: m_scratch at the output level
+    bool m_held = false;                   // service thread only: the device is paused
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;  // with m_mutex: commands for, and answers of, the service

@@ -5,6 +5,7 @@
 #include "shell/resource.h"
 
 #include "platform/mm/command_string.h"
+#include "platform/mm/wave_level.h"
 
 using namespace platform::ui;
 using platform::media::MediaOp;
@@ -72,6 +73,37 @@ TEST_F(VolumeTest, SliderTopIsLoudBottomIsSilent)
     drawSlider();
     EXPECT_EQ(volumes(), (std::vector<int>{1000, 0, 750}));
     EXPECT_EQ(dlg->m_volumeLevel, 750);
+}
+
+// Raw PCM, the speed change's output and the recording's play-back go through the wave device:
+// every hand-over reaches it at the same level, both channels alike, and the window gives the
+// device back at full level when it goes.
+TEST_F(VolumeTest, TheWaveDeviceTakesEveryLevelTheMediumTakes)
+{
+    const auto waveLevel = [] {
+        std::uint32_t v = 0;
+        EXPECT_EQ(platform::mm::waveOutGetVolume(platform::mm::WAVE_MAPPER, &v), platform::mm::MMSYSERR_NOERROR);
+        return v;
+    };
+    dlg->m_volSlider.setPos(1000);  // the bottom
+    drawSlider();
+    EXPECT_EQ(waveLevel(), 0u);
+    dlg->m_volSlider.setPos(500);
+    drawSlider();
+    EXPECT_EQ(waveLevel(), 0x7FFF7FFFu);
+    command(ID_VOLUME_MUTE);
+    EXPECT_EQ(waveLevel(), 0u);
+    command(ID_VOLUME_MUTE);
+    EXPECT_EQ(waveLevel(), 0x7FFF7FFFu);  // 50 percent
+    command(ID_SPEED_DOUBLE);
+    dlg->m_chkSound.click();  // clear: silence
+    EXPECT_EQ(waveLevel(), 0u);
+    dlg->m_chkSound.click();  // tick: 2000 is as loud as the wave device goes
+    EXPECT_EQ(waveLevel(), 0xFFFFFFFFu);
+    dlg->m_volSlider.setPos(1000);
+    drawSlider();
+    dlg.reset();
+    EXPECT_EQ(waveLevel(), 0xFFFFFFFFu);
 }
 
 TEST_F(VolumeTest, SpeedPresetsReachTheMediumWithTheNextTick)
