@@ -119,6 +119,8 @@ bool CPlyraDlg::OnInitDialog()
     m_bits = 16;
     m_channels = 1;
     // No transfer to the controls here: the format fields show 0 until the next one.
+
+    LoadCommandKeys();
     return true;
 }
 

@@ -125,6 +125,8 @@ public:
     void OnClose();
     void OnChar(char32_t ch);
     void OnAbout();
+    // A right click outside the edits: menu 129 there; its items send their commands.
+    void OnContextMenu(platform::ui::Point at);
 
     // Opening media and the playlist.
     void OnOpen();
@@ -183,6 +185,10 @@ protected:
     bool onMessage(const platform::ui::Message& message, std::intptr_t& result) override;
 
 private:
+    // Tooltips and accessible names of the controls.
+    void DescribeControls();
+    // Accelerator table 128 for this window.
+    void LoadCommandKeys();
     // The Open of a finished recording, in place of the file dialog.
     void OpenRecording();
     // The Open of the speed change's output, in place of the file dialog.

@@ -1,8 +1,13 @@
 // The main window's message map: each message, command and notification to its handler, searched
 // from the top; the first match handles it, anything else gets the dialog's default handling.
+// The window has no menu bar: menu 129 comes up on a right click and accelerator table 128 is
+// loaded for it, so that the commands no control sends (About, Ctrl+P, ...) reach the map.
 
 #include "shell/PlyraDlg.h"
 #include "shell/resource.h"
+
+#include "platform/ui/accelerators.h"
+#include "platform/ui/menu.h"
 
 using namespace platform::ui;
 
@@ -61,6 +66,8 @@ const Map& plyraMessageMap()
         onCommand(IDC_REPEAT, &D::OnRepeat),
         onCommand(IDC_CLOSE, &D::StopAndRewind),
         onCommand(IDC_REC, &D::OnRecButton),
+        // The window has no menu bar: its menu comes up on a right click.
+        onContextMenu(&D::OnContextMenu),
     };
     return map;
 }
@@ -70,4 +77,14 @@ const Map& plyraMessageMap()
 bool CPlyraDlg::onMessage(const Message& message, std::intptr_t& result)
 {
     return plyraMessageMap().dispatch(*this, message, result);
+}
+
+void CPlyraDlg::LoadCommandKeys()
+{
+    loadAccelerators(IDR_MAINFRAME, *this);
+}
+
+void CPlyraDlg::OnContextMenu(Point at)
+{
+    trackPopupMenu(IDR_MENU, at, *this);
 }

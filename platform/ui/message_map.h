@@ -130,6 +130,14 @@ MessageEntry<T> onShowWindow(void (T::*fn)(bool show))
     return {MessageKind::ShowWindow, -1, -1, [fn](T& t, const Message& m, std::intptr_t&) { (t.*fn)(m.param != 0); }};
 }
 
+// The right mouse button on the window (outside its edits), with the screen point.
+template <class T>
+MessageEntry<T> onContextMenu(void (T::*fn)(Point screen))
+{
+    return {MessageKind::ContextMenu, -1, -1,
+            [fn](T& t, const Message& m, std::intptr_t&) { (t.*fn)(m.screenPoint()); }};
+}
+
 // Any message of `kind` to a plain handler.
 template <class T>
 MessageEntry<T> onMessage(MessageKind kind, void (T::*fn)())

@@ -74,8 +74,10 @@ struct MenuTemplate {
     std::vector<MenuItem> items;
 };
 
-inline constexpr std::uint32_t ACCEL_CONTROL = 0x08;
 inline constexpr std::uint32_t ACCEL_VIRTKEY = 0x01;
+inline constexpr std::uint32_t ACCEL_SHIFT = 0x04;
+inline constexpr std::uint32_t ACCEL_CONTROL = 0x08;
+inline constexpr std::uint32_t ACCEL_ALT = 0x10;
 
 struct Accelerator {
     std::uint32_t flags = 0;

@@ -61,13 +61,14 @@ enum class MessageKind {
     VScroll,
     ShowWindow,  // shown or hidden (show: 1 or 0)
     MouseMove,
+    ContextMenu,  // the right mouse button (or the menu key) on the window outside its edits (screen point)
 };
 
 struct Message {
     MessageKind kind = MessageKind::Command;
     int id = 0;               // command, control or timer number
     int code = 0;             // notification code
-    std::intptr_t param = 0;  // Char: the character; HScroll: position; ShowWindow: 1/0
+    std::intptr_t param = 0;  // Char: the character; HScroll: position; ShowWindow: 1/0; ContextMenu: point
 
     static Message command(int id, int code = BN_CLICKED) { return {MessageKind::Command, id, code, 0}; }
     static Message notify(int id, int code) { return {MessageKind::Notify, id, code, 0}; }
@@ -75,6 +76,18 @@ struct Message {
     static Message close() { return {MessageKind::Close, 0, 0, 0}; }
     static Message character(char32_t ch) { return {MessageKind::Char, 0, 0, static_cast<std::intptr_t>(ch)}; }
     static Message paint() { return {MessageKind::Paint, 0, 0, 0}; }
+    // The point is on the screen, packed into the parameter: x in the low 32 bits, y above.
+    static Message contextMenu(Point screen)
+    {
+        const auto x = static_cast<std::uint32_t>(screen.x);
+        const auto y = static_cast<std::uint32_t>(screen.y);
+        return {MessageKind::ContextMenu, 0, 0, static_cast<std::intptr_t>((static_cast<std::uint64_t>(y) << 32) | x)};
+    }
+    Point screenPoint() const
+    {
+        const auto packed = static_cast<std::uint64_t>(param);
+        return Point{static_cast<std::int32_t>(packed & 0xFFFFFFFFu), static_cast<std::int32_t>(packed >> 32)};
+    }
 };
 
 }  // namespace platform::ui

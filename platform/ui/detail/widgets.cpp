@@ -3,6 +3,7 @@
 #include "platform/ui/detail/qt_look.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -183,6 +184,14 @@ void DialogFrame::closeEvent(QCloseEvent* e)
     // The window-close message: the map decides; the dialog ends through its own paths.
     e->ignore();
     m_link.send(Message::close());
+}
+
+void DialogFrame::contextMenuEvent(QContextMenuEvent* e)
+{
+    // The edits show their own menu and take the event; a click anywhere else comes up to here.
+    const QPoint at = e->globalPos();
+    e->accept();
+    m_link.send(Message::contextMenu(Point{at.x(), at.y()}));
 }
 
 int DialogFrame::startWindowTimer(int id, int ms)

@@ -1,0 +1,50 @@
+#include "platform/ui/menu.h"
+
+#include "platform/ui/detail/qt_look.h"
+#include "platform/ui/detail/window_access.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/resources.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+
+namespace platform::ui {
+
+namespace {
+
+void addItems(QMenu& menu, const std::vector<MenuItem>& items)
+{
+    for (const MenuItem& item : items) {
+        // Resource texts mark the mnemonic with '&' as Qt does.
+        const QString text = QString::fromStdString(item.text);
+        if (!item.items.empty() || item.command == 0) {
+            addItems(*menu.addMenu(text), item.items);
+        } else {
+            QAction* action = menu.addAction(text);
+            action->setData(item.command);
+        }
+    }
+}
+
+}  // namespace
+
+int trackPopupMenu(int menuId, Point at, Dialog& owner)
+{
+    const MenuTemplate* menu = resources::menu(menuId);
+    if (menu == nullptr) {
+        qCWarning(detail::trace) << "no menu" << menuId;
+        return 0;
+    }
+    QMenu popup(detail::qtWidget(&owner));
+    addItems(popup, menu->items);
+    qCDebug(detail::trace) << "popup menu" << menuId;
+    QPointer<QAction> picked = popup.exec(QPoint(at.x, at.y));
+    if (picked == nullptr) return 0;
+    const int command = picked->data().toInt();
+    // Sent after the menu has closed, as a menu's command arrives: its handler may open a box.
+    if (owner.isCreated()) owner.sendMessage(Message::command(command));
+    return command;
+}
+
+}  // namespace platform::ui
