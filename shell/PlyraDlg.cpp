@@ -120,6 +120,7 @@ bool CPlyraDlg::OnInitDialog()
     m_channels = 1;
     // No transfer to the controls here: the format fields show 0 until the next one.
 
+    DescribeControls();
     LoadCommandKeys();
     return true;
 }

@@ -138,6 +138,16 @@ bool Window::hasFocus() const
     return w != nullptr && w->hasFocus();
 }
 
+void Window::setToolTip(const std::string& text)
+{
+    if (QWidget* w = widget()) w->setToolTip(QString::fromStdString(text));
+}
+
+void Window::setAccessibleName(const std::string& name)
+{
+    if (QWidget* w = widget()) w->setAccessibleName(QString::fromStdString(name));
+}
+
 Rect Window::clientRect() const
 {
     QWidget* w = widget();

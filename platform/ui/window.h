@@ -34,6 +34,9 @@ public:
     bool isEnabled() const;
     void setFocus();
     bool hasFocus() const;
+    // What the mouse pointer shows over it, and the name a screen reader says for it.
+    void setToolTip(const std::string& text);
+    void setAccessibleName(const std::string& name);
 
     // Client rectangle: (0, 0, width, height).
     Rect clientRect() const;
