@@ -28,19 +28,5 @@ inline constexpr std::int64_t kMaxRiffFileBytes = 0xFFFFFFFFll;
 // Length of the file including what is still buffered; -1 when it cannot be known.
 std::int64_t fileLength(MmioFile& f);
 
-inline void putLe32(unsigned char* p, std::uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
-
-inline std::uint32_t getLe32(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 }  // namespace detail
 }  // namespace platform::mm
