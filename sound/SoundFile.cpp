@@ -1,5 +1,6 @@
 #include "sound/SoundFile.h"
 
+#include "platform/mm/wave_format.h"
 #include "platform/ui/prompt.h"
 
 #include <algorithm>
@@ -9,60 +10,11 @@ using namespace platform::mm;
 
 namespace {
 
-constexpr std::int32_t kFormatRecordBytes = 18;
+constexpr auto kFormatRecordBytes = static_cast<std::int32_t>(kWaveFormatBytes);
 
 constexpr FOURCC kWave = mmioFOURCC('W', 'A', 'V', 'E');
 constexpr FOURCC kFmt = mmioFOURCC('f', 'm', 't', ' ');
 constexpr FOURCC kData = mmioFOURCC('d', 'a', 't', 'a');
-
-void put16(unsigned char* p, std::uint16_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-void put32(unsigned char* p, std::uint32_t v)
-{
-    put16(p, static_cast<std::uint16_t>(v));
-    put16(p + 2, static_cast<std::uint16_t>(v >> 16));
-}
-
-std::uint16_t get16(const unsigned char* p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-std::uint32_t get32(const unsigned char* p)
-{
-    return get16(p) | static_cast<std::uint32_t>(get16(p + 2)) << 16;
-}
-
-// The record as stored in a file: little-endian, fields in order.
-void encodeFormat(const WAVEFORMATEX& f, unsigned char* out)
-{
-    put16(out, f.wFormatTag);
-    put16(out + 2, f.nChannels);
-    put32(out + 4, f.nSamplesPerSec);
-    put32(out + 8, f.nAvgBytesPerSec);
-    put16(out + 12, f.nBlockAlign);
-    put16(out + 14, f.wBitsPerSample);
-    put16(out + 16, f.cbSize);
-}
-
-// Decodes the first `count` bytes of a stored record; fields they do not cover keep their value.
-void decodeFormat(const unsigned char* in, std::int32_t count, WAVEFORMATEX& f)
-{
-    unsigned char full[kFormatRecordBytes];
-    encodeFormat(f, full);
-    std::copy(in, in + count, full);
-    f.wFormatTag = get16(full);
-    f.nChannels = get16(full + 2);
-    f.nSamplesPerSec = get32(full + 4);
-    f.nAvgBytesPerSec = get32(full + 8);
-    f.nBlockAlign = get16(full + 12);
-    f.wBitsPerSample = get16(full + 14);
-    f.cbSize = get16(full + 16);
-}
 
 }  // namespace
 
@@ -104,7 +56,8 @@ bool CSoundFile::CreateForWriting()
     m_subChunk.cksize = static_cast<std::uint32_t>(fmtBytes);
     mmioCreateChunk(m_hFile, &m_subChunk, 0);
     std::vector<unsigned char> record(static_cast<std::size_t>(fmtBytes), 0);
-    encodeFormat(m_format, record.data());
+    const auto encoded = encodeWaveFormat(m_format);
+    std::copy(encoded.begin(), encoded.end(), record.begin());
     mmioWrite(m_hFile, record.data(), fmtBytes);
     mmioAscend(m_hFile, &m_subChunk, 0);
 
@@ -144,7 +97,7 @@ bool CSoundFile::OpenForReading()
     const auto want = static_cast<std::int32_t>(std::min<std::uint32_t>(m_subChunk.cksize, kFormatRecordBytes));
     unsigned char record[kFormatRecordBytes] = {};
     if (mmioRead(m_hFile, record, want) != want) return FailReading("Error reading PCM wave format record");
-    decodeFormat(record, want, m_format);
+    m_format = decodeWaveFormat(record, static_cast<std::size_t>(want), m_format);
 
     if (mmioAscend(m_hFile, &m_subChunk, 0) != 0) return FailReading("Error ascending in File");
 

@@ -1,13 +1,17 @@
 #include "wave/Wave.h"
 
 #include "platform/mm/file_error.h"
+#include "platform/mm/wave_format.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <stdexcept>
 
+using platform::mm::encodeWaveFormat;
 using platform::mm::FileError;
+using platform::mm::kPcmFormatBytes;
+using platform::mm::putLe32;
 using platform::mm::WAVE_FORMAT_PCM;
 using platform::mm::WAVEFORMATEX;
 
@@ -17,16 +21,6 @@ namespace {
 constexpr int kRawSampleBytes = 2;
 constexpr std::uint32_t kRawAvgBytesPerSec = 16000;
 
-void Put16(std::uint8_t* at, std::uint16_t v)
-{
-    at[0] = static_cast<std::uint8_t>(v);
-    at[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 void PutText(std::uint8_t* at, const char* text)
 {
     std::memcpy(at, text, std::strlen(text));
@@ -117,17 +111,13 @@ void CWave::WriteRiff(CBinaryFile& file) const
 
     std::array<std::uint8_t, kRiffHeaderBytes> header{};
     PutText(&header[0], "RIFF");
-    Put32(&header[4], d + 36);
+    putLe32(&header[4], d + 36);
     PutText(&header[8], "WAVEfmt ");
-    Put32(&header[16], 16);
-    Put16(&header[20], m_format.wFormatTag);
-    Put16(&header[22], m_format.nChannels);
-    Put32(&header[24], m_format.nSamplesPerSec);
-    Put32(&header[28], m_format.nAvgBytesPerSec);
-    Put16(&header[32], m_format.nBlockAlign);
-    Put16(&header[34], m_format.wBitsPerSample);
+    putLe32(&header[16], kPcmFormatBytes);
+    const auto format = encodeWaveFormat(m_format);
+    std::copy_n(format.begin(), kPcmFormatBytes, &header[20]);
     PutText(&header[36], "data");
-    Put32(&header[40], d);
+    putLe32(&header[40], d);
     file.Write(header.data(), header.size());
     file.Write(GetData(), d);
 }
