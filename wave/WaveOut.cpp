@@ -1,5 +1,7 @@
 #include "wave/WaveOut.h"
 
+#include "platform/mm/wave_header_flags.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -10,17 +12,9 @@ namespace {
 // Size of a header as the service is told it.
 constexpr std::uint32_t kHeaderSize = sizeof(WAVEHDR);
 
-// dwFlags is written by the service's threads too, dwUser read by the notice thread before it
-// takes the player's lock: both go through atomic references.
+// dwFlags is written by the service's threads too (see wave_header_flags.h), dwUser read by the
+// notice thread before it takes the player's lock: both go through atomic references.
 // (atomic_ref needs a non-const object even to load; a load writes nothing.)
-std::uint32_t FlagsOf(const WAVEHDR& h)
-{
-    return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(h.dwFlags)).load(std::memory_order_acquire);
-}
-void SetFlags(WAVEHDR& h, std::uint32_t flags)
-{
-    std::atomic_ref<std::uint32_t>(h.dwFlags).store(flags, std::memory_order_release);
-}
 std::uintptr_t UserOf(const WAVEHDR& h)
 {
     return std::atomic_ref<std::uintptr_t>(const_cast<std::uintptr_t&>(h.dwUser)).load(std::memory_order_acquire);
@@ -142,7 +136,7 @@ bool CWaveOut::IsPlaying() const
 {
     std::lock_guard lock(m_mutex);
     if (m_headerIndex < 0) return false;
-    const std::uint32_t flags = FlagsOf(m_headers[m_headerIndex]);
+    const std::uint32_t flags = headerFlags(m_headers[m_headerIndex]);
     return flags != 0 && !(flags & WHDR_DONE);
 }
 
@@ -211,7 +205,7 @@ WAVEHDR CWaveOut::GetHeader(int index) const
     WAVEHDR copy;
     copy.lpData = header.lpData;
     copy.dwBufferLength = header.dwBufferLength;
-    copy.dwFlags = FlagsOf(header);
+    copy.dwFlags = headerFlags(header);
     copy.dwUser = UserOf(header);
     return copy;
 }
@@ -237,7 +231,7 @@ void CWaveOut::OnDone(HWAVEOUT handle)
     // Refill every header that came back, oldest first, while there is something left.
     while (m_pos < m_end) {
         const int next = m_headerIndex == kNumHeaders - 1 ? 0 : m_headerIndex + 1;
-        if (IsOutstanding(FlagsOf(m_headers[next]))) return;
+        if (IsOutstanding(headerFlags(m_headers[next]))) return;
         if (!QueueNextChunkLocked(handle)) return;
     }
 }
@@ -245,8 +239,8 @@ void CWaveOut::OnDone(HWAVEOUT handle)
 bool CWaveOut::TakeBackDoneLocked(HWAVEOUT handle)
 {
     for (WAVEHDR& header : m_headers) {
-        if (!(FlagsOf(header) & WHDR_DONE)) continue;
-        SetFlags(header, 0);
+        if (!(headerFlags(header) & WHDR_DONE)) continue;
+        setHeaderFlags(header, 0);
         if (CheckErrorLocked(waveOutUnprepareHeader(handle, &header, kHeaderSize))) return false;
         header.lpData = nullptr;
     }
@@ -282,14 +276,14 @@ bool CWaveOut::QueueNextChunkLocked(HWAVEOUT handle)
     const int index = m_headerIndex == kNumHeaders - 1 ? 0 : m_headerIndex + 1;
     WAVEHDR& header = m_headers[index];
     // A header still at the device is never rewritten.
-    if (IsOutstanding(FlagsOf(header))) {
+    if (IsOutstanding(headerFlags(header))) {
         CheckErrorLocked(WAVERR_STILLPLAYING);
         return false;
     }
     m_headerIndex = index;
     header.lpData = reinterpret_cast<char*>(m_playWave.GetData()) + m_pos;
     header.dwBufferLength = length;
-    SetFlags(header, 0);
+    setHeaderFlags(header, 0);
     SetUser(header, reinterpret_cast<std::uintptr_t>(this));
     // A failed prepare leaves the header filled and the index advanced.
     if (CheckErrorLocked(waveOutPrepareHeader(handle, &header, kHeaderSize))) return false;
@@ -297,7 +291,7 @@ bool CWaveOut::QueueNextChunkLocked(HWAVEOUT handle)
         waveOutUnprepareHeader(handle, &header, kHeaderSize);
         header.lpData = nullptr;
         header.dwBufferLength = 0;
-        SetFlags(header, 0);
+        setHeaderFlags(header, 0);
         SetUser(header, 0);
         --m_headerIndex;
         return false;

@@ -1,5 +1,6 @@
 #include "platform/mm/wave_stream.h"
 
+#include "platform/mm/wave_header_flags.h"
 #include "platform/mm/wave_level.h"
 
 #include <algorithm>
@@ -21,20 +22,6 @@ constexpr std::uint32_t kMinHeaderSize = 32;
 constexpr std::chrono::seconds kCommandTimeout{5};
 // How long the service waits for the device's delay to go down when there is nothing to write.
 constexpr std::uint32_t kProgressWaitMs = 10;
-
-// Flags are read by callers without our lock (a player looks at WHDR_DONE from another thread),
-// so they are written atomically.
-void setFlags(WAVEHDR* h, std::uint32_t set, std::uint32_t clear)
-{
-    std::atomic_ref<std::uint32_t> flags(h->dwFlags);
-    std::uint32_t old = flags.load(std::memory_order_relaxed);
-    while (!flags.compare_exchange_weak(old, (old & ~clear) | set, std::memory_order_release,
-                                        std::memory_order_relaxed)) {}
-}
-std::uint32_t flagsOf(WAVEHDR* h)
-{
-    return std::atomic_ref<std::uint32_t>(h->dwFlags).load(std::memory_order_acquire);
-}
 
 MMRESULT checkHeader(const WAVEHDR* h, std::uint32_t size)
 {
@@ -86,7 +73,7 @@ MMRESULT WaveStream::prepare(WAVEHDR* header, std::uint32_t headerSize)
     if (MMRESULT r = checkHeader(header, headerSize)) return r;
     std::lock_guard lock(m_mutex);
     if (m_closing) return MMSYSERR_INVALHANDLE;
-    if (!isQueued(header)) setFlags(header, WHDR_PREPARED, 0);
+    if (!isQueued(header)) changeHeaderFlags(*header, WHDR_PREPARED, 0);
     return MMSYSERR_NOERROR;
 }
 
@@ -96,7 +83,7 @@ MMRESULT WaveStream::unprepare(WAVEHDR* header, std::uint32_t headerSize)
     std::lock_guard lock(m_mutex);
     if (m_closing) return MMSYSERR_INVALHANDLE;
     if (isQueued(header)) return WAVERR_STILLPLAYING;
-    setFlags(header, 0, WHDR_PREPARED);
+    changeHeaderFlags(*header, 0, WHDR_PREPARED);
     return MMSYSERR_NOERROR;
 }
 
@@ -105,10 +92,10 @@ MMRESULT WaveStream::queue(WAVEHDR* header, std::uint32_t headerSize)
     if (MMRESULT r = checkHeader(header, headerSize)) return r;
     std::lock_guard lock(m_mutex);
     if (m_closing) return MMSYSERR_INVALHANDLE;
-    if (!(flagsOf(header) & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+    if (!(headerFlags(*header) & WHDR_PREPARED)) return WAVERR_UNPREPARED;
     if (isQueued(header)) return WAVERR_STILLPLAYING;
     if (m_direction == audio::Direction::capture) header->dwBytesRecorded = 0;
-    setFlags(header, WHDR_INQUEUE, WHDR_DONE);
+    changeHeaderFlags(*header, WHDR_INQUEUE, WHDR_DONE);
     m_queuedBytes += header->dwBufferLength;
     m_queue.push_back(Entry{header, header->lpData, header->dwBufferLength, m_queuedBytes, 0});
     poke();
@@ -204,7 +191,7 @@ bool WaveStream::isQueued(const WAVEHDR* header) const
 
 void WaveStream::complete(WAVEHDR* header)
 {
-    setFlags(header, WHDR_DONE, WHDR_INQUEUE);
+    changeHeaderFlags(*header, WHDR_DONE, WHDR_INQUEUE);
     if (m_notifier) m_notifier->push(m_direction == audio::Direction::playback ? MM_WOM_DONE : MM_WIM_DATA, header);
 }
 

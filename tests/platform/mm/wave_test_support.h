@@ -2,6 +2,7 @@
 // What the wave tests share: a log of notices fed by a message thread or a completion function.
 
 #include "platform/mm/wave.h"
+#include "platform/mm/wave_header_flags.h"
 #include "platform/thread/message_thread.h"
 #include "tests/support/poll.h"
 
@@ -132,7 +133,7 @@ inline WAVEHDR header(std::vector<char>& block)
 
 inline std::uint32_t flagsOf(WAVEHDR& h)
 {
-    return std::atomic_ref<std::uint32_t>(h.dwFlags).load();
+    return headerFlags(h);
 }
 
 using testsupport::eventually;
