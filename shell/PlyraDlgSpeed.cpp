@@ -5,15 +5,12 @@
 #include "shell/PlyraDlg.h"
 #include "shell/RawPcmLength.h"
 
+#include "wave/RawPcmFile.h"
 #include "wave/Stretch.h"
 
 #include "platform/media/media_window.h"
 #include "platform/ui/prompt.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -27,46 +24,6 @@ constexpr float kSlowDownFactor = 0.8f;
 // Frames are placed where they correlate best with the output, so the pitch stays (see
 // StretchAlignment: the mirrored search raises a 440 Hz tone by about 20 Hz).
 constexpr StretchAlignment kAlignment = StretchAlignment::Matched;
-
-bool readSamples(const std::string& path, std::vector<std::int16_t>& samples, std::string& error)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "'" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "'" + path + "': read error";
-        return false;
-    }
-    samples.resize(bytes.size() / 2);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    return true;
-}
-
-bool writeSamples(const std::string& path, const std::vector<std::int16_t>& samples, std::string& error)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "'" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    std::vector<unsigned char> bytes(samples.size() * 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const auto v = static_cast<std::uint16_t>(samples[i]);
-        bytes[2 * i] = static_cast<unsigned char>(v & 0xFF);
-        bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
-    }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        error = "'" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -106,10 +63,10 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
 
 void CPlyraDlg::SpeedChange()
 {
-    const std::string outputPath = m_curPath + "x2.pcm";
+    const std::string outputPath = StretchedPath(m_curPath);
     std::vector<std::int16_t> input;
     std::string error;
-    if (!readSamples(m_curPath, input, error)) {
+    if (!ReadPcm16File(m_curPath, input, error)) {
         m_stretchPending = 0;
         appMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
         return;
@@ -126,7 +83,7 @@ void CPlyraDlg::SpeedChange()
                       MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (!writeSamples(outputPath, result.samples, error)) {
+    if (!WritePcm16File(outputPath, result.samples, error)) {
         m_stretchPending = 0;
         appMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
         return;
