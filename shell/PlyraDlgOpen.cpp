@@ -7,6 +7,7 @@
 
 #include "platform/media/media_window.h"
 #include "platform/ui/prompt.h"
+#include "wave/RawPcmFile.h"
 
 #include <filesystem>
 #include <system_error>
@@ -127,7 +128,7 @@ void CPlyraDlg::OpenRecording()
     // The medium before is let go here. It is closed rather than only dropped: a dropped window
     // could go on playing with no control left to stop it.
     if (m_loaded == 1) ReleaseMedium({.closeWindow = true});
-    m_curPath = m_pathPrefix + "rec.pcm";
+    m_curPath = RecordingPath();
     m_title = "REC";
     m_recordPending = 0;
     if (m_isPcm == 0) {
@@ -143,7 +144,7 @@ void CPlyraDlg::OpenStretched()
 {
     m_isPcm = 1;
     if (m_loaded == 1) ReleaseMedium({.stopFirst = true});  // the speed buttons closed the media window already
-    m_fileName = m_curPath + "x2.pcm";
+    m_fileName = StretchedPath(m_curPath);
     m_curPath = m_fileName;
     if (!MeasureIntoFileBytes(m_fileName)) return;
     m_wave.m_name = m_fileName;
