@@ -3,6 +3,7 @@
 // life and carries the state that all its handlers share. Every handler runs on the window thread.
 
 #include "shell/FScreen.h"
+#include "shell/SpeedJob.h"
 #include "shell/clock.h"
 
 #include "sound/Pipe.h"
@@ -19,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The window is itself the record/play pipe: it drives it with the Rec button.
@@ -118,6 +120,8 @@ public:
     int m_channels = 0;
     float m_kHz = 0.0f;
     platform::ui::Icon m_hIcon;
+    // The speed change running on its worker; last, so it is stopped before anything else goes.
+    CSpeedJob m_speedJob;
 
     // Window.
     void OnPaint();
@@ -164,7 +168,11 @@ public:
     // Speed change: re-times the current sound from the point reached and plays the result.
     void OnSpeedUpButton();
     void OnSlowDownButton();
-    void SpeedChange();
+    void SpeedChange(StretchFileJob job, std::optional<StretchWaveFormat> wave);
+    void SpeedChangeDone(const StretchFileResult& result, std::optional<StretchWaveFormat> wave);
+    // While a speed change runs: C and Escape cancel it, what would open a file waits. True when
+    // the message was taken.
+    bool SpeedJobFilter(const platform::ui::Message& message);
 
     // Record button; OnPlayEnd may run on the playback thread (it only posts a caption).
     void OnRecButton();

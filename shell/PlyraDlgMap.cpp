@@ -76,6 +76,7 @@ const Map& plyraMessageMap()
 
 bool CPlyraDlg::onMessage(const Message& message, std::intptr_t& result)
 {
+    if (SpeedJobFilter(message)) return true;
     return plyraMessageMap().dispatch(*this, message, result);
 }
 

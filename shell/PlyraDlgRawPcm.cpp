@@ -6,6 +6,7 @@
 
 #include "platform/ui/prompt.h"
 
+#include <cmath>
 #include <optional>
 
 using namespace platform::ui;
@@ -31,6 +32,8 @@ void CPlyraDlg::PlayRawPcm()
     killTimer(0);
     setTimer(0, 1000);
     m_wave.m_rateKHz = static_cast<int>(m_kHz);
+    // The rate as typed, to the hertz: a 44.1 kHz file plays at 44,100 Hz.
+    m_wave.m_rateHz = static_cast<std::uint32_t>(std::lround(double(m_kHz) * 1000.0));
     m_wave.m_bitsPerSample = m_bits;
     m_wave.m_numChannels = m_channels;
 

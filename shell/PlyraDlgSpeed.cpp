@@ -1,18 +1,21 @@
 // "SI" and "SD": re-time the current raw PCM file, recording or WAV file from the point reached
 // (factor 1.33 or 0.8, the pitch kept), write the result to the current path followed by
-// "x2.pcm" as raw 16-bit samples, and play it.
+// "x2.pcm" as raw 16-bit samples, and play it. The re-timing runs on a worker thread; the title
+// field shows its progress ("TIME 42%"), C or Escape cancels it.
 
 #include "shell/PlyraDlg.h"
 #include "shell/RawPcmLength.h"
+#include "shell/resource.h"
 
 #include "wave/RawPcmFile.h"
-#include "wave/Stretch.h"
+#include "wave/StretchFile.h"
 
 #include "platform/media/media_window.h"
+#include "platform/mm/file_error.h"
 #include "platform/ui/prompt.h"
 
 #include <optional>
-#include <vector>
+#include <string>
 
 using namespace platform::ui;
 
@@ -20,9 +23,10 @@ namespace {
 
 constexpr float kSpeedUpFactor = 1.33f;
 constexpr float kSlowDownFactor = 0.8f;
+constexpr const char* kFormatRefused = "Format non support";
 
-// Frames are placed where they correlate best with the output, so the pitch stays (see
-// StretchAlignment: the mirrored search raises a 440 Hz tone by about 20 Hz).
+// Frames of all channels placed where they correlate best with the output, so that the pitch
+// stays and stereo stays stereo (see StretchAlignment).
 constexpr StretchAlignment kAlignment = StretchAlignment::Matched;
 
 }  // namespace
@@ -37,15 +41,64 @@ void CPlyraDlg::OnSlowDownButton()
     SpeedButton(kSlowDownFactor, m_slowDownFactor);
 }
 
+bool CPlyraDlg::SpeedJobFilter(const Message& message)
+{
+    if (!m_speedJob.Running()) return false;
+    if (message.kind == MessageKind::Close) {
+        m_speedJob.Cancel();
+        m_stretchPending = 0;
+        return false;  // and the window closes as always
+    }
+    if (message.kind != MessageKind::Command) return false;
+    switch (message.id) {
+    case IDC_CLOSE:
+    case IDC_CANCEL:  // Escape
+        m_speedJob.Cancel();
+        m_stretchPending = 0;
+        m_title = "TIME";
+        if (Window* title = getDlgItem(IDC_TITLE)) title->setText(m_title);
+        return true;
+    // What would open or replace the file being written waits for the run's end.
+    case IDC_PLAY:
+    case ID_PLAY_PLAY:
+    case IDC_OPEN:
+    case ID_FILE_OPEN:
+    case IDC_SPEED_UP:
+    case IDC_SLOW_DOWN:
+    case IDC_REC: return true;
+    default: return false;
+    }
+}
+
 void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
 {
+    if (m_speedJob.Running()) return;
     if (m_loaded != 1) return;
     if (m_isPcm != 1 && m_title != "REC" && m_fileExt != "wav") return;
+
+    // A WAV file or the recording: its data chunk, with its own channels and rate.
+    std::optional<StretchWaveFormat> wave;
+    if (m_isPcm != 1 || m_title == "REC") {
+        try {
+            wave = ReadStretchWaveHeader(m_curPath);
+        } catch (const platform::mm::FileError& e) {
+            appMessageBox(e.what(), MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        if (wave && !wave->Retimable()) {
+            appMessageBox(kFormatRefused, MB_OK);
+            return;
+        }
+    }
     if (m_fileExt != "wav") {
-        // The length in whole seconds from the format fields; a format that gives none is left.
-        const std::optional<int> seconds = RawPcmSeconds(m_fileBytes, m_channels, m_bits, m_kHz);
-        if (!seconds) return;
-        m_lengthMs = *seconds;
+        if (wave && wave->samplesPerSec > 0) {
+            m_lengthMs = int(wave->dataBytes / (std::uint64_t(wave->channels) * 2u) / wave->samplesPerSec);
+        } else {
+            // The length in whole seconds from the format fields; a format that gives none is left.
+            const std::optional<int> seconds = RawPcmSeconds(m_fileBytes, m_channels, m_bits, m_kHz);
+            if (!seconds) return;
+            m_lengthMs = *seconds;
+        }
     }
     if (m_title == "REC") m_kHz = 22.0f;  // the recording's rate; the length above used the field's
     m_title = "TIME";
@@ -58,35 +111,54 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
     m_stretchPending = 1;
     StopAndRewind();
     platform::media::close(m_hMedia);
-    SpeedChange();
+
+    StretchFileJob job;
+    job.input = m_curPath;
+    job.output = StretchedPath(m_curPath);
+    job.factor = m_speedFactor;
+    job.stretchStart = m_stretchStart;
+    job.lengthSec = m_lengthMs;
+    job.options.alignment = kAlignment;
+    job.options.channels = m_channels;
+    if (wave) {
+        job.offset = wave->dataOffset;
+        job.bytes = wave->dataBytes;
+        job.options.channels = wave->channels;
+    }
+    SpeedChange(std::move(job), wave);
 }
 
-void CPlyraDlg::SpeedChange()
+void CPlyraDlg::SpeedChange(StretchFileJob job, std::optional<StretchWaveFormat> wave)
 {
-    const std::string outputPath = StretchedPath(m_curPath);
-    std::vector<std::int16_t> input;
-    std::string error;
-    if (!ReadPcm16File(m_curPath, input, error)) {
-        m_stretchPending = 0;
-        appMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    StretchOptions options;
-    options.alignment = kAlignment;
-    const StretchResult result = StretchPcm16(input, m_speedFactor, m_stretchStart, m_lengthMs, options);
-    input = {};
+    m_speedJob.Start(
+        std::move(job),
+        [this](int percent) {
+            m_title = "TIME " + std::to_string(percent) + "%";
+            if (Window* title = getDlgItem(IDC_TITLE)) title->setText(m_title);
+        },
+        [this, wave](const StretchFileResult& result) { SpeedChangeDone(result, wave); });
+}
+
+void CPlyraDlg::SpeedChangeDone(const StretchFileResult& result, std::optional<StretchWaveFormat> wave)
+{
+    m_title = "TIME";
+    if (Window* title = getDlgItem(IDC_TITLE)) title->setText(m_title);
     // Nothing left after the reached point writes an empty file, which plays as 0 seconds.
-    if (result.status == StretchStatus::OutOfMemory || result.status == StretchStatus::TooLong) {
+    const bool played =
+        result.error.empty() && (result.status == StretchStatus::Done || result.status == StretchStatus::NothingLeft ||
+                                 result.status == StretchStatus::EmptyInput);
+    if (!played) {
         m_stretchPending = 0;
-        appMessageBox(result.status == StretchStatus::OutOfMemory ? "Out of memory."
-                                                                  : "The file is too long to change its speed.",
+        appMessageBox(result.error.empty() ? StretchStatusText(result.status) : result.error,
                       MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (!WritePcm16File(outputPath, result.samples, error)) {
-        m_stretchPending = 0;
-        appMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
-        return;
+    if (wave) {
+        // The result plays in the file's own format.
+        m_channels = wave->channels;
+        m_bits = 16;
+        m_kHz = float(wave->samplesPerSec) / 1000.0f;
+        updateData(false);
     }
     OnPlay();
 }

@@ -1,31 +1,13 @@
 #include "wave/Stretch.h"
 
 #include "wave/StretchFade.h"
+#include "wave/StretchLayout.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
 namespace {
-
-// H and L of a factor, or false when its frames do not fit the layout.
-bool FrameSteps(float factor, int& hop, int& halfWidth)
-{
-    if (!std::isfinite(factor) || factor < kStretchMinFactor || factor > kStretchMaxFactor) return false;
-    hop = int(float(kStretchFrameStep) * factor);
-    halfWidth = int(float(kStretchFrameStep) * factor / 2.0f);
-    // The shortest cross-fade, at the largest offset after the smallest: D = 2049 − H − 2L.
-    return halfWidth >= 1 && kStretchWindow + 1 - hop - 2 * halfWidth >= 1;
-}
-
-// The reached point as a fraction of the length. Within 0 ≤ start ≤ length (length ≥ 1) it is
-// start / length; outside, the mended values described at StretchPcm16.
-double ReachedFraction(float stretchStart, int lengthSec)
-{
-    if (!(stretchStart > 0.0f)) return 0.0;
-    if (lengthSec <= 0 || double(stretchStart) >= double(lengthSec)) return 1.0;
-    return double(stretchStart) / double(lengthSec);
-}
 
 // Frames k0 … F − 1, each moved to its best offset and cross-faded into `output`.
 void RunFrames(const StretchLayout& layout, const std::vector<std::int16_t>& input, std::vector<std::int16_t>& output,
@@ -43,15 +25,8 @@ void RunFrames(const StretchLayout& layout, const std::vector<std::int16_t>& inp
         const int span = k == 0 ? L : b;
 
         kernel.Correlate(&input[std::size_t(I)], &output[std::size_t(O - 1)], sums.data());
+        b = StretchPickOffset(sums, options.alignment, b);
         if (options.alignment == StretchAlignment::Matched) std::reverse(sums.begin(), sums.end());
-        // The first strictly larger sum wins; a frame where no sum is above 0 keeps b.
-        float cmax = 0.0f;
-        for (int s = 0; s < 2 * L - 1; ++s) {
-            if (cmax < sums[std::size_t(s)]) {
-                cmax = sums[std::size_t(s)];
-                b = s;
-            }
-        }
 
         const std::int64_t P = O - L + b;
         const int D = kStretchWindow - H + span - 1 - b;
@@ -85,35 +60,8 @@ StretchResult StretchPcm16(std::span<const std::int16_t> input, float factor, fl
 {
     StretchResult result;
     StretchLayout& layout = result.layout;
-    layout.inputSamples = std::int64_t(input.size());
-    if (!FrameSteps(factor, layout.hop, layout.halfWidth)) {
-        result.status = StretchStatus::BadFactor;
-        return result;
-    }
-    if (layout.inputSamples > kStretchMaxInputSamples) {
-        result.status = StretchStatus::TooLong;
-        return result;
-    }
-    const std::int64_t N = layout.inputSamples;
-    layout.frames = N / kStretchFrameStep + 1;
-    layout.inputBuffer = layout.frames * kStretchFrameStep + kStretchWindow;
-
-    const double p = ReachedFraction(stretchStart, lengthSec);
-    layout.startFraction = p;
-    layout.firstFrame = std::int64_t(p * double(layout.frames));
-    if (layout.firstFrame != 0) layout.firstFrame -= 1;
-    const double scaled = double(N) * double(factor);
-    layout.count = std::int64_t(scaled * (1.0 - p));
-    layout.skip = std::int64_t(scaled - double(layout.count));
-
-    if (N == 0) {
-        result.status = StretchStatus::EmptyInput;
-        return result;
-    }
-    if (p >= 1.0) {
-        result.status = StretchStatus::NothingLeft;
-        return result;
-    }
+    result.status = PlanStretch(std::int64_t(input.size()), factor, stretchStart, lengthSec, layout);
+    if (result.status != StretchStatus::Done) return result;
 
     try {
         // A: the input, then zeros, so that the last frame's 2048 samples are all there.
@@ -121,7 +69,6 @@ StretchResult StretchPcm16(std::span<const std::int16_t> input, float factor, fl
         std::copy(input.begin(), input.end(), A.begin());
         // B: as far as the last frame can write, P + 2047 with P at most F × H + L − 2. Its start
         // is the input's start, so the first frame has output to correlate with.
-        layout.outputBuffer = layout.frames * layout.hop + layout.halfWidth - 2 + kStretchWindow;
         std::vector<std::int16_t> B(std::size_t(layout.outputBuffer), 0);
         std::copy(A.begin(), A.begin() + kStretchWindow, B.begin());
 

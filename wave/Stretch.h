@@ -39,7 +39,12 @@ enum class StretchStatus {
     TooLong,      // more than kStretchMaxInputSamples input samples
     OutOfMemory,  // a buffer could not be allocated
     NoKernel,     // the kernel asked for in the options does not run on this processor
+    BadChannels,  // a channel count below 1 or above kStretchMaxChannels
+    Cancelled,    // the progress callback asked to stop
 };
+
+// Channels a frame may hold.
+inline constexpr int kStretchMaxChannels = 16;
 
 // Factors whose frames fit the layout: at least one sample of search width (L ≥ 1) and a
 // cross-fade of at least one sample at every offset (2 × 256 × factor ≤ about 2048).
@@ -79,17 +84,6 @@ struct StretchFrameTrace {
     std::span<const float> sums;           // the correlation the offset was chosen from, by offset:
                                            // the kernel's sums (Classic) or the same sums reversed (Matched)
     std::span<const std::int16_t> output;  // the whole output as this frame left it
-};
-
-// Where the search looks for a frame's offset. The player has always compared the frame at
-// shift s with the output at O + L − 2 − s but placed it at O − L + s: the search is mirrored
-// about O − 1, so a frame lands 2 × (L − 1 − b) samples away from where it matched best. A steady
-// 440 Hz tone then comes out at about 461 Hz (factor 1.33) or 444 Hz (0.8), its level dipping
-// where mismatched frames cancel. Matched reads the same sums the other way round, so the chosen
-// offset is the one placed where the frame correlates best: the tone stays at 440 Hz and level.
-enum class StretchAlignment {
-    Classic,  // the player's own output, bit for bit: offset b = the best shift of the sums
-    Matched,  // offset b = the best of the sums at shift 2L − 2 − b; frames placed where they match
 };
 
 struct StretchOptions {

@@ -20,7 +20,12 @@ std::span<const float> CStretchFadeTable::Weights(int divisor)
     if (divisor < 1) return {};
     if (std::size_t(divisor) >= m_weights.size()) m_weights.resize(std::size_t(divisor) + 1);
     std::vector<float>& weights = m_weights[std::size_t(divisor)];
-    if (weights.empty()) weights = StretchFadeWeights(divisor);
+    if (weights.empty()) {
+        const std::vector<float> plain = StretchFadeWeights(divisor);
+        weights.reserve(plain.size() * std::size_t(m_channels));
+        for (float w : plain)
+            weights.insert(weights.end(), std::size_t(m_channels), w);
+    }
     return weights;
 }
 

@@ -13,12 +13,15 @@ std::vector<float> StretchFadeWeights(int divisor);
 
 // The weights of every divisor a run meets, each computed once: the running sum of w is a chain
 // of dependent roundings as long as the fade, and the same few hundred divisors come back in
-// every frame. Owned by one run, used by its thread.
+// every frame. With C channels each weight is repeated C times, one per sample of a frame.
+// Owned by one run, used by its thread.
 class CStretchFadeTable {
 public:
+    explicit CStretchFadeTable(int channels = 1) : m_channels(channels) {}
     std::span<const float> Weights(int divisor);
 
 private:
+    int m_channels;
     std::vector<std::vector<float>> m_weights;  // by divisor; empty until first asked for
 };
 

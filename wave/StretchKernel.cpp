@@ -5,6 +5,33 @@
 
 #include "wave/StretchFade.h"
 
+#include <vector>
+
+int StretchPickOffset(std::span<const float> sums, StretchAlignment alignment, int previous)
+{
+    const int shifts = int(sums.size());
+    // The first strictly larger sum wins; a frame where no sum is above 0 keeps the offset.
+    float cmax = 0.0f;
+    int b = previous;
+    for (int i = 0; i < shifts; ++i) {
+        const float c =
+            alignment == StretchAlignment::Classic ? sums[std::size_t(i)] : sums[std::size_t(shifts - 1 - i)];
+        if (cmax < c) {
+            cmax = c;
+            b = i;
+        }
+    }
+    return b;
+}
+
+int CStretchKernel::Search(const std::int16_t* frame, const std::int16_t* output, StretchAlignment alignment,
+                           int previous)
+{
+    m_sums.resize(std::size_t(2 * HalfWidth() - 1));
+    Correlate(frame, output, m_sums.data());
+    return StretchPickOffset(m_sums, alignment, previous);
+}
+
 void CStretchKernel::CrossFade(std::int16_t* output, const std::int16_t* input, std::span<const float> weights)
 {
     StretchCrossFade(output, input, weights);
@@ -12,19 +39,19 @@ void CStretchKernel::CrossFade(std::int16_t* output, const std::int16_t* input, 
 
 bool StretchKernelAvailable(StretchKernelKind kind)
 {
-    if (kind == StretchKernelKind::Avx2) return MakeStretchKernelAvx2(1) != nullptr;
+    if (kind == StretchKernelKind::Avx2) return MakeStretchKernelAvx2(1, 1) != nullptr;
     return true;
 }
 
-std::unique_ptr<CStretchKernel> MakeStretchKernel(StretchKernelKind kind, int halfWidth)
+std::unique_ptr<CStretchKernel> MakeStretchKernel(StretchKernelKind kind, int halfWidth, int channels)
 {
     switch (kind) {
-    case StretchKernelKind::Reference: return MakeStretchKernelReference(halfWidth);
-    case StretchKernelKind::Portable: return MakeStretchKernelPortable(halfWidth);
-    case StretchKernelKind::Avx2: return MakeStretchKernelAvx2(halfWidth);
+    case StretchKernelKind::Reference: return MakeStretchKernelReference(halfWidth, channels);
+    case StretchKernelKind::Portable: return MakeStretchKernelPortable(halfWidth, channels);
+    case StretchKernelKind::Avx2: return MakeStretchKernelAvx2(halfWidth, channels);
     case StretchKernelKind::Fast:
-        if (auto kernel = MakeStretchKernelAvx2(halfWidth)) return kernel;
-        return MakeStretchKernelPortable(halfWidth);
+        if (auto kernel = MakeStretchKernelAvx2(halfWidth, channels)) return kernel;
+        return MakeStretchKernelPortable(halfWidth, channels);
     }
     return nullptr;
 }

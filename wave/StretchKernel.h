@@ -3,20 +3,37 @@
 // search, where the time goes ((2L − 1) × (3L − 1) products per frame, 172,551 for factor 1.33),
 // and the cross-fade (about 1700 samples per frame).
 //
-// For each shift s = 0 … 2L − 2 a kernel gives the sum
-//     C(s) = Σ R[i] × S[i], i = 0 … 3L − 2, in ascending order,
-// where R holds the frame's first L input samples at indexes L − 1 … 2L − 2 and zeros elsewhere,
-// and S holds the L output samples at the frame's nominal position at indexes s … s + L − 1 and
+// Frames hold C interleaved channels (C = 1 for the classic form, which reads a file as one
+// stream of samples). For each shift s = 0 … 2L − 2 a kernel gives the sum
+//     C(s) = Σ R[i] × S[i], i = 0 … (3L − 1) × C − 1, in ascending order,
+// where R holds the frame's first L input frames at frames L − 1 … 2L − 2 and zeros elsewhere,
+// and S holds the L output frames at the frame's nominal position at frames s … s + L − 1 and
 // zeros elsewhere. Each product is a 32-bit integer; the sum is single precision starting at 0,
 // each addition computed in double precision and rounded to single precision. Every kernel gives
 // the same bits: the rounding order of each sum is part of the result (it picks the offset).
 //
-// A kernel object is made once per run for one half width L and keeps its scratch buffers; it is
-// used by one thread at a time.
+// A kernel object is made once per run for one half width L and channel count C and keeps its
+// scratch buffers; it is used by one thread at a time.
 
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
+
+// Where the search looks for a frame's offset. The player has always compared the frame at
+// shift s with the output at O + L − 2 − s but placed it at O − L + s: the search is mirrored
+// about O − 1, so a frame lands 2 × (L − 1 − b) frames away from where it matched best. A steady
+// 440 Hz tone then comes out at about 461 Hz (factor 1.33) or 444 Hz (0.8), its level dipping
+// where mismatched frames cancel. Matched reads the same sums the other way round, so the chosen
+// offset is the one placed where the frame correlates best: the tone stays at 440 Hz and level.
+enum class StretchAlignment {
+    Classic,  // the player's own output, bit for bit: offset b = the first shift with the largest sum
+    Matched,  // offset b = the first b whose sum at shift 2L − 2 − b is the largest; frames placed where they match
+};
+
+// The offset a frame is placed at, from its 2L − 1 sums by shift: the first in the alignment's
+// order whose sum is the largest, or `previous` when no sum is above 0.
+int StretchPickOffset(std::span<const float> sums, StretchAlignment alignment, int previous);
 
 enum class StretchKernelKind {
     Reference,  // the sum exactly as written above, all 3L − 1 products of every shift
@@ -27,27 +44,39 @@ enum class StretchKernelKind {
 
 class CStretchKernel {
 public:
+    CStretchKernel(int halfWidth, int channels) : m_halfWidth(halfWidth), m_channels(channels) {}
     virtual ~CStretchKernel() = default;
 
     virtual StretchKernelKind Kind() const = 0;
+    int HalfWidth() const { return m_halfWidth; }
+    int Channels() const { return m_channels; }
 
-    // frame: the L input samples A[I] … A[I + L − 1]; output: the L output samples
+    // frame: the L input frames A[I] … A[I + L − 1]; output: the L output frames
     // B[O − 1] … B[O + L − 2]; sums: 2L − 1 values, sums[s] = C(s).
     virtual void Correlate(const std::int16_t* frame, const std::int16_t* output, float* sums) = 0;
 
-    // The cross-fade of StretchCrossFade (StretchFade.h), to the same bits; this default is that
-    // plain loop.
+    // The frame's offset: StretchPickOffset of the sums Correlate gives, which this default
+    // computes. A kernel may find the same offset without every sum to the bit.
+    virtual int Search(const std::int16_t* frame, const std::int16_t* output, StretchAlignment alignment, int previous);
+
+    // The cross-fade of StretchCrossFade (StretchFade.h), to the same bits, on samples (the
+    // weights repeated for each channel); this default is that plain loop.
     virtual void CrossFade(std::int16_t* output, const std::int16_t* input, std::span<const float> weights);
+
+private:
+    int m_halfWidth;
+    int m_channels;
+    std::vector<float> m_sums;  // the default Search's sums
 };
 
 // True when `kind` runs on this processor (Reference, Portable and Fast always do).
 bool StretchKernelAvailable(StretchKernelKind kind);
 
-// A kernel of `kind` for half width `halfWidth` (≥ 1); Fast picks the best available one.
-// Null when `kind` is not available here.
-std::unique_ptr<CStretchKernel> MakeStretchKernel(StretchKernelKind kind, int halfWidth);
+// A kernel of `kind` for half width `halfWidth` (≥ 1) and `channels` (≥ 1); Fast picks the best
+// available one. Null when `kind` is not available here.
+std::unique_ptr<CStretchKernel> MakeStretchKernel(StretchKernelKind kind, int halfWidth, int channels = 1);
 
 // The makers of each kind, one per file; the Avx2 one gives null where the processor lacks it.
-std::unique_ptr<CStretchKernel> MakeStretchKernelReference(int halfWidth);
-std::unique_ptr<CStretchKernel> MakeStretchKernelPortable(int halfWidth);
-std::unique_ptr<CStretchKernel> MakeStretchKernelAvx2(int halfWidth);
+std::unique_ptr<CStretchKernel> MakeStretchKernelReference(int halfWidth, int channels);
+std::unique_ptr<CStretchKernel> MakeStretchKernelPortable(int halfWidth, int channels);
+std::unique_ptr<CStretchKernel> MakeStretchKernelAvx2(int halfWidth, int channels);

@@ -12,6 +12,16 @@
 //
 // The cross-fade runs four samples per register as well; its steps are independent, so there it
 // is only the width that counts.
+//
+// The search (Search) needs the exact sums only where they can decide the offset. It first takes
+// every shift's sum in plain single precision, eight products per fused multiply-add and no
+// rounding chain: A(s). Both A(s) and the exact C(s) lie within γ(n) × Σ|products| of the true
+// integer sum (γ(n) = n u / (1 − n u), u = 2^−24, n the roundings of each: L × C for C(s), the
+// vector steps plus three for A(s)), and Σ|products| ≤ ‖frame‖ × ‖output‖ (Cauchy–Schwarz). So
+// with e the sum of both bounds, a shift whose A(s) lies more than 2e below the largest A
+// cannot have the largest C, and one whose A(s) + e ≤ 0 has C(s) ≤ 0. When one shift is left and
+// its C is certainly above 0 it is the offset; otherwise the exact sums of the few shifts left
+// decide, in the alignment's order, as the full search would.
 
 #include "wave/StretchFade.h"
 #include "wave/StretchKernel.h"
@@ -22,6 +32,8 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -34,7 +46,18 @@ constexpr int kAvx2Lanes = 4 * kAvx2Registers;
 
 class CStretchKernelAvx2 final : public CStretchKernel {
 public:
-    explicit CStretchKernelAvx2(int halfWidth) : m_lanes(halfWidth, kAvx2Lanes) {}
+    CStretchKernelAvx2(int halfWidth, int channels)
+        : CStretchKernel(halfWidth, channels), m_lanes(halfWidth, channels, kAvx2Lanes),
+          m_samples(halfWidth * channels), m_padded((m_samples + 7) / 8 * 8), m_frameF(std::size_t(m_padded), 0.0f),
+          m_windowF(std::size_t((2 * halfWidth - 2) * channels + m_padded), 0.0f),
+          m_frameD(std::size_t(m_samples), 0.0), m_windowD(m_windowF.size(), 0.0),
+          m_approx(std::size_t(2 * halfWidth - 1) + 4)
+    {
+        const double u = 1.0 / 16777216.0;
+        auto gamma = [u](double n) { return n * u / (1.0 - n * u); };
+        // A small margin over the two bounds for the rounding of the bound itself.
+        m_errorScale = (gamma(double(m_samples)) + gamma(double(m_padded / 8 + 3))) * (1.0 + 1e-6);
+    }
 
     StretchKernelKind Kind() const override { return StretchKernelKind::Avx2; }
 
@@ -58,7 +81,115 @@ public:
         }
     }
 
+    int Search(const std::int16_t* frame, const std::int16_t* output, StretchAlignment alignment, int previous) override
+    {
+        const int L = HalfWidth();
+        const int C = Channels();
+        const int shifts = 2 * L - 1;
+        std::int64_t frameSquares = 0, outputSquares = 0;
+        for (int j = 0; j < m_samples; ++j) {
+            m_frameF[std::size_t(j)] = float(frame[j]);
+            m_frameD[std::size_t(j)] = double(frame[j]);
+            frameSquares += std::int64_t(frame[j]) * frame[j];
+        }
+        // Window index x + o × C holds the output sample the frame's sample x meets at offset o
+        // (shift 2L − 2 − o): the L × C samples sit after (L − 1) × C zeros.
+        const std::size_t lead = std::size_t((L - 1) * C);
+        for (int i = 0; i < m_samples; ++i) {
+            m_windowF[lead + std::size_t(i)] = float(output[i]);
+            m_windowD[lead + std::size_t(i)] = double(output[i]);
+            outputSquares += std::int64_t(output[i]) * output[i];
+        }
+        ApproximateSums();
+        const double error = m_errorScale * std::sqrt(double(frameSquares)) * std::sqrt(double(outputSquares));
+        double largest = m_approx[0];
+        for (int o = 1; o < shifts; ++o)
+            largest = std::max(largest, double(m_approx[std::size_t(o)]));
+        m_candidates.clear();
+        for (int o = 0; o < shifts; ++o) {
+            const double a = m_approx[std::size_t(o)];
+            if (a >= largest - 2.0 * error && a + error > 0.0) m_candidates.push_back(o);
+        }
+        auto offsetOf = [&](int o) { return alignment == StretchAlignment::Matched ? o : shifts - 1 - o; };
+        if (m_candidates.empty()) return previous;
+        if (m_candidates.size() == 1 && double(m_approx[std::size_t(m_candidates[0])]) - error > 0.0)
+            return offsetOf(m_candidates[0]);
+        ExactSums();
+        // The exact sums in the alignment's order: offsets ascending, Classic's shifts ascending.
+        if (alignment == StretchAlignment::Classic) std::reverse(m_candidates.begin(), m_candidates.end());
+        if (alignment == StretchAlignment::Classic) std::reverse(m_exact.begin(), m_exact.end());
+        float cmax = 0.0f;
+        int b = previous;
+        for (std::size_t i = 0; i < m_candidates.size(); ++i) {
+            if (cmax < m_exact[i]) {
+                cmax = m_exact[i];
+                b = offsetOf(m_candidates[i]);
+            }
+        }
+        return b;
+    }
+
 private:
+    // m_approx[o] = Σ frame[x] × window[x + o × C] in single precision, four offsets at a time
+    // sharing each load of the frame.
+    __attribute__((target("avx2,fma"))) void ApproximateSums()
+    {
+        const int C = Channels();
+        const int shifts = 2 * HalfWidth() - 1;
+        const float* r = m_frameF.data();
+        for (int o0 = 0; o0 < shifts; o0 += 4) {
+            __m256 acc[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+            const int lanes = std::min(4, shifts - o0);
+            const float* w[4];
+            for (int i = 0; i < 4; ++i)
+                w[i] = m_windowF.data() + std::size_t((o0 + std::min(i, lanes - 1)) * C);
+            for (int x = 0; x < m_padded; x += 8) {
+                const __m256 rv = _mm256_loadu_ps(r + x);
+                acc[0] = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w[0] + x), acc[0]);
+                acc[1] = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w[1] + x), acc[1]);
+                acc[2] = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w[2] + x), acc[2]);
+                acc[3] = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w[3] + x), acc[3]);
+            }
+            for (int i = 0; i < 4; ++i) {
+                const __m128 half = _mm_add_ps(_mm256_castps256_ps128(acc[i]), _mm256_extractf128_ps(acc[i], 1));
+                const __m128 quarter = _mm_add_ps(half, _mm_movehl_ps(half, half));
+                const __m128 one = _mm_add_ss(quarter, _mm_shuffle_ps(quarter, quarter, 1));
+                m_approx[std::size_t(o0 + i)] = _mm_cvtss_f32(one);
+            }
+        }
+    }
+
+    // m_exact[i] = C(s) of candidate offset m_candidates[i], as the reference adds it: up to four
+    // candidates per register, each lane its own chain.
+    __attribute__((target("avx2,fma"))) void ExactSums()
+    {
+        const int C = Channels();
+        const std::size_t count = m_candidates.size();
+        m_exact.assign(count, 0.0f);
+        const __m256d exponent = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FF0000000000000));
+        const __m256d scale = _mm256_set1_pd(1.5 * 536870912.0);  // 1.5 × 2^29
+        for (std::size_t first = 0; first < count; first += 8) {
+            const double* w[8];
+            for (std::size_t i = 0; i < 8; ++i)
+                w[i] = m_windowD.data() + std::size_t(m_candidates[std::min(first + i, count - 1)] * C);
+            __m256d acc0 = _mm256_setzero_pd(), acc1 = _mm256_setzero_pd();
+            for (int x = 0; x < m_samples; ++x) {
+                const __m256d r = _mm256_set1_pd(m_frameD[std::size_t(x)]);
+                const __m256d s0 = _mm256_fmadd_pd(r, _mm256_set_pd(w[3][x], w[2][x], w[1][x], w[0][x]), acc0);
+                const __m256d s1 = _mm256_fmadd_pd(r, _mm256_set_pd(w[7][x], w[6][x], w[5][x], w[4][x]), acc1);
+                const __m256d m0 = _mm256_mul_pd(_mm256_and_pd(s0, exponent), scale);
+                const __m256d m1 = _mm256_mul_pd(_mm256_and_pd(s1, exponent), scale);
+                acc0 = _mm256_sub_pd(_mm256_add_pd(s0, m0), m0);
+                acc1 = _mm256_sub_pd(_mm256_add_pd(s1, m1), m1);
+            }
+            alignas(32) float sums[8];
+            _mm_store_ps(sums, _mm256_cvtpd_ps(acc0));
+            _mm_store_ps(sums + 4, _mm256_cvtpd_ps(acc1));
+            for (std::size_t i = 0; i < 8 && first + i < count; ++i)
+                m_exact[first + i] = sums[i];
+        }
+    }
+
     __attribute__((target("avx2,fma"))) void SumBlock(int s0, float* block) const
     {
         __m256d acc[kAvx2Registers];
@@ -107,19 +238,29 @@ private:
     }
 
     CStretchLanes m_lanes;
+    int m_samples;                  // L × C
+    int m_padded;                   // L × C rounded up to whole registers of eight
+    std::vector<float> m_frameF;    // the frame's samples, then zeros
+    std::vector<float> m_windowF;   // the output samples between (L − 1) × C zeros before and after
+    std::vector<double> m_frameD;   // the same as doubles, for the exact sums
+    std::vector<double> m_windowD;  //
+    std::vector<float> m_approx;    // A by offset o (shift 2L − 2 − o)
+    std::vector<int> m_candidates;  // offsets o whose exact sum may decide
+    std::vector<float> m_exact;     // their exact sums
+    double m_errorScale;            // e / (‖frame‖ × ‖output‖)
 };
 
 }  // namespace
 
-std::unique_ptr<CStretchKernel> MakeStretchKernelAvx2(int halfWidth)
+std::unique_ptr<CStretchKernel> MakeStretchKernelAvx2(int halfWidth, int channels)
 {
     if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return nullptr;
-    return std::make_unique<CStretchKernelAvx2>(halfWidth);
+    return std::make_unique<CStretchKernelAvx2>(halfWidth, channels);
 }
 
 #else
 
-std::unique_ptr<CStretchKernel> MakeStretchKernelAvx2(int)
+std::unique_ptr<CStretchKernel> MakeStretchKernelAvx2(int, int)
 {
     return nullptr;
 }

@@ -16,7 +16,10 @@ constexpr int kPortableLanes = 16;
 
 class CStretchKernelPortable final : public CStretchKernel {
 public:
-    explicit CStretchKernelPortable(int halfWidth) : m_lanes(halfWidth, kPortableLanes) {}
+    CStretchKernelPortable(int halfWidth, int channels)
+        : CStretchKernel(halfWidth, channels), m_lanes(halfWidth, channels, kPortableLanes)
+    {
+    }
 
     StretchKernelKind Kind() const override { return StretchKernelKind::Portable; }
 
@@ -44,7 +47,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CStretchKernel> MakeStretchKernelPortable(int halfWidth)
+std::unique_ptr<CStretchKernel> MakeStretchKernelPortable(int halfWidth, int channels)
 {
-    return std::make_unique<CStretchKernelPortable>(halfWidth);
+    return std::make_unique<CStretchKernelPortable>(halfWidth, channels);
 }

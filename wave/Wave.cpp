@@ -83,7 +83,7 @@ void CWave::ReadRaw(CBinaryFile& file)
     WAVEFORMATEX format;
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = static_cast<std::uint16_t>(m_numChannels);
-    format.nSamplesPerSec = static_cast<std::uint32_t>(m_rateKHz) * 1000u;
+    format.nSamplesPerSec = m_rateHz != 0 ? m_rateHz : static_cast<std::uint32_t>(m_rateKHz) * 1000u;
     format.nAvgBytesPerSec = kRawAvgBytesPerSec;
     format.nBlockAlign = kRawSampleBytes;
     format.wBitsPerSample = static_cast<std::uint16_t>(m_bitsPerSample);

@@ -69,10 +69,11 @@ public:
     std::uint32_t GetNumBytes() const;
 
     // The raw load's format, set by the owner before each Load (0 until then).
-    int m_rateKHz = 0;        // whole kHz
-    int m_bitsPerSample = 0;  // its low 16 bits are used
-    int m_numChannels = 0;    // its low 16 bits are used
-    std::string m_name;       // the file the samples came from; kept for the owner, never read here
+    int m_rateKHz = 0;           // whole kHz
+    std::uint32_t m_rateHz = 0;  // when not 0, the rate in Hz in place of m_rateKHz (44.1 kHz is 44,100 Hz, not 44,000)
+    int m_bitsPerSample = 0;     // its low 16 bits are used
+    int m_numChannels = 0;       // its low 16 bits are used
+    std::string m_name;          // the file the samples came from; kept for the owner, never read here
 
 private:
     // Every path that gives m_buffer a block gives it m_format's block alignment as its sample

@@ -5,7 +5,13 @@
 
 #include "shell/resource.h"
 
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 using namespace platform::ui;
 
@@ -18,11 +24,24 @@ std::uintmax_t sizeOf(const std::string& path)
     return ec ? 0 : n;
 }
 
+// Handles the window's posted work until the speed change has ended (five seconds at most).
+bool finished(CPlyraDlg& dlg)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (dlg.m_speedJob.Running() && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QCoreApplication::processEvents();
+    return !dlg.m_speedJob.Running();
+}
+
 TEST_F(RawPcmTest, SpeedUpRetimesFromTheStartAndPlaysTheResult)
 {
     const std::string path = pcm("voice.pcm", 8000 * 3);  // 3 s at the default 8 kHz
     open(path);
     command(IDC_SPEED_UP);
+    ASSERT_TRUE(finished(*dlg));
     EXPECT_FLOAT_EQ(dlg->m_speedFactor, 1.33f);
     EXPECT_FLOAT_EQ(dlg->m_speedUpFactor, 1.33f);
     EXPECT_EQ(dlg->m_title, "TIME");
@@ -49,6 +68,7 @@ TEST_F(RawPcmTest, SlowDownFromThePointReachedWritesTheRest)
     tick();
     tick();  // two seconds of four reached
     command(IDC_SLOW_DOWN);
+    ASSERT_TRUE(finished(*dlg));
     EXPECT_FLOAT_EQ(dlg->m_speedFactor, 0.8f);
     EXPECT_FLOAT_EQ(dlg->m_stretchStart, 2.0f);
     const std::int64_t all = static_cast<std::int64_t>(32000 * 0.8f);
@@ -62,7 +82,9 @@ TEST_F(RawPcmTest, SecondSpeedChangeAppendsTheSuffixAgain)
     const std::string path = pcm("twice.pcm", 8000 * 2);
     open(path);
     command(IDC_SPEED_UP);
+    ASSERT_TRUE(finished(*dlg));
     command(IDC_SPEED_UP);
+    ASSERT_TRUE(finished(*dlg));
     EXPECT_EQ(dlg->m_curPath, path + "x2.pcmx2.pcm");
     EXPECT_GT(sizeOf(path + "x2.pcmx2.pcm"), sizeOf(path + "x2.pcm"));
 }
@@ -99,6 +121,7 @@ TEST_F(RawPcmTest, WavFileIsRetimedWithItsMediaLengthInSeconds)
     ASSERT_EQ(dlg->m_isPcm, 0);
     auto* w = media();
     command(IDC_SPEED_UP);
+    ASSERT_TRUE(finished(*dlg));
     EXPECT_TRUE(w->closed());
     EXPECT_EQ(dlg->m_curPath, path + "x2.pcm");
     EXPECT_EQ(dlg->m_isPcm, 1);
@@ -111,8 +134,86 @@ TEST_F(RawPcmTest, RecordingIsRetimedAtItsOwnRate)
     open(path);
     dlg->m_title = "REC";
     command(IDC_SPEED_UP);
+    ASSERT_TRUE(finished(*dlg));
     EXPECT_FLOAT_EQ(dlg->m_kHz, 22.0f);
     EXPECT_EQ(field(IDC_KHZ), "22");
+}
+
+// A 44.1 kHz stereo WAV file opened on the media path: its data chunk is re-timed in its own
+// format, which the fields show before the result plays.
+TEST_F(RawPcmTest, WavFileIsRetimedInItsOwnFormat)
+{
+    const std::uint32_t rate = 44100, frames = 44100 * 2;
+    std::vector<std::int16_t> data(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        data[2 * i] = std::int16_t(10000.0 * std::sin(2.0 * 3.141592653589793 * 440.0 * double(i) / rate));
+        data[2 * i + 1] = std::int16_t(10000.0 * std::sin(2.0 * 3.141592653589793 * 660.0 * double(i) / rate));
+    }
+    const std::string path = (folder / "stereo.wav").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        auto put32 = [&](std::uint32_t v) {
+            for (int b = 0; b < 4; ++b)
+                out.put(char(v >> (8 * b) & 0xFF));
+        };
+        auto put16 = [&](std::uint16_t v) { out.put(char(v & 0xFF)).put(char(v >> 8)); };
+        const std::uint32_t bytes = frames * 4;
+        out.write("RIFF", 4);
+        put32(36 + bytes);
+        out.write("WAVEfmt ", 8);
+        put32(16);
+        put16(1);
+        put16(2);
+        put32(rate);
+        put32(rate * 4);
+        put16(4);
+        put16(16);
+        out.write("data", 4);
+        put32(bytes);
+        out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(bytes));
+    }
+    engine.setLength(path, 2000);
+    open(path);
+    command(IDC_SLOW_DOWN);
+    ASSERT_TRUE(finished(*dlg));
+    EXPECT_EQ(dlg->m_curPath, path + "x2.pcm");
+    EXPECT_EQ(dlg->m_channels, 2);
+    EXPECT_EQ(dlg->m_bits, 16);
+    EXPECT_FLOAT_EQ(dlg->m_kHz, 44.1f);
+    EXPECT_EQ(field(1061), "2");
+    EXPECT_EQ(field(1059), "44.1");
+    // The data chunk only, as frames of two channels: 0.8 × 88,200 frames of four bytes.
+    EXPECT_EQ(sizeOf(path + "x2.pcm"), std::uintmax_t(std::int64_t(frames * 0.8f)) * 4);
+    EXPECT_EQ(dlg->m_wave.GetFormat().nChannels, 2);
+    EXPECT_EQ(dlg->m_wave.GetFormat().nSamplesPerSec, 44100u);
+}
+
+// A long re-timing runs behind the window: the title shows its progress, a second SI is ignored,
+// and C cancels it and removes the partial file.
+TEST_F(RawPcmTest, LongSpeedChangeShowsProgressAndCancelsOnC)
+{
+    const std::string path = pcm("long.pcm", 8000 * 600);  // ten minutes at 8 kHz
+    open(path);
+    command(IDC_SPEED_UP);
+    ASSERT_TRUE(dlg->m_speedJob.Running());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (field(IDC_TITLE).find('%') == std::string::npos && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(field(IDC_TITLE).rfind("TIME ", 0), 0u) << field(IDC_TITLE);
+    EXPECT_NE(field(IDC_TITLE).find('%'), std::string::npos) << field(IDC_TITLE);
+    command(IDC_SLOW_DOWN);  // ignored while the first runs
+    EXPECT_FLOAT_EQ(dlg->m_speedFactor, 1.33f);
+    command(IDC_CLOSE);
+    EXPECT_FALSE(dlg->m_speedJob.Running());
+    EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
+    EXPECT_EQ(field(IDC_TITLE), "TIME");
+    EXPECT_EQ(dlg->m_stretchPending, 0);
+    // Escape does the same, and the window stays.
+    command(IDC_SPEED_UP);
+    ASSERT_TRUE(dlg->m_speedJob.Running());
+    command(platform::ui::IDC_CANCEL);
+    EXPECT_FALSE(dlg->m_speedJob.Running());
+    EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#include "shell/SpeedJob.h"
+
+#include "platform/ui/window_thread.h"
+
+#include <cmath>
+#include <cstdio>
+
+CSpeedJob::~CSpeedJob()
+{
+    Cancel();
+    Join();
+}
+
+bool CSpeedJob::Start(StretchFileJob job, std::function<void(int percent)> onProgress,
+                      std::function<void(const StretchFileResult&)> onDone)
+{
+    if (m_running) return false;
+    Join();  // a finished run's thread, if its end was handed over already
+    m_running = true;
+    m_output = job.output;
+    m_current = std::make_shared<bool>(true);
+    m_stop = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<bool> current = m_current;
+    std::shared_ptr<std::atomic<bool>> stop = m_stop;
+    m_thread = std::thread([this, job = std::move(job), current, stop, onProgress = std::move(onProgress),
+                            onDone = std::move(onDone)]() mutable {
+        int shown = -1;
+        job.options.onProgress = [&](double done) {
+            const int percent = int(std::floor(done * 100.0));
+            if (percent > shown) {
+                shown = percent;
+                platform::ui::postToWindowThread([current, onProgress, percent] {
+                    if (*current) onProgress(percent);
+                });
+            }
+            return !stop->load(std::memory_order_relaxed);
+        };
+        const StretchFileResult result = StretchFile(job);
+        // The end is handed over on the window thread, where m_running is kept.
+        platform::ui::postToWindowThread([this, current, onDone = std::move(onDone), result] {
+            if (!*current) return;
+            *current = false;
+            m_running = false;
+            onDone(result);
+        });
+    });
+    return true;
+}
+
+void CSpeedJob::Cancel()
+{
+    if (!m_running) return;
+    *m_current = false;
+    m_stop->store(true, std::memory_order_relaxed);
+    m_running = false;
+    Join();
+    // Whether the worker stopped half way or had just finished: a cancelled run leaves no file.
+    std::remove(m_output.c_str());
+}
+
+void CSpeedJob::Join()
+{
+    if (m_thread.joinable()) m_thread.join();
+}

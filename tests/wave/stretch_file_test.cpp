@@ -1,0 +1,122 @@
+// The speed change between files: a WAV file's data chunk in its own format gives the output of
+// its raw samples, and a run that fails or is cancelled leaves no output file.
+
+#include "wave/StretchFile.h"
+
+#include "wave_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+using wavetest::Bytes;
+
+void Put(Bytes& b, const char* text)
+{
+    b.insert(b.end(), text, text + 4);
+}
+void Put32(Bytes& b, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(std::uint8_t(v >> (8 * i)));
+}
+void Put16(Bytes& b, std::uint16_t v)
+{
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+}
+
+// A RIFF WAVE file of 16-bit samples with an odd-sized chunk before the data.
+Bytes WaveFile(const Bytes& samples, int channels, std::uint32_t rate)
+{
+    Bytes b;
+    Put(b, "RIFF");
+    Put32(b, std::uint32_t(4 + 24 + 8 + 4 + 8 + samples.size()));
+    Put(b, "WAVE");
+    Put(b, "fmt ");
+    Put32(b, 16);
+    Put16(b, 1);
+    Put16(b, std::uint16_t(channels));
+    Put32(b, rate);
+    Put32(b, rate * 2 * std::uint32_t(channels));
+    Put16(b, std::uint16_t(2 * channels));
+    Put16(b, 16);
+    Put(b, "LIST");
+    Put32(b, 3);
+    b.insert(b.end(), {'a', 'b', 'c', 0});  // three bytes and the pad byte
+    Put(b, "data");
+    Put32(b, std::uint32_t(samples.size()));
+    b.insert(b.end(), samples.begin(), samples.end());
+    return b;
+}
+
+TEST(StretchFile, WaveDataChunkGivesTheOutputOfItsRawSamples)
+{
+    wavetest::TempDir dir;
+    Bytes samples(44100 * 4);
+    for (std::size_t i = 0; i < samples.size() / 2; ++i) {
+        const auto v = std::uint16_t(std::int16_t(9000.0 * std::sin(double(i) * (i % 2 ? 0.094 : 0.063))));
+        samples[2 * i] = std::uint8_t(v);
+        samples[2 * i + 1] = std::uint8_t(v >> 8);
+    }
+    wavetest::writeFile(dir / "s.wav", WaveFile(samples, 2, 44100));
+    wavetest::writeFile(dir / "s.pcm", samples);
+
+    const std::optional<StretchWaveFormat> format = ReadStretchWaveHeader((dir / "s.wav").string());
+    ASSERT_TRUE(format);
+    EXPECT_TRUE(format->Retimable());
+    EXPECT_EQ(format->channels, 2);
+    EXPECT_EQ(format->samplesPerSec, 44100u);
+    EXPECT_EQ(format->dataOffset, 56u);
+    EXPECT_EQ(format->dataBytes, samples.size());
+    EXPECT_FALSE(ReadStretchWaveHeader((dir / "s.pcm").string()));
+
+    for (float factor : {1.33f, 0.8f}) {
+        StretchFileJob job;
+        job.factor = factor;
+        job.lengthSec = 1;
+        job.options.alignment = StretchAlignment::Matched;
+        job.options.channels = 2;
+        job.input = (dir / "s.wav").string();
+        job.output = (dir / "wav.out").string();
+        job.offset = format->dataOffset;
+        job.bytes = format->dataBytes;
+        ASSERT_TRUE(StretchFile(job).Ok());
+        job.input = (dir / "s.pcm").string();
+        job.output = (dir / "raw.out").string();
+        job.offset = 0;
+        job.bytes = UINT64_MAX;
+        ASSERT_TRUE(StretchFile(job).Ok());
+        const Bytes a = wavetest::readFile(dir / "wav.out"), b = wavetest::readFile(dir / "raw.out");
+        EXPECT_EQ(a.size(), std::size_t(std::int64_t(44100 * factor)) * 4);
+        EXPECT_TRUE(a == b) << factor;
+    }
+}
+
+TEST(StretchFile, FailedOrCancelledRunsLeaveNoOutput)
+{
+    wavetest::TempDir dir;
+    wavetest::writeFile(dir / "in.pcm", wavetest::pattern(200000));
+    StretchFileJob job;
+    job.input = (dir / "in.pcm").string();
+    job.output = (dir / "out.pcm").string();
+    job.factor = 1.33f;
+    job.lengthSec = 6;
+    job.options.onProgress = [](double done) { return done < 0.3; };
+    EXPECT_EQ(StretchFile(job).status, StretchStatus::Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(job.output));
+    job.options.onProgress = nullptr;
+    job.factor = 9.0f;
+    EXPECT_EQ(StretchFile(job).status, StretchStatus::BadFactor);
+    EXPECT_FALSE(std::filesystem::exists(job.output));
+    job.factor = 1.33f;
+    job.input = (dir / "missing.pcm").string();
+    const StretchFileResult missing = StretchFile(job);
+    EXPECT_NE(missing.error.find("missing.pcm"), std::string::npos) << missing.error;
+    EXPECT_FALSE(std::filesystem::exists(job.output));
+}
+
+}  // namespace

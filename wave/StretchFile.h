@@ -1,0 +1,56 @@
+#pragma once
+// The speed change between files, as the player and plyra-stretch run it: the input read and
+// the output written as the frames move forward, so the memory stays a few hundred KiB whatever
+// the file's length.
+
+#include "wave/StretchStream.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// What the header of a RIFF WAVE file says about its samples.
+struct StretchWaveFormat {
+    int formatTag = 0;  // 1 for PCM, 0xFFFE for the extensible form
+    int channels = 0;
+    std::uint32_t samplesPerSec = 0;
+    int bitsPerSample = 0;
+    std::uint64_t dataOffset = 0;  // the data chunk's first byte
+    std::uint64_t dataBytes = 0;   // its length, cut to what the file holds
+    // 16-bit PCM of 1 … kStretchMaxChannels channels: what the re-timing takes.
+    bool Retimable() const;
+};
+
+// The header of `path` when it begins as a RIFF WAVE file with a fmt and a data chunk;
+// nullopt when it does not. A data chunk whose size was never written (0) or runs past the end
+// of the file counts up to the end of the file. Raises platform::mm::FileError when the file
+// cannot be opened or read.
+std::optional<StretchWaveFormat> ReadStretchWaveHeader(const std::string& path);
+
+struct StretchFileJob {
+    std::string input;
+    std::string output;                // created (an existing file truncated): raw 16-bit little-endian samples
+    std::uint64_t offset = 0;          // the first byte of the input's samples
+    std::uint64_t bytes = UINT64_MAX;  // how many bytes from there at most (the rest of the file)
+    float factor = 1.0f;
+    float stretchStart = 0.0f;
+    int lengthSec = 0;
+    StretchStreamOptions options;  // alignment, channels, kernel, progress
+};
+
+struct StretchFileResult {
+    StretchStatus status = StretchStatus::Done;
+    StretchLayout layout;
+    std::string error;  // when not empty: a file could not be read or written; the sentence names it
+    bool Ok() const { return error.empty() && status == StretchStatus::Done; }
+};
+
+// Re-times job.input into job.output. The output file stays when the run is Done (and, holding
+// no samples, when nothing was left after the reached point or the input was empty); after a
+// failure, a refusal or a cancel it is removed. Runs on the caller's thread; onProgress is called
+// there too.
+StretchFileResult StretchFile(const StretchFileJob& job);
+
+// The user's words for a status that is not Done (empty for Done).
+const char* StretchStatusText(StretchStatus status);

@@ -1,0 +1,259 @@
+#include "wave/StretchStream.h"
+
+#include "wave/StretchFade.h"
+#include "wave/StretchLayout.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+std::int64_t CStretchSource::Skip(std::int64_t count)
+{
+    std::vector<std::int16_t> scratch(std::size_t(std::min<std::int64_t>(count, 65536)));
+    std::int64_t passed = 0;
+    while (passed < count) {
+        const std::size_t n =
+            Read(scratch.data(), std::size_t(std::min<std::int64_t>(count - passed, std::int64_t(scratch.size()))));
+        if (n == 0) break;
+        passed += std::int64_t(n);
+    }
+    return passed;
+}
+
+namespace {
+
+// The input frames [m_first, m_first + frames) at m_data[m_lo …]: read from the source as they
+// are asked for, zeros past its end. Frames are asked for in ascending order.
+class CInputWindow {
+public:
+    CInputWindow(CStretchSource& source, int channels, std::int64_t limitSamples, std::int64_t capacityFrames)
+        : m_source(source), m_channels(channels), m_limit(limitSamples),
+          m_data(std::size_t(capacityFrames) * std::size_t(channels))
+    {
+    }
+
+    // Frames [from, to) (to − from at most the capacity less a block); frames before `from` are let go.
+    const std::int16_t* Frames(std::int64_t from, std::int64_t to)
+    {
+        const std::int64_t C = m_channels;
+        if (from > m_first + std::int64_t(m_samples) / C) {
+            // Past everything held: pass over the source up to the frame.
+            const std::int64_t gap = from * C - (m_first * C + std::int64_t(m_samples));
+            const std::int64_t wanted = std::min(gap, m_limit - m_read);
+            const std::int64_t passed = wanted > 0 ? m_source.Skip(wanted) : 0;
+            m_read += passed;
+            if (passed < wanted) m_ended = true;
+            m_first = from;
+            m_lo = 0;
+            m_samples = 0;
+        } else if (from > m_first) {
+            const std::size_t drop = std::size_t((from - m_first) * C);
+            m_lo += drop;
+            m_samples -= drop;
+            m_first = from;
+        }
+        const std::size_t need = std::size_t((to - m_first) * C);
+        if (m_lo + need > m_data.size()) {
+            std::memmove(m_data.data(), m_data.data() + m_lo, m_samples * sizeof(std::int16_t));
+            m_lo = 0;
+        }
+        while (m_samples < need) {
+            std::int16_t* end = m_data.data() + m_lo + m_samples;
+            if (!m_ended && m_read < m_limit) {
+                const std::size_t space = m_data.size() - m_lo - m_samples;
+                const std::size_t n =
+                    m_source.Read(end, std::size_t(std::min<std::int64_t>(std::int64_t(space), m_limit - m_read)));
+                if (n == 0) m_ended = true;
+                m_read += std::int64_t(n);
+                m_samples += n;
+            } else {
+                std::fill(end, end + (need - m_samples), std::int16_t(0));
+                m_samples = need;
+            }
+        }
+        return m_data.data() + m_lo;
+    }
+
+private:
+    CStretchSource& m_source;
+    int m_channels;
+    std::int64_t m_limit;     // samples the source is read for: the frames' samples
+    std::int64_t m_read = 0;  // samples read or passed over
+    bool m_ended = false;     // the source gave no more
+    std::vector<std::int16_t> m_data;
+    std::int64_t m_first = 0;  // frame at m_data[m_lo]
+    std::size_t m_lo = 0;
+    std::size_t m_samples = 0;  // samples held from m_lo on (a piece of a frame at the end)
+};
+
+// The output frames [m_first, m_first + m_frames) at m_data[m_lo …]; every other frame holds its
+// value from before the first frame ran: the input's first 2048 frames, then zeros. Frames are
+// written out in order, those from `emitFrom` to `emitEnd`, as they become final.
+class COutputWindow {
+public:
+    COutputWindow(CStretchSink& sink, int channels, std::vector<std::int16_t> head, std::int64_t emitFrom,
+                  std::int64_t emitEnd, std::int64_t first, std::int64_t capacityFrames)
+        : m_sink(sink), m_channels(channels), m_head(std::move(head)), m_emit(emitFrom), m_emitEnd(emitEnd),
+          m_first(first), m_data(std::size_t(capacityFrames) * std::size_t(channels))
+    {
+    }
+
+    // Frames [from, to), from at least the first frame held.
+    std::int16_t* Frames(std::int64_t from, std::int64_t to)
+    {
+        const std::size_t C = std::size_t(m_channels);
+        const std::int64_t end = m_first + m_frames;
+        if (end < to) {
+            if ((m_lo + std::size_t(to - m_first)) * C > m_data.size()) {
+                std::memmove(m_data.data(), m_data.data() + m_lo * C, std::size_t(m_frames) * C * sizeof(std::int16_t));
+                m_lo = 0;
+            }
+            Before(end, to - end, m_data.data() + (m_lo + std::size_t(m_frames)) * C);
+            m_frames = to - m_first;
+        }
+        return m_data.data() + (m_lo + std::size_t(from - m_first)) * C;
+    }
+
+    // Writes out the frames before `upTo` not written yet (within emitFrom … emitEnd), and lets
+    // the frames before it go: no later frame changes them.
+    void Flush(std::int64_t upTo)
+    {
+        const std::size_t C = std::size_t(m_channels);
+        const std::int64_t stop = std::min(upTo, m_emitEnd);
+        const std::int64_t end = m_first + m_frames;
+        while (m_emit < stop) {
+            if (m_emit >= m_first && m_emit < end) {
+                const std::int64_t n = std::min(stop, end) - m_emit;
+                m_sink.Write(m_data.data() + (m_lo + std::size_t(m_emit - m_first)) * C, std::size_t(n) * C);
+                m_emit += n;
+            } else {
+                // Never written by a frame: before the held frames, or after them.
+                const std::int64_t limit = m_emit < m_first ? std::min(stop, m_first) : stop;
+                const std::int64_t n = std::min<std::int64_t>(limit - m_emit, kStretchStreamBlockFrames);
+                m_scratch.resize(std::size_t(n) * C);
+                Before(m_emit, n, m_scratch.data());
+                m_sink.Write(m_scratch.data(), m_scratch.size());
+                m_emit += n;
+            }
+        }
+        if (upTo >= end) {
+            m_first = std::max(upTo, m_first);
+            m_lo = 0;
+            m_frames = 0;
+        } else if (upTo > m_first) {
+            m_lo += std::size_t(upTo - m_first);
+            m_frames -= upTo - m_first;
+            m_first = upTo;
+        }
+    }
+
+private:
+    // The `count` frames from `frame` on as they were before any frame ran.
+    void Before(std::int64_t frame, std::int64_t count, std::int16_t* to) const
+    {
+        const std::int64_t C = m_channels;
+        const std::int64_t headFrames = std::int64_t(m_head.size()) / C;
+        const std::int64_t fromHead = std::clamp<std::int64_t>(headFrames - frame, 0, count);
+        if (fromHead > 0) std::copy_n(m_head.begin() + frame * C, fromHead * C, to);
+        std::fill(to + fromHead * C, to + count * C, std::int16_t(0));
+    }
+
+    CStretchSink& m_sink;
+    int m_channels;
+    std::vector<std::int16_t> m_head;  // the input's first 2048 frames, zero-padded
+    std::int64_t m_emit;               // next frame to write out
+    std::int64_t m_emitEnd;
+    std::int64_t m_first;  // frame at m_data[m_lo × C]
+    std::vector<std::int16_t> m_data;
+    std::size_t m_lo = 0;
+    std::int64_t m_frames = 0;
+    std::vector<std::int16_t> m_scratch;
+};
+
+}  // namespace
+
+StretchStreamResult StretchStream(std::int64_t inputSamples, float factor, float stretchStart, int lengthSec,
+                                  CStretchSource& source, CStretchSink& sink, const StretchStreamOptions& options)
+{
+    StretchStreamResult result;
+    StretchLayout& layout = result.layout;
+    const int C = options.channels;
+    if (C < 1 || C > kStretchMaxChannels) {
+        result.status = StretchStatus::BadChannels;
+        return result;
+    }
+    result.status = PlanStretch(std::max<std::int64_t>(inputSamples, 0) / C, factor, stretchStart, lengthSec, layout);
+    if (result.status != StretchStatus::Done) return result;
+
+    const int H = layout.hop;
+    const int L = layout.halfWidth;
+    const std::int64_t N = layout.inputSamples;
+    const std::size_t W = std::size_t(kStretchWindow) * std::size_t(C);
+    try {
+        const std::unique_ptr<CStretchKernel> kernel = MakeStretchKernel(options.kernel, L, C);
+        if (!kernel) {
+            result.status = StretchStatus::NoKernel;
+            return result;
+        }
+        CInputWindow input(source, C, N * C, kStretchWindow + kStretchFrameStep + kStretchStreamBlockFrames);
+        const std::int16_t* first = input.Frames(0, kStretchWindow);
+        std::vector<std::int16_t> head(first, first + W);
+        const std::int64_t O0 = (layout.firstFrame + 1) * H;
+        COutputWindow output(sink, C, std::move(head), layout.skip, layout.skip + layout.count,
+                             std::max<std::int64_t>(0, std::min(layout.skip, O0 - L)),
+                             kStretchWindow + 2 * H + 2 * L + kStretchStreamBlockFrames);
+
+        CStretchFadeTable fades(C);
+        std::vector<float> sums(options.onFrame ? std::size_t(2 * L - 1) : 0);
+        int b = L - 1;
+        const std::int64_t total = layout.frames - layout.firstFrame;
+        // Compared in single precision, as the player always did; exact below 2^24 frames.
+        for (std::int64_t k = layout.firstFrame; float(k) < float(layout.frames); ++k) {
+            const std::int64_t I = (k + 1) * kStretchFrameStep;
+            const std::int64_t O = (k + 1) * H;
+            const int span = k == 0 ? L : b;
+
+            output.Flush(O - L);
+            const std::int16_t* frame = input.Frames(I, I + kStretchWindow);
+            std::int16_t* reach = output.Frames(O - L, O + L - 2 + kStretchWindow);
+            const std::int16_t* compared = reach + std::size_t(L - 1) * std::size_t(C);  // frame O − 1
+            if (options.onFrame) {
+                kernel->Correlate(frame, compared, sums.data());
+                if (options.alignment == StretchAlignment::Matched) std::reverse(sums.begin(), sums.end());
+            }
+            b = kernel->Search(frame, compared, options.alignment, b);
+
+            const int D = kStretchWindow - H + span - 1 - b;
+            const std::span<const float> weights = fades.Weights(D);
+            std::int16_t* window = reach + std::size_t(b) * std::size_t(C);
+            kernel->CrossFade(window, frame, weights);
+            std::copy(frame + weights.size(), frame + W, window + weights.size());
+
+            if (options.onFrame) {
+                StretchFrameTrace trace;
+                trace.frame = k;
+                trace.inputStart = I;
+                trace.nominal = O;
+                trace.span = span;
+                trace.offset = b;
+                trace.windowStart = O - L + b;
+                trace.fadeDivisor = D;
+                trace.fadeLength = int(weights.size()) / C;
+                trace.sums = sums;
+                trace.output = std::span<const std::int16_t>(window, W);
+                options.onFrame(trace);
+            }
+            const std::int64_t done = k - layout.firstFrame + 1;
+            if (options.onProgress && done % 64 == 0 && !options.onProgress(double(done) / double(total))) {
+                result.status = StretchStatus::Cancelled;
+                return result;
+            }
+        }
+        output.Flush(layout.skip + layout.count);
+    } catch (const std::bad_alloc&) {
+        result.status = StretchStatus::OutOfMemory;
+        return result;
+    }
+    return result;
+}
