@@ -1,8 +1,10 @@
 #include "shell/Plyra.h"
 
+#include "shell/PlyraDesktop.h"
 #include "shell/PlyraDlg.h"
 #include "shell/PlyraResources.h"
 
+#include "platform/desktop/desktop.h"
 #include "platform/ui/prompt.h"
 
 CPlyraApp::CPlyraApp() = default;
@@ -13,15 +15,31 @@ bool CPlyraApp::initInstance()
     return RunPlyraStartUp(*this);
 }
 
+int CPlyraApp::exitInstance()
+{
+    return m_exitCode;
+}
+
 bool RunPlyraStartUp(CPlyraApp& app)
 {
+    // The command line and the session bus first: a second start hands its file to the window
+    // that runs already and ends here.
+    platform::desktop::Desktop desktop;
+    if (!desktop.runsHere()) {
+        app.m_exitCode = desktop.exitCode();
+        return false;
+    }
+
     RegisterPlyraResources();
     app.setDialogBkColor(platform::ui::Rgb{156, 24, 24}, platform::ui::Rgb{49, 207, 49});
     app.enable3dControls();
 
     CPlyraDlg dlg;
+    CPlyraDesktop player(dlg);
+    desktop.serve(player, dlg);
     app.setMainWindow(&dlg);
     dlg.doModal();
     app.setMainWindow(nullptr);
+    desktop.stop();
     return false;
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The window is itself the record/play pipe: it drives it with the Rec button.
 class CPlyraDlg : public platform::ui::Dialog, public CPipe {
@@ -135,6 +136,9 @@ public:
     // Opening media and the playlist.
     void OnOpen();
     void CreateMediaWindow(std::string path);
+    // Files from outside the window (command line, a drop, the session bus): opened as Open
+    // opens chosen files, then the first plays.
+    void OpenAndPlay(const std::vector<std::string>& paths);
 
     // Transport.
     void OnPlay();
@@ -197,6 +201,8 @@ private:
     void DescribeControls();
     // Accelerator table 128 for this window.
     void LoadCommandKeys();
+    // What Open does with the files chosen in the dialog; false when the file cannot be read.
+    bool OpenChosen(const std::vector<std::string>& chosen);
     // The Open of a finished recording, in place of the file dialog.
     void OpenRecording();
     // The Open of the speed change's output, in place of the file dialog.

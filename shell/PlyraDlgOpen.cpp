@@ -86,12 +86,31 @@ void CPlyraDlg::OnOpen()
     request.owner = this;
     const auto chosen = prompt().openFile(request);
     if (!chosen || chosen->empty()) return;
+    OpenChosen(*chosen);
+}
+
+void CPlyraDlg::OpenAndPlay(const std::vector<std::string>& paths)
+{
+    if (paths.empty()) return;
+    // A file given from outside is what the user wants now, not a recording or speed change
+    // waiting for the next Open.
+    m_recordPending = 0;
+    m_stretchPending = 0;
+    // The first file opens; the others join the playlist after it, in their order.
+    if (!OpenChosen({paths.front()})) return;
+    for (std::size_t i = 1; i < paths.size() && m_playCount < kPlaylistSize; ++i)
+        m_playlist[static_cast<std::size_t>(m_playCount++)] = paths[i];
+    if (m_autoPlay == 0) OnPlay();
+}
+
+bool CPlyraDlg::OpenChosen(const std::vector<std::string>& chosen)
+{
     // The file dialog leaves the process in the chosen file's folder: the raw PCM path loads the
     // bare file name from there.
     std::error_code ec;
-    std::filesystem::current_path(std::filesystem::path(chosen->front()).parent_path(), ec);
+    std::filesystem::current_path(std::filesystem::path(chosen.front()).parent_path(), ec);
 
-    for (const std::string& path : *chosen) {
+    for (const std::string& path : chosen) {
         m_curPath = path;
         // The playlist keeps the first 200 files opened; later ones still open.
         if (m_playCount < kPlaylistSize) {
@@ -104,7 +123,7 @@ void CPlyraDlg::OnOpen()
     m_pathPrefix = m_curPath;
     updateData(false);
 
-    if (!MeasureIntoFileBytes(m_curPath)) return;
+    if (!MeasureIntoFileBytes(m_curPath)) return false;
 
     if (m_loaded == 1) ReleaseMedium({.stopFirst = true, .closeWindow = true});
 
@@ -121,6 +140,7 @@ void CPlyraDlg::OnOpen()
     m_paused = 0;
     m_loaded = 1;
     if (m_autoPlay == 1) OnPlay();
+    return true;
 }
 
 void CPlyraDlg::OpenRecording()

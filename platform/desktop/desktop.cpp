@@ -1,0 +1,219 @@
+#include "platform/desktop/desktop.h"
+
+#include "platform/desktop/detail/command_line.h"
+#include "platform/desktop/detail/local_file.h"
+#include "platform/desktop/detail/mpris_object.h"
+#include "platform/desktop/dropped_files.h"
+#include "platform/ui/detail/window_access.h"
+#include "platform/ui/trace.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QMetaObject>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace platform::desktop {
+
+namespace {
+
+// How long a second start waits for the running window's answer.
+constexpr int kHandOverTimeoutMs = 10000;
+
+QStringList supportedMimeTypes()
+{
+    return QString::fromLatin1(PLYRA_MIME_TYPES).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+// Why `path` cannot be handed over, as Open says it: "'path': reason".
+std::string fileError(const std::string& path)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    std::string reason;
+    if (ec)
+        reason = ec.message();
+    else if (status.type() == std::filesystem::file_type::directory)
+        reason = std::make_error_code(std::errc::is_a_directory).message();
+    else
+        reason = "not a regular file";
+    return "'" + path + "': " + reason;
+}
+
+}  // namespace
+
+std::optional<int> answerWithoutWindow(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const detail::CommandLine line = detail::parseCommandLine(arguments);
+    if (!line.ok) {
+        if (line.toolkitOptionsOnly) return std::nullopt;
+        std::fprintf(stderr, "plyra: %s\nTry 'plyra --help'.\n", line.error.c_str());
+        return 1;
+    }
+    if (line.help) {
+        // The parser's help names the program as the application object knows it; this one
+        // needs no display.
+        QCoreApplication core(argc, argv);
+        std::fputs(detail::helpText().c_str(), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::fputs(detail::versionText().c_str(), stdout);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+struct Desktop::Impl {
+    detail::CommandLine line;
+    bool runsHere = true;
+    int exitCode = 0;
+    QDBusConnection bus{QString()};
+    std::unique_ptr<detail::MprisObject> mpris;  // set while this window has the name
+    std::unique_ptr<DroppedFiles> drops;
+    QObject context;  // the window-thread work of serve() is queued to it
+
+    void takeNameOrHandOver();
+    int handOver();
+    void leaveBus();
+};
+
+Desktop::Desktop() : m_impl(std::make_unique<Impl>())
+{
+    Impl& d = *m_impl;
+    d.line = detail::parseCommandLine(QCoreApplication::arguments());
+    if (!d.line.ok) {
+        std::fprintf(stderr, "plyra: %s\nTry 'plyra --help'.\n", d.line.error.c_str());
+        d.runsHere = false;
+        d.exitCode = 1;
+        return;
+    }
+    if (d.line.help || d.line.version) {
+        std::fputs(d.line.help ? detail::helpText().c_str() : detail::versionText().c_str(), stdout);
+        d.runsHere = false;
+        return;
+    }
+    d.takeNameOrHandOver();
+}
+
+Desktop::~Desktop()
+{
+    stop();
+}
+
+void Desktop::Impl::takeNameOrHandOver()
+{
+    bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        ui::trace("desktop: no session bus (%s): this window runs on its own, without media keys",
+                  qPrintable(bus.lastError().message()));
+        return;
+    }
+    // The object is there before the name, so a second start that finds the name finds it.
+    mpris = std::make_unique<detail::MprisObject>(bus, supportedMimeTypes());
+    if (!bus.registerVirtualObject(QString::fromLatin1(detail::kObjectPath), mpris.get())) {
+        ui::trace("desktop: the player object could not be put on the session bus: %s",
+                  qPrintable(bus.lastError().message()));
+        mpris.reset();
+        return;
+    }
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus.interface()->registerService(
+        QString::fromLatin1(detail::kServiceName), QDBusConnectionInterface::DontQueueService,
+        QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) return;
+    bus.unregisterObject(QString::fromLatin1(detail::kObjectPath));
+    mpris.reset();
+    if (!reply.isValid()) {
+        ui::trace("desktop: the name %s could not be taken (%s): this window runs on its own", detail::kServiceName,
+                  qPrintable(reply.error().message()));
+        return;
+    }
+    runsHere = false;
+    exitCode = handOver();
+}
+
+int Desktop::Impl::handOver()
+{
+    const auto call = [this](const char* interface, const char* member, const QVariantList& args) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QString::fromLatin1(detail::kServiceName), QString::fromLatin1(detail::kObjectPath),
+            QString::fromLatin1(interface), QString::fromLatin1(member));
+        message.setArguments(args);
+        return bus.call(message, QDBus::Block, kHandOverTimeoutMs);
+    };
+    // A file is checked here as the running window checks it, so the user hears why on the
+    // terminal the file was named on.
+    if (line.file && !detail::isOpenableFile(*line.file)) {
+        std::fprintf(stderr, "plyra: %s\n", fileError(*line.file).c_str());
+        return 1;
+    }
+    QDBusMessage answer = call(detail::kRootInterface, "Raise", {});
+    if (answer.type() == QDBusMessage::ReplyMessage && line.file) {
+        const QString uri = QUrl::fromLocalFile(QString::fromStdString(*line.file)).toString(QUrl::FullyEncoded);
+        answer = call(detail::kPlayerInterface, "OpenUri", {uri});
+    }
+    if (answer.type() != QDBusMessage::ReplyMessage) {
+        std::fprintf(stderr, "plyra: the running window did not take it: %s\n", qPrintable(answer.errorMessage()));
+        return 1;
+    }
+    return 0;
+}
+
+bool Desktop::runsHere() const
+{
+    return m_impl->runsHere;
+}
+
+int Desktop::exitCode() const
+{
+    return m_impl->exitCode;
+}
+
+void Desktop::serve(Player& player, ui::Window& window)
+{
+    Impl& d = *m_impl;
+    if (d.mpris) {
+        d.mpris->setPlayer(&player, [&window] {
+            QWidget* widget = ui::detail::qtWidget(&window);
+            if (widget == nullptr) return;
+            if (widget->isMinimized()) widget->showNormal();
+            widget->raise();
+            widget->activateWindow();
+        });
+    }
+    // The window exists once the message loop runs.
+    QMetaObject::invokeMethod(
+        &d.context,
+        [&d, &player, &window] {
+            d.drops = std::make_unique<DroppedFiles>(
+                window, [&player](const std::vector<std::string>& files) { player.openFiles(files); });
+            if (d.line.file) player.openFiles({*d.line.file});
+        },
+        Qt::QueuedConnection);
+}
+
+void Desktop::stop()
+{
+    m_impl->drops.reset();
+    m_impl->leaveBus();
+}
+
+void Desktop::Impl::leaveBus()
+{
+    if (!mpris) return;
+    mpris->setPlayer(nullptr, {});
+    bus.unregisterObject(QString::fromLatin1(detail::kObjectPath));
+    bus.interface()->unregisterService(QString::fromLatin1(detail::kServiceName));
+    mpris.reset();
+}
+
+}  // namespace platform::desktop

@@ -1,0 +1,84 @@
+#include "platform/desktop/detail/command_line.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <iterator>
+
+namespace platform::desktop::detail {
+
+namespace {
+
+// The options QGuiApplication and QApplication take from the command line.
+const QString kToolkitOptions[] = {
+    QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+    QStringLiteral("display"),         QStringLiteral("geometry"),
+    QStringLiteral("qwindowgeometry"), QStringLiteral("title"),
+    QStringLiteral("qwindowtitle"),    QStringLiteral("icon"),
+    QStringLiteral("qwindowicon"),     QStringLiteral("reverse"),
+    QStringLiteral("session"),         QStringLiteral("name"),
+    QStringLiteral("style"),           QStringLiteral("stylesheet"),
+    QStringLiteral("widgetcount"),     QStringLiteral("sync"),
+    QStringLiteral("nograb"),          QStringLiteral("dograb"),
+};
+
+// One parser for parsing and for the help text, so that the two always agree.
+void describe(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral("Plays the sound of media files, records from the default input, "
+                                                    "plays raw 16-bit PCM and re-times sound at the same pitch."));
+    // The toolkit's own options are single-dash words (-platform): read them as one option each.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A file to open and play."),
+                                 QStringLiteral("[FILE]"));
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    describe(parser);
+    CommandLine result;
+    if (!parser.parse(arguments)) {
+        result.ok = false;
+        result.error = parser.errorText().toStdString();
+        const QStringList unknown = parser.unknownOptionNames();
+        result.toolkitOptionsOnly =
+            !unknown.isEmpty() && std::all_of(unknown.begin(), unknown.end(), [](const QString& name) {
+                return std::find(std::begin(kToolkitOptions), std::end(kToolkitOptions), name) !=
+                       std::end(kToolkitOptions);
+            });
+        return result;
+    }
+    result.help = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
+    result.version = parser.isSet(QStringLiteral("version"));
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        result.ok = false;
+        result.error = "one file at most, not " + std::to_string(files.size());
+        return result;
+    }
+    if (files.size() == 1 && !files.front().isEmpty())
+        result.file = QFileInfo(files.front()).absoluteFilePath().toStdString();
+    return result;
+}
+
+std::string helpText()
+{
+    QCommandLineParser parser;
+    describe(parser);
+    return parser.helpText().toStdString();
+}
+
+std::string versionText()
+{
+    return "plyra " PLYRA_VERSION "\n";
+}
+
+}  // namespace platform::desktop::detail

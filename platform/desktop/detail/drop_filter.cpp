@@ -1,0 +1,74 @@
+#include "platform/desktop/detail/drop_filter.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMetaObject>
+#include <QMimeData>
+#include <QUrl>
+
+namespace platform::desktop::detail {
+
+DropFilter::DropFilter(QWidget* window, Handler handler) : m_window(window), m_handler(std::move(handler))
+{
+    window->setAcceptDrops(true);
+    window->installEventFilter(this);
+    for (QWidget* child : window->findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+DropFilter::~DropFilter()
+{
+    if (m_window == nullptr) return;
+    m_window->removeEventFilter(this);
+    for (QWidget* child : m_window->findChildren<QWidget*>())
+        child->removeEventFilter(this);
+}
+
+std::vector<std::string> DropFilter::localFiles(const QMimeData* data)
+{
+    std::vector<std::string> files;
+    if (data == nullptr || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        const QString path = url.toLocalFile();
+        if (path.isEmpty()) return {};
+        files.push_back(path.toStdString());
+    }
+    return files;
+}
+
+bool DropFilter::eventFilter(QObject*, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (localFiles(drag->mimeData()).empty()) {
+            drag->ignore();
+        } else {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const std::vector<std::string> files = localFiles(drop->mimeData());
+        if (files.empty()) {
+            drop->ignore();
+            return true;
+        }
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        // Opened after the drop has ended: opening may show a box, and the dragging program
+        // waits for the drop's answer.
+        QMetaObject::invokeMethod(
+            this, [this, files] { m_handler(files); }, Qt::QueuedConnection);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+}  // namespace platform::desktop::detail

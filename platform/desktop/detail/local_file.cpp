@@ -1,0 +1,30 @@
+#include "platform/desktop/detail/local_file.h"
+
+#include <QUrl>
+
+#include <filesystem>
+#include <system_error>
+
+namespace platform::desktop::detail {
+
+std::optional<std::string> localFileOfUri(const QString& uri)
+{
+    const QUrl url(uri, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QStringLiteral("file")) return std::nullopt;
+    if (!url.host().isEmpty() && url.host() != QStringLiteral("localhost")) return std::nullopt;
+    if (url.hasQuery() || url.hasFragment()) return std::nullopt;
+    const std::string path = url.path(QUrl::FullyDecoded).toStdString();
+    if (!isOpenableFile(path)) return std::nullopt;
+    return path;
+}
+
+bool isOpenableFile(const std::string& path)
+{
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    const std::filesystem::path p(path);
+    if (!p.is_absolute()) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(p, ec);
+}
+
+}  // namespace platform::desktop::detail

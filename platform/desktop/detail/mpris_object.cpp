@@ -1,0 +1,396 @@
+#include "platform/desktop/detail/mpris_object.h"
+
+#include "platform/desktop/detail/local_file.h"
+#include "platform/ui/trace.h"
+
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QMetaObject>
+#include <QUrl>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace platform::desktop::detail {
+
+namespace {
+
+constexpr char kPropertiesInterface[] = "org.freedesktop.DBus.Properties";
+constexpr char kIntrospectable[] = "org.freedesktop.DBus.Introspectable";
+constexpr char kNoTrack[] = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+// How often the window's state is compared with what the bus was last told: often enough that
+// a sound menu follows a click on the window at once, rarely enough to cost nothing.
+constexpr int kWatchMs = 200;
+
+const char* kIntrospection = R"(  <interface name="org.mpris.MediaPlayer2">
+    <method name="Raise"/>
+    <method name="Quit"/>
+    <property name="CanQuit" type="b" access="read"/>
+    <property name="CanRaise" type="b" access="read"/>
+    <property name="HasTrackList" type="b" access="read"/>
+    <property name="Identity" type="s" access="read"/>
+    <property name="DesktopEntry" type="s" access="read"/>
+    <property name="SupportedUriSchemes" type="as" access="read"/>
+    <property name="SupportedMimeTypes" type="as" access="read"/>
+  </interface>
+  <interface name="org.mpris.MediaPlayer2.Player">
+    <method name="Next"/>
+    <method name="Previous"/>
+    <method name="Pause"/>
+    <method name="PlayPause"/>
+    <method name="Stop"/>
+    <method name="Play"/>
+    <method name="Seek"><arg direction="in" name="Offset" type="x"/></method>
+    <method name="SetPosition">
+      <arg direction="in" name="TrackId" type="o"/>
+      <arg direction="in" name="Position" type="x"/>
+    </method>
+    <method name="OpenUri"><arg direction="in" name="Uri" type="s"/></method>
+    <signal name="Seeked"><arg name="Position" type="x"/></signal>
+    <property name="PlaybackStatus" type="s" access="read"/>
+    <property name="Rate" type="d" access="readwrite"/>
+    <property name="Metadata" type="a{sv}" access="read"/>
+    <property name="Volume" type="d" access="readwrite"/>
+    <property name="Position" type="x" access="read"/>
+    <property name="MinimumRate" type="d" access="read"/>
+    <property name="MaximumRate" type="d" access="read"/>
+    <property name="CanGoNext" type="b" access="read"/>
+    <property name="CanGoPrevious" type="b" access="read"/>
+    <property name="CanPlay" type="b" access="read"/>
+    <property name="CanPause" type="b" access="read"/>
+    <property name="CanSeek" type="b" access="read"/>
+    <property name="CanControl" type="b" access="read"/>
+  </interface>
+  <interface name="org.freedesktop.DBus.Properties">
+    <method name="Get">
+      <arg direction="in" name="interface_name" type="s"/>
+      <arg direction="in" name="property_name" type="s"/>
+      <arg direction="out" name="value" type="v"/>
+    </method>
+    <method name="GetAll">
+      <arg direction="in" name="interface_name" type="s"/>
+      <arg direction="out" name="properties" type="a{sv}"/>
+    </method>
+    <method name="Set">
+      <arg direction="in" name="interface_name" type="s"/>
+      <arg direction="in" name="property_name" type="s"/>
+      <arg direction="in" name="value" type="v"/>
+    </method>
+    <signal name="PropertiesChanged">
+      <arg name="interface_name" type="s"/>
+      <arg name="changed_properties" type="a{sv}"/>
+      <arg name="invalidated_properties" type="as"/>
+    </signal>
+  </interface>
+)";
+
+QString statusText(PlaybackStatus status)
+{
+    switch (status) {
+    case PlaybackStatus::Playing: return QStringLiteral("Playing");
+    case PlaybackStatus::Paused: return QStringLiteral("Paused");
+    case PlaybackStatus::Stopped: break;
+    }
+    return QStringLiteral("Stopped");
+}
+
+QDBusMessage invalidArgs(const QDBusMessage& message, const QString& why)
+{
+    return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), why);
+}
+
+}  // namespace
+
+MprisObject::MprisObject(QDBusConnection bus, QStringList mimeTypes) : m_bus(std::move(bus)), m_mimeTypes(mimeTypes)
+{
+    m_watch.setInterval(kWatchMs);
+    QObject::connect(&m_watch, &QTimer::timeout, this, [this] { announceChanges(); });
+}
+
+MprisObject::~MprisObject() = default;
+
+void MprisObject::setPlayer(Player* player, std::function<void()> raise)
+{
+    m_player = player;
+    m_raise = std::move(raise);
+    m_announced.clear();
+    if (m_player != nullptr) {
+        m_announced = properties(QString::fromLatin1(kPlayerInterface));
+        m_watch.start();
+    } else {
+        m_watch.stop();
+    }
+}
+
+QString MprisObject::introspect(const QString&) const
+{
+    return QString::fromLatin1(kIntrospection);
+}
+
+void MprisObject::runOnWindowThread(std::function<void()> fn)
+{
+    // Queued even on the window thread: a call from the bus never runs inside the bus's own
+    // dispatching. Dropped when this object is gone.
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
+bool MprisObject::handleMessage(const QDBusMessage& message, const QDBusConnection&)
+{
+    if (message.type() != QDBusMessage::MethodCallMessage) return false;
+    const QString interface = message.interface();
+    if (interface == QLatin1String(kIntrospectable) && message.member() == QLatin1String("Introspect")) {
+        QString xml = QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\" "
+                                     "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n");
+        xml += QString::fromLatin1(kIntrospection) + QStringLiteral("</node>\n");
+        m_bus.send(message.createReply(xml));
+        return true;
+    }
+    if (interface == QLatin1String(kPropertiesInterface)) {
+        runOnWindowThread([this, message] { answerProperties(message); });
+        return true;
+    }
+    QDBusMessage error;
+    const std::optional<Action> action = actionFor(message, error);
+    if (!action) {
+        m_bus.send(error);
+        return true;
+    }
+    // The caller has its answer at once: a call that shows a box on the window cannot keep it
+    // waiting.
+    m_bus.send(message.createReply());
+    runOnWindowThread([this, action = *action, member = message.member()] {
+        if (m_player == nullptr) return;
+        try {
+            action(*m_player);
+        } catch (const std::exception& e) {
+            ui::trace("desktop: %s from the bus failed: %s", qPrintable(member), e.what());
+        }
+        announceChanges();
+    });
+    return true;
+}
+
+std::optional<MprisObject::Action> MprisObject::actionFor(const QDBusMessage& message, QDBusMessage& error) const
+{
+    const QString interface = message.interface();
+    const QString member = message.member();
+    const QVariantList args = message.arguments();
+    const QString signature = message.signature();
+    const bool root = interface.isEmpty() || interface == QLatin1String(kRootInterface);
+    const bool player = interface.isEmpty() || interface == QLatin1String(kPlayerInterface);
+    const auto noArguments = [&]() -> bool {
+        if (signature.isEmpty()) return true;
+        error = invalidArgs(message, member + QStringLiteral(" takes no arguments"));
+        return false;
+    };
+
+    if (root && member == QLatin1String("Raise")) {
+        if (!noArguments()) return std::nullopt;
+        return [this](Player&) {
+            if (m_raise) m_raise();
+        };
+    }
+    if (root && member == QLatin1String("Quit")) {
+        if (!noArguments()) return std::nullopt;
+        return [](Player& p) { p.quit(); };
+    }
+    if (player) {
+        using Simple = void (Player::*)();
+        const std::pair<const char*, Simple> simple[] = {
+            {"Play", &Player::play}, {"Pause", &Player::pause},       {"PlayPause", &Player::playPause},
+            {"Stop", &Player::stop}, {"Previous", &Player::previous},
+        };
+        for (const auto& [name, method] : simple) {
+            if (member != QLatin1String(name)) continue;
+            if (!noArguments()) return std::nullopt;
+            return [method](Player& p) { (p.*method)(); };
+        }
+        if (member == QLatin1String("Next")) {
+            // There is no next file to go to (CanGoNext is false): nothing happens.
+            if (!noArguments()) return std::nullopt;
+            return [](Player&) {};
+        }
+        if (member == QLatin1String("Seek")) {
+            if (signature != QLatin1String("x")) {
+                error = invalidArgs(message, QStringLiteral("Seek takes an offset (x) in microseconds"));
+                return std::nullopt;
+            }
+            const qint64 offset = args.at(0).toLongLong();
+            return [this, offset](Player& p) {
+                if (!p.canSeek()) return;
+                const std::int64_t length = p.track().lengthUs;
+                std::int64_t to = p.positionUs() + offset;
+                to = std::clamp<std::int64_t>(to, 0, std::max<std::int64_t>(length, 0));
+                p.setPosition(to);
+                m_bus.send(QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),
+                                                      QString::fromLatin1(kPlayerInterface), QStringLiteral("Seeked"))
+                           << QVariant::fromValue<qint64>(p.positionUs()));
+            };
+        }
+        if (member == QLatin1String("SetPosition")) {
+            if (signature != QLatin1String("ox")) {
+                error = invalidArgs(message, QStringLiteral("SetPosition takes a track (o) and a position (x)"));
+                return std::nullopt;
+            }
+            const QString track = args.at(0).value<QDBusObjectPath>().path();
+            const qint64 position = args.at(1).toLongLong();
+            return [this, track, position](Player& p) {
+                // A position for another track than the current one, or outside it, is ignored.
+                if (!p.canSeek() || track != trackId() || position < 0 || position > p.track().lengthUs) return;
+                p.setPosition(position);
+                m_bus.send(QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),
+                                                      QString::fromLatin1(kPlayerInterface), QStringLiteral("Seeked"))
+                           << QVariant::fromValue<qint64>(p.positionUs()));
+            };
+        }
+        if (member == QLatin1String("OpenUri")) {
+            if (signature != QLatin1String("s")) {
+                error = invalidArgs(message, QStringLiteral("OpenUri takes a URI (s)"));
+                return std::nullopt;
+            }
+            const std::optional<std::string> path = localFileOfUri(args.at(0).toString());
+            if (!path) {
+                error = invalidArgs(message, QStringLiteral("only file: URIs of existing local files are opened"));
+                return std::nullopt;
+            }
+            return [path = *path](Player& p) { p.openFiles({path}); };
+        }
+    }
+    error = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                                     QStringLiteral("no method %1 in interface %2").arg(member, interface));
+    return std::nullopt;
+}
+
+void MprisObject::answerProperties(const QDBusMessage& message)
+{
+    const QString member = message.member();
+    const QVariantList args = message.arguments();
+    const QString signature = message.signature();
+    if (m_player == nullptr) {
+        m_bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                            QStringLiteral("the player has no window")));
+        return;
+    }
+    if (member == QLatin1String("GetAll") && signature == QLatin1String("s")) {
+        const QString interface = args.at(0).toString();
+        if (interface != QLatin1String(kRootInterface) && interface != QLatin1String(kPlayerInterface)) {
+            m_bus.send(invalidArgs(message, QStringLiteral("no interface ") + interface));
+            return;
+        }
+        m_bus.send(message.createReply(properties(interface)));
+        return;
+    }
+    if (member == QLatin1String("Get") && signature == QLatin1String("ss")) {
+        const QVariantMap all = properties(args.at(0).toString());
+        const auto it = all.find(args.at(1).toString());
+        if (it == all.end()) {
+            m_bus.send(invalidArgs(
+                message,
+                QStringLiteral("no property %1 in interface %2").arg(args.at(1).toString(), args.at(0).toString())));
+            return;
+        }
+        m_bus.send(message.createReply(QVariant::fromValue(QDBusVariant(it.value()))));
+        return;
+    }
+    if (member == QLatin1String("Set") && signature == QLatin1String("ssv")) {
+        const QString interface = args.at(0).toString();
+        const QString name = args.at(1).toString();
+        const QVariant value = args.at(2).value<QDBusVariant>().variant();
+        if (interface == QLatin1String(kPlayerInterface) && name == QLatin1String("Volume")) {
+            bool ok = false;
+            const double volume = value.toDouble(&ok);
+            if (!ok || value.metaType().id() != QMetaType::Double) {
+                m_bus.send(invalidArgs(message, QStringLiteral("Volume is a number (d)")));
+                return;
+            }
+            m_bus.send(message.createReply());
+            try {
+                m_player->setVolume(std::max(volume, 0.0));
+            } catch (const std::exception& e) {
+                ui::trace("desktop: setting the volume from the bus failed: %s", e.what());
+            }
+            announceChanges();
+            return;
+        }
+        if (interface == QLatin1String(kPlayerInterface) && name == QLatin1String("Rate")) {
+            // The only rate is 1.0; setting it changes nothing.
+            m_bus.send(message.createReply());
+            return;
+        }
+        m_bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"),
+                                            QStringLiteral("%1 cannot be set").arg(name)));
+        return;
+    }
+    m_bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                                        QStringLiteral("no method %1 with arguments (%2)").arg(member, signature)));
+}
+
+QString MprisObject::trackId() const
+{
+    const TrackInfo track = m_player->track();
+    if (track.path.empty()) return QString::fromLatin1(kNoTrack);
+    return QStringLiteral("/org/mpris/MediaPlayer2/Track/%1").arg(track.number);
+}
+
+QVariantMap MprisObject::metadata() const
+{
+    QVariantMap map;
+    map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId())));
+    const TrackInfo track = m_player->track();
+    if (track.path.empty()) return map;
+    map.insert(QStringLiteral("mpris:length"), QVariant::fromValue<qint64>(track.lengthUs));
+    map.insert(QStringLiteral("xesam:title"), QString::fromStdString(track.title));
+    map.insert(QStringLiteral("xesam:url"),
+               QUrl::fromLocalFile(QString::fromStdString(track.path)).toString(QUrl::FullyEncoded));
+    return map;
+}
+
+QVariantMap MprisObject::properties(const QString& interface) const
+{
+    QVariantMap map;
+    if (interface == QLatin1String(kRootInterface)) {
+        map.insert(QStringLiteral("CanQuit"), true);
+        map.insert(QStringLiteral("CanRaise"), true);
+        map.insert(QStringLiteral("HasTrackList"), false);
+        map.insert(QStringLiteral("Identity"), QStringLiteral("Plyra"));
+        map.insert(QStringLiteral("DesktopEntry"), QStringLiteral("plyra"));
+        map.insert(QStringLiteral("SupportedUriSchemes"), QStringList{QStringLiteral("file")});
+        map.insert(QStringLiteral("SupportedMimeTypes"), m_mimeTypes);
+    } else if (interface == QLatin1String(kPlayerInterface) && m_player != nullptr) {
+        const bool loaded = !m_player->track().path.empty();
+        map.insert(QStringLiteral("PlaybackStatus"), statusText(m_player->status()));
+        map.insert(QStringLiteral("Rate"), 1.0);
+        map.insert(QStringLiteral("MinimumRate"), 1.0);
+        map.insert(QStringLiteral("MaximumRate"), 1.0);
+        map.insert(QStringLiteral("Metadata"), metadata());
+        map.insert(QStringLiteral("Volume"), m_player->volume());
+        map.insert(QStringLiteral("Position"), QVariant::fromValue<qint64>(m_player->positionUs()));
+        map.insert(QStringLiteral("CanGoNext"), false);
+        map.insert(QStringLiteral("CanGoPrevious"), true);
+        map.insert(QStringLiteral("CanPlay"), loaded);
+        map.insert(QStringLiteral("CanPause"), loaded);
+        map.insert(QStringLiteral("CanSeek"), m_player->canSeek());
+        map.insert(QStringLiteral("CanControl"), true);
+    }
+    return map;
+}
+
+void MprisObject::announceChanges()
+{
+    if (m_player == nullptr) return;
+    QVariantMap now = properties(QString::fromLatin1(kPlayerInterface));
+    now.remove(QStringLiteral("Position"));  // moves all the time; clients ask for it, or hear Seeked
+    QVariantMap changed;
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (m_announced.value(it.key()) != it.value()) changed.insert(it.key(), it.value());
+    m_announced = now;
+    if (changed.isEmpty()) return;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QString::fromLatin1(kObjectPath), QString::fromLatin1(kPropertiesInterface),
+                                   QStringLiteral("PropertiesChanged"));
+    signal << QString::fromLatin1(kPlayerInterface) << changed << QStringList{};
+    m_bus.send(signal);
+}
+
+}  // namespace platform::desktop::detail

@@ -1,0 +1,64 @@
+#pragma once
+// The player on the session bus: the object /org/mpris/MediaPlayer2 with the MPRIS 2 root and
+// Player interfaces and their properties. Internal to platform/desktop.
+//
+// Threads: made, given its player and destroyed on the window thread. The bus may deliver
+// messages on its own thread: handleMessage() only checks what it can check without the window
+// (the arguments, whether a URI names a local file), answers method calls at once and carries
+// the call itself to the window thread, where the Player runs it. Properties are read on the
+// window thread and answered from there. Nothing from the bus reaches a shell or a program.
+
+#include "platform/desktop/player.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace platform::desktop::detail {
+
+inline constexpr char kServiceName[] = "org.mpris.MediaPlayer2.plyra";
+inline constexpr char kObjectPath[] = "/org/mpris/MediaPlayer2";
+inline constexpr char kRootInterface[] = "org.mpris.MediaPlayer2";
+inline constexpr char kPlayerInterface[] = "org.mpris.MediaPlayer2.Player";
+
+class MprisObject : public QDBusVirtualObject {
+public:
+    MprisObject(QDBusConnection bus, QStringList mimeTypes);
+    ~MprisObject() override;
+
+    // From now on calls reach `player` (null: they are refused); `raise` brings the window to
+    // the front. Window thread.
+    void setPlayer(Player* player, std::function<void()> raise);
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+private:
+    // The Player's side of a method call that passed the checks: window thread.
+    using Action = std::function<void(Player&)>;
+    // What a method call asks for, or an error reply when it cannot be taken.
+    std::optional<Action> actionFor(const QDBusMessage& message, QDBusMessage& error) const;
+    void runOnWindowThread(std::function<void()> fn);
+    void answerProperties(const QDBusMessage& message);
+    QVariantMap properties(const QString& interface) const;
+    QVariantMap metadata() const;
+    QString trackId() const;
+    // Sends PropertiesChanged for what changed since the last look.
+    void announceChanges();
+
+    QDBusConnection m_bus;
+    QStringList m_mimeTypes;
+    Player* m_player = nullptr;
+    std::function<void()> m_raise;
+    QTimer m_watch;
+    QVariantMap m_announced;  // the Player properties as last announced
+};
+
+}  // namespace platform::desktop::detail

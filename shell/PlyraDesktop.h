@@ -1,0 +1,42 @@
+#pragma once
+// The main window as the desktop sees it: each control the desktop offers (media keys, sound
+// menus, a dropped file, a second start) is the window's own command or notification, sent
+// through its message map as a click would send it; what the desktop shows is read from the
+// window's state.
+//
+// Threads: the window thread, as every handler.
+
+#include "shell/PlyraDlg.h"
+
+#include "platform/desktop/player.h"
+
+#include <string>
+
+class CPlyraDesktop : public platform::desktop::Player {
+public:
+    explicit CPlyraDesktop(CPlyraDlg& dlg) : m_dlg(dlg) {}
+
+    void play() override;
+    void pause() override;
+    void playPause() override;
+    void stop() override;
+    void previous() override;
+    void setPosition(std::int64_t us) override;
+    void setVolume(double volume) override;
+    void openFiles(const std::vector<std::string>& paths) override;
+    void quit() override;
+
+    platform::desktop::PlaybackStatus status() const override;
+    platform::desktop::TrackInfo track() const override;
+    std::int64_t positionUs() const override;
+    double volume() const override;
+    bool canSeek() const override;
+
+private:
+    void command(int id);
+
+    CPlyraDlg& m_dlg;
+    // Counts the files opened, so that each one is a new track to the desktop.
+    mutable std::string m_lastPath;
+    mutable int m_trackNumber = 0;
+};

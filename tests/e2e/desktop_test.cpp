@@ -1,0 +1,225 @@
+// The program on a desktop session: started with a file, it plays it; a second start hands its
+// file to the running window and ends; media keys (MPRIS on the session bus, driven with gdbus
+// as any other program would) pause and resume it, and its properties and change signals say
+// so. --help and --version answer without a display.
+//
+// The two files are steady tones of different pitch, so the pitch heard tells which one plays.
+
+#include "tests/e2e/program_fixture.h"
+#include "tests/e2e/session_bus.h"
+#include "tests/support/sink_monitor.h"
+#include "tests/support/sound_measure.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+constexpr const char* kBusName = "org.mpris.MediaPlayer2.plyra";
+constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
+constexpr double kFirstHz = 440;
+constexpr double kOtherHz = 880;
+constexpr double kSamePitchHz = 40;
+constexpr double kLoudRms = 0.02;
+constexpr double kSilentRms = 0.002;
+constexpr Millis kTool{10000};
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            m_files.keep();
+            std::cerr << "fixtures, the monitor's recording and the bus signals kept in " << m_files.path() << "\n";
+            if (m_session) std::cerr << "--- the program's trace:\n" << m_session->trace() << "---\n";
+        }
+        m_signals.terminate(Millis{500});
+        m_session.reset();
+        m_monitor.reset();
+    }
+
+    std::string tone(const std::string& name, double hz, bool mp3)
+    {
+        const std::string wav = m_files.file(name + ".wav");
+        const ToolResult sox = runTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "6", "sine",
+                                        std::to_string(hz), "vol", "0.5"},
+                                       Environment::current(), kTool);
+        if (!sox.status.isSuccess()) throw std::runtime_error("sox failed: " + sox.err);
+        if (!mp3) return wav;
+        const std::string out = m_files.file(name + ".mp3");
+        const ToolResult lame = runTool({"lame", "--quiet", wav, out}, Environment::current(), kTool);
+        if (!lame.status.isSuccess()) throw std::runtime_error("lame failed: " + lame.err);
+        return out;
+    }
+
+    // What a client of the session on the same display sees: the program's X server and bus.
+    Environment clientEnvironment() const
+    {
+        Environment env = m_bus.clientEnvironment(m_session->server().clientEnvironment());
+        env.set("QT_QPA_PLATFORM", "xcb");
+        return env;
+    }
+
+    ToolResult gdbusCall(const std::string& method, const std::vector<std::string>& args = {})
+    {
+        std::vector<std::string> argv{"gdbus", "call", "--session", "-d", kBusName, "-o", kObjectPath, "-m", method};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return runTool(argv, clientEnvironment(), kTool);
+    }
+
+    std::string property(const std::string& name)
+    {
+        const ToolResult r = gdbusCall("org.freedesktop.DBus.Properties.Get", {"org.mpris.MediaPlayer2.Player", name});
+        EXPECT_TRUE(r.status.isSuccess()) << "Get " << name << ": " << r.err;
+        return r.out;
+    }
+
+    // Waits until the property's printed value contains `text`.
+    void expectProperty(const std::string& name, const std::string& text)
+    {
+        const auto deadline = Clock::now() + Millis{3000};
+        std::string value = property(name);
+        while (value.find(text) == std::string::npos && Clock::now() < deadline) {
+            std::this_thread::sleep_for(Millis{50});
+            value = property(name);
+        }
+        EXPECT_NE(value.find(text), std::string::npos) << name << " is " << value << ", not " << text;
+    }
+
+    // The first 100 ms span from `from` on, within `within`, that is loud at `hz`.
+    std::optional<std::size_t> waitForTone(std::size_t from, double hz, Millis within)
+    {
+        const std::size_t step = SinkMonitor::samplesIn(Millis{20});
+        const std::size_t span = SinkMonitor::samplesIn(Millis{100});
+        const std::size_t end = from + SinkMonitor::samplesIn(within);
+        for (std::size_t at = from; at < end; at += step) {
+            m_monitor->waitFor(at + span);
+            const std::vector<float> block = m_monitor->samples(at, at + span);
+            if (rms(block) > kLoudRms && std::abs(pitchHz(block, SinkMonitor::kRate) - hz) < kSamePitchHz) return at;
+        }
+        return std::nullopt;
+    }
+
+    // Silence from at most 500 ms after `from`, holding for 300 ms.
+    bool silentAfter(std::size_t from)
+    {
+        const std::size_t holdFrom = from + SinkMonitor::samplesIn(Millis{500});
+        const std::size_t holdTo = holdFrom + SinkMonitor::samplesIn(Millis{300});
+        m_monitor->waitFor(holdTo);
+        return rms(m_monitor->samples(holdFrom, holdTo)) < kSilentRms;
+    }
+
+    void startProgram(const std::vector<std::string>& args)
+    {
+        m_monitor = std::make_unique<SinkMonitor>(m_files.file("monitor.raw"), Millis{10000});
+        SessionOptions options;
+        options.program = programPath();
+        options.args = args;
+        options.env = {{"DBUS_SESSION_BUS_ADDRESS", m_bus.address()}};
+        m_start = m_monitor->position();
+        m_session = std::make_unique<ProgramSession>(options);
+    }
+
+    // Records the player's signals on the bus from now on (line-buffered, so a signal is in
+    // the file as soon as it came).
+    void watchSignals()
+    {
+        SpawnOptions spawn;
+        spawn.argv = {"stdbuf", "-oL", "gdbus", "monitor", "--session", "-d", kBusName};
+        spawn.env = clientEnvironment();
+        spawn.stdoutPath = m_files.file("signals.txt");
+        m_signals = ChildProcess::spawn(spawn);
+    }
+
+    // Waits until the recorded signals contain `text`.
+    bool signalled(const std::string& text)
+    {
+        const auto deadline = Clock::now() + Millis{3000};
+        while (Clock::now() < deadline) {
+            if (readFile(m_files.file("signals.txt")).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(Millis{50});
+        }
+        return false;
+    }
+
+    WorkDir m_files{"plyra-e2e-desktop"};
+    SessionBus m_bus;
+    std::unique_ptr<SinkMonitor> m_monitor;
+    std::unique_ptr<ProgramSession> m_session;
+    ChildProcess m_signals;
+    std::size_t m_start = 0;
+};
+
+TEST_F(DesktopTest, FileOnTheCommandLineSecondStartAndMediaKeys)
+{
+    const std::string first = tone("tone", kFirstHz, true);
+    const std::string other = tone("other", kOtherHz, false);
+
+    // `plyra tone.mp3`: the window opens the file and plays it.
+    startProgram({first});
+    ASSERT_TRUE(waitForTone(m_start, kFirstHz, Millis{5000})) << "the file named on the command line was not heard";
+    expectProperty("PlaybackStatus", "'Playing'");
+    expectProperty("Metadata", "tone.mp3");
+
+    // A second start with another file hands it over and ends at once with success; the
+    // running window switches to it.
+    watchSignals();
+    std::this_thread::sleep_for(Millis{200});  // gdbus monitor has subscribed
+    std::size_t handedAt = m_monitor->position();
+    const ToolResult second = runTool({programPath(), other}, clientEnvironment(), kTool);
+    EXPECT_TRUE(second.status.isSuccess()) << second.status.describe() << "\n" << second.err;
+    EXPECT_EQ(m_session->desktop().visibleWindows(escapeRegex(ProgramSession::kMainTitle)).size(), 1u)
+        << "the second start opened a window of its own";
+    const auto switched = waitForTone(handedAt, kOtherHz, Millis{3000});
+    ASSERT_TRUE(switched) << "the running window did not switch to the second start's file";
+    expectProperty("Metadata", "other.wav");
+    EXPECT_TRUE(signalled("other.wav")) << "no PropertiesChanged with the new Metadata";
+    EXPECT_TRUE(m_session->isRunning());
+
+    // Pause: silence, and the status says so, also as a change signal.
+    handedAt = m_monitor->position();
+    ASSERT_TRUE(gdbusCall("org.mpris.MediaPlayer2.Player.Pause").status.isSuccess());
+    EXPECT_TRUE(silentAfter(handedAt)) << "still heard after Pause";
+    expectProperty("PlaybackStatus", "'Paused'");
+    EXPECT_TRUE(signalled("'PlaybackStatus': <'Paused'>")) << "no PropertiesChanged for the pause";
+
+    // PlayPause: the same file again, and Playing.
+    handedAt = m_monitor->position();
+    ASSERT_TRUE(gdbusCall("org.mpris.MediaPlayer2.Player.PlayPause").status.isSuccess());
+    EXPECT_TRUE(waitForTone(handedAt, kOtherHz, Millis{1500})) << "PlayPause did not bring the sound back";
+    expectProperty("PlaybackStatus", "'Playing'");
+
+    // What the bus takes from others: only existing local files.
+    const ToolResult web = gdbusCall("org.mpris.MediaPlayer2.Player.OpenUri", {"'http://localhost/x.mp3'"});
+    EXPECT_FALSE(web.status.isSuccess()) << web.out;
+    const ToolResult missing = gdbusCall("org.mpris.MediaPlayer2.Player.OpenUri", {"'file:///nonexistent/x.mp3'"});
+    EXPECT_FALSE(missing.status.isSuccess()) << missing.out;
+    expectProperty("Metadata", "other.wav");
+    EXPECT_EQ(m_session->tracedBoxes(), std::vector<TracedBox>{}) << m_session->trace();
+}
+
+// --help and --version work where there is no display at all.
+TEST(DesktopCommandLineTest, HelpAndVersionNeedNoDisplay)
+{
+    Environment env = Environment::current();
+    env.unset("DISPLAY");
+    env.unset("WAYLAND_DISPLAY");
+    env.unset("QT_QPA_PLATFORM");
+    const ToolResult help = runTool({programPath(), "--help"}, env, kTool);
+    EXPECT_TRUE(help.status.isSuccess()) << help.status.describe() << help.err;
+    EXPECT_NE(help.out.find("[FILE]"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
+    const ToolResult version = runTool({programPath(), "--version"}, env, kTool);
+    EXPECT_TRUE(version.status.isSuccess()) << version.status.describe() << version.err;
+    EXPECT_EQ(version.out, "plyra 1.0.1\n");
+    const ToolResult wrong = runTool({programPath(), "--no-such-option"}, env, kTool);
+    EXPECT_EQ(wrong.status.code, 1) << wrong.status.describe();
+    EXPECT_NE(wrong.err.find("no-such-option"), std::string::npos) << wrong.err;
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,108 @@
+// What the desktop layer takes from outside: the command line, and the names other programs
+// hand over on the session bus (only existing regular local files pass).
+
+#include "platform/desktop/detail/command_line.h"
+#include "platform/desktop/detail/local_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform::desktop::detail;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(CommandLineTest, FileOptionsAndMistakes)
+{
+    const std::string cwd = fs::current_path().string();
+    struct Case {
+        QStringList args;
+        bool ok, help, version, toolkitOnly;
+        std::string file;
+    };
+    const Case cases[] = {
+        {{"plyra"}, true, false, false, false, ""},
+        {{"plyra", "song.mp3"}, true, false, false, false, cwd + "/song.mp3"},
+        {{"plyra", "/music/a b.mp3"}, true, false, false, false, "/music/a b.mp3"},
+        {{"plyra", "--", "--odd.mp3"}, true, false, false, false, cwd + "/--odd.mp3"},
+        {{"plyra", "--help"}, true, true, false, false, ""},
+        {{"plyra", "-h"}, true, true, false, false, ""},
+        {{"plyra", "--version"}, true, false, true, false, ""},
+        {{"plyra", "a.mp3", "b.mp3"}, false, false, false, false, ""},
+        {{"plyra", "--bogus"}, false, false, false, false, ""},
+        {{"plyra", "-platform", "xcb"}, false, false, false, true, ""},
+        {{"plyra", "-display", ":1", "-bogus"}, false, false, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CommandLine line = parseCommandLine(c.args);
+        EXPECT_EQ(line.ok, c.ok) << line.error;
+        if (!c.ok) {
+            EXPECT_FALSE(line.error.empty());
+        }
+        EXPECT_EQ(line.help, c.help);
+        EXPECT_EQ(line.version, c.version);
+        EXPECT_EQ(line.toolkitOptionsOnly, c.toolkitOnly);
+        EXPECT_EQ(line.file.value_or(""), c.file);
+    }
+}
+
+class LocalFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("plyra-local-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        std::ofstream(dir / "song one%.mp3") << "x";
+        fs::create_symlink(dir / "song one%.mp3", dir / "link.mp3");
+        ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0600), 0);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    QString uri(const std::string& name) const
+    {
+        return QUrl::fromLocalFile(QString::fromStdString((dir / name).string())).toString(QUrl::FullyEncoded);
+    }
+
+    fs::path dir;
+};
+
+TEST_F(LocalFileTest, OnlyExistingRegularLocalFilesPass)
+{
+    const std::string song = (dir / "song one%.mp3").string();
+    EXPECT_EQ(localFileOfUri(uri("song one%.mp3")).value_or("-"), song);
+    EXPECT_EQ(localFileOfUri(uri("link.mp3")).value_or("-"), (dir / "link.mp3").string());
+    EXPECT_EQ(
+        localFileOfUri("file://localhost" + QUrl::fromLocalFile(QString::fromStdString(song)).path(QUrl::FullyEncoded))
+            .value_or("-"),
+        song);
+    const QString refused[] = {
+        uri("missing.mp3"),
+        uri("pipe.mp3"),  // opening it would wait for a writer
+        QUrl::fromLocalFile(QString::fromStdString(dir.string())).toString(),
+        "file://otherhost" + QUrl::fromLocalFile(QString::fromStdString(song)).path(QUrl::FullyEncoded),
+        "http://localhost" + QUrl::fromLocalFile(QString::fromStdString(song)).path(QUrl::FullyEncoded),
+        uri("song one%.mp3") + "?x=1",
+        "song.mp3",
+        "file:song.mp3",
+        "",
+        "file:///dev/zero",
+    };
+    for (const QString& u : refused)
+        EXPECT_FALSE(localFileOfUri(u)) << u.toStdString();
+
+    EXPECT_TRUE(isOpenableFile(song));
+    EXPECT_FALSE(isOpenableFile("relative.mp3"));
+    EXPECT_FALSE(isOpenableFile(std::string("/etc/passwd\0x", 13)));
+    EXPECT_FALSE(isOpenableFile((dir / "pipe.mp3").string()));
+}
+
+}  // namespace

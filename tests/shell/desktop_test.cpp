@@ -1,0 +1,166 @@
+// The window as the desktop drives it: files dropped on the real widget, and the controls the
+// session bus offers, each one the window's own command.
+
+#include "media_fixture.h"
+
+#include "shell/PlyraDesktop.h"
+#include "shell/resource.h"
+
+#include "platform/desktop/dropped_files.h"
+#include "platform/ui/detail/window_access.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+using platform::desktop::PlaybackStatus;
+
+namespace {
+
+class DesktopWindowTest : public ScriptedMediaTest {
+protected:
+    void SetUp() override
+    {
+        ScriptedMediaTest::SetUp();
+        player = std::make_unique<CPlyraDesktop>(*dlg);
+        drops = std::make_unique<platform::desktop::DroppedFiles>(
+            *dlg, [this](const std::vector<std::string>& files) { player->openFiles(files); });
+    }
+
+    void TearDown() override
+    {
+        drops.reset();
+        player.reset();
+        ScriptedMediaTest::TearDown();
+    }
+
+    // Drags `urls` onto `target` and drops them there, as the desktop delivers a drop; true
+    // when the window accepted the drag. The files open once the drop has ended.
+    bool drop(QWidget* target, const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        QCoreApplication::processEvents();
+        return dropped.isAccepted();
+    }
+
+    QWidget* window() const { return platform::ui::detail::qtWidget(dlg.get()); }
+    QWidget* control(int id) const { return platform::ui::detail::qtWidget(dlg->getDlgItem(id)); }
+
+    std::unique_ptr<CPlyraDesktop> player;
+    std::unique_ptr<platform::desktop::DroppedFiles> drops;
+};
+
+TEST_F(DesktopWindowTest, DroppedFilesOpenAndTheFirstPlaysWhereverTheyAreDropped)
+{
+    for (const int target : {0, IDC_STRETCH}) {
+        SCOPED_TRACE(target == 0 ? "on the window" : "on a field");
+        const std::string first = file("first" + std::to_string(target) + ".mp3", 5000);
+        const std::string second = file("second" + std::to_string(target) + ".wav", 3000);
+        const int before = dlg->m_playCount;
+        ASSERT_TRUE(
+            drop(target == 0 ? window() : control(target), {QUrl::fromLocalFile(QString::fromStdString(first)),
+                                                            QUrl::fromLocalFile(QString::fromStdString(second))}));
+        ASSERT_NE(media(), nullptr);
+        EXPECT_EQ(media()->request().path, first);
+        EXPECT_TRUE(media()->isPlaying());
+        EXPECT_EQ(dlg->m_curPath, first);
+        EXPECT_EQ(dlg->m_title, "first" + std::to_string(target));
+        ASSERT_EQ(dlg->m_playCount, before + 2);
+        EXPECT_EQ(dlg->m_playlist[static_cast<std::size_t>(before)], first);
+        EXPECT_EQ(dlg->m_playlist[static_cast<std::size_t>(before + 1)], second);
+        EXPECT_EQ(player->status(), PlaybackStatus::Playing);
+        EXPECT_EQ(field(IDC_STRETCH), "0") << "the drop reached the field as text";
+    }
+    EXPECT_TRUE(prompt.messages().empty());
+}
+
+TEST_F(DesktopWindowTest, AnythingButLocalFilesIsRefused)
+{
+    const std::string local = file("song.mp3", 5000);
+    const QList<QList<QUrl>> refused = {
+        {QUrl(QStringLiteral("https://localhost/song.mp3"))},
+        {QUrl::fromLocalFile(QString::fromStdString(local)), QUrl(QStringLiteral("sftp://host/song.mp3"))},
+        {},
+    };
+    for (const QList<QUrl>& urls : refused) {
+        EXPECT_FALSE(drop(window(), urls)) << urls.size() << " URLs";
+        EXPECT_EQ(media(), nullptr);
+        EXPECT_EQ(dlg->m_playCount, 0);
+    }
+}
+
+TEST_F(DesktopWindowTest, AMissingFileGivesOpensFileErrorAndPlaysNothing)
+{
+    const std::string missing = (folder / "gone.mp3").string();
+    player->openFiles({missing});
+    ASSERT_EQ(prompt.texts().size(), 1u);
+    EXPECT_EQ(prompt.texts()[0], "'" + missing + "': No such file or directory");
+    EXPECT_EQ(media(), nullptr);
+    EXPECT_EQ(player->status(), PlaybackStatus::Stopped);
+}
+
+TEST_F(DesktopWindowTest, BusControlsAreTheWindowsButtons)
+{
+    EXPECT_EQ(player->status(), PlaybackStatus::Stopped);
+    EXPECT_TRUE(player->track().path.empty());
+    player->play();  // nothing open: nothing happens, no dialog
+    EXPECT_TRUE(prompt.fileDialogs().empty());
+
+    const std::string path = file("song.mp3", 61500);
+    player->openFiles({path});
+    ASSERT_NE(media(), nullptr);
+    EXPECT_EQ(player->status(), PlaybackStatus::Playing);
+    const auto track = player->track();
+    EXPECT_EQ(track.path, path);
+    EXPECT_EQ(track.title, "song");
+    EXPECT_EQ(track.lengthUs, 61500000);
+    EXPECT_TRUE(player->canSeek());
+
+    // Play while playing would start the file over from the window's button: not from the bus.
+    media()->advance(2000);
+    player->play();
+    EXPECT_EQ(media()->position(), 2000);
+    EXPECT_EQ(player->positionUs(), 2000000);
+
+    player->pause();
+    EXPECT_EQ(player->status(), PlaybackStatus::Paused);
+    EXPECT_FALSE(media()->isPlaying());
+    player->pause();  // already paused: stays paused
+    EXPECT_EQ(player->status(), PlaybackStatus::Paused);
+    player->playPause();
+    EXPECT_EQ(player->status(), PlaybackStatus::Playing);
+    EXPECT_TRUE(media()->isPlaying());
+    EXPECT_EQ(media()->position(), 2000);
+
+    // The position slider's release, at the place asked for.
+    player->setPosition(30000000);
+    EXPECT_EQ(media()->position(), 30000);
+    EXPECT_EQ(dlg->m_posSlider.getPos(), 30000);
+
+    player->setVolume(0.8);
+    EXPECT_EQ(media()->volume(), 800);
+    EXPECT_DOUBLE_EQ(player->volume(), 0.8);
+
+    player->stop();
+    EXPECT_EQ(player->status(), PlaybackStatus::Stopped);
+    EXPECT_FALSE(media()->isPlaying());
+    EXPECT_EQ(media()->position(), 0);
+
+    // Another file is another track.
+    const int number = player->track().number;
+    player->openFiles({file("other.wav", 3000)});
+    EXPECT_NE(player->track().number, number);
+    EXPECT_TRUE(prompt.messages().empty());
+}
+
+}  // namespace
