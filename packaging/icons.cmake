@@ -1,0 +1,28 @@
+# cmake -DICO=file.ico -DOUT=dir -DCONVERT=convert -DIDENTIFY=identify -P icons.cmake
+# Writes OUT/<size>/plyra.png for 16, 32 and 48 from the first image of that size in the icon
+# file, and OUT/128/plyra.png scaled up from its 48-pixel image.
+execute_process(COMMAND ${IDENTIFY} -format "%w\n" ${ICO} OUTPUT_VARIABLE widths RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "identify could not read ${ICO}")
+endif()
+string(REPLACE "\n" ";" widths "${widths}")
+foreach(size 16 32 48)
+  list(FIND widths ${size} index)
+  if(index LESS 0)
+    message(FATAL_ERROR "${ICO} has no ${size}-pixel image")
+  endif()
+  file(MAKE_DIRECTORY ${OUT}/${size})
+  execute_process(COMMAND ${CONVERT} "${ICO}[${index}]" PNG32:${OUT}/${size}/plyra.png RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "convert failed on image ${index} of ${ICO}")
+  endif()
+  if(size EQUAL 48)
+    set(largest ${index})
+  endif()
+endforeach()
+file(MAKE_DIRECTORY ${OUT}/128)
+execute_process(COMMAND ${CONVERT} "${ICO}[${largest}]" -filter Lanczos -resize 128x128 PNG32:${OUT}/128/plyra.png
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "convert could not scale the icon to 128 pixels")
+endif()

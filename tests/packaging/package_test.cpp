@@ -1,0 +1,122 @@
+// Installing as a user or a package would: `cmake --install` into a scratch DESTDIR holds the
+// programs, the desktop entry, the icons, the metainfo, the media type and the man pages, and
+// the desktop's validators accept the entry and the metainfo; CPack's Debian package is named
+// for its version and architecture, names what the player needs in its Depends, and the program
+// unpacked from it starts and shows its window.
+
+#include "tests/e2e/program_session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+namespace {
+
+constexpr Millis kTool{120000};
+
+class PackageTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            m_dir.keep();
+            std::cerr << "the installed tree is kept in " << m_dir.path() << "\n";
+        }
+    }
+
+    ToolResult run(const std::vector<std::string>& argv, const Environment& env = Environment::current())
+    {
+        const ToolResult r = runTool(argv, env, kTool);
+        EXPECT_TRUE(r.status.isSuccess())
+            << argv.front() << " " << (argv.size() > 1 ? argv[1] : "") << ": " << r.status.describe() << "\n"
+            << r.out << r.err;
+        return r;
+    }
+
+    WorkDir m_dir{"plyra-packaging"};
+};
+
+TEST_F(PackageTest, InstallIntoADestdirHoldsTheFilesAndTheValidatorsPass)
+{
+    const std::string root = m_dir.file("root");
+    Environment env = Environment::current();
+    env.set("DESTDIR", root);
+    run({"cmake", "--install", PLYRA_BINARY_DIR, "--prefix", "/usr/local"}, env);
+
+    const fs::path share = fs::path(root) / "usr/local/share";
+    std::vector<fs::path> expected = {
+        fs::path(root) / "usr/local/bin/plyra",
+        share / "applications/plyra.desktop",
+        share / "metainfo/plyra.metainfo.xml",
+        share / "mime/packages/plyra-pcm.xml",
+        share / "man/man1/plyra.1",
+    };
+    if (PLYRA_HAS_STRETCH) {
+        expected.push_back(fs::path(root) / "usr/local/bin/plyra-stretch");
+        expected.push_back(share / "man/man1/plyra-stretch.1");
+    }
+    for (const int size : {16, 32, 48, 128})
+        expected.push_back(share / ("icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size)) /
+                           "apps/plyra.png");
+    for (const fs::path& file : expected)
+        EXPECT_TRUE(fs::is_regular_file(file)) << file << " is not installed";
+    EXPECT_EQ(fs::status(fs::path(root) / "usr/local/bin/plyra").permissions() & fs::perms::owner_exec,
+              fs::perms::owner_exec);
+
+    // Each icon is a PNG of its own size.
+    for (const int size : {16, 32, 48, 128}) {
+        const std::string n = std::to_string(size);
+        const ToolResult kind =
+            run({"file", "-b", (share / ("icons/hicolor/" + n + "x" + n) / "apps/plyra.png").string()});
+        EXPECT_NE(kind.out.find("PNG image data, " + n + " x " + n), std::string::npos) << kind.out;
+    }
+
+    const ToolResult entry = run({"desktop-file-validate", (share / "applications/plyra.desktop").string()});
+    EXPECT_EQ(entry.out + entry.err, "") << "the validator has remarks";
+    run({"appstreamcli", "validate", "--no-net", (share / "metainfo/plyra.metainfo.xml").string()});
+    const std::string metainfo = readFile((share / "metainfo/plyra.metainfo.xml").string());
+    EXPECT_NE(metainfo.find("<release version=\"" PLYRA_VERSION "\""), std::string::npos) << metainfo;
+
+    // The man page reads as one: man's formatter takes it without a warning.
+    const ToolResult page = run({"groff", "-man", "-Tutf8", "-ww", "-z", (share / "man/man1/plyra.1").string()});
+    EXPECT_EQ(page.err, "");
+}
+
+TEST_F(PackageTest, TheDebianPackageNamesWhatItNeedsAndItsProgramStarts)
+{
+    const std::string arch = runTool({"dpkg", "--print-architecture"}, Environment::current(), kTool).out;
+    const std::string scratch = m_dir.file("cpack");
+    run({"cpack", "-G", "DEB", "--config", std::string(PLYRA_BINARY_DIR) + "/CPackConfig.cmake", "-B", scratch});
+    const std::string deb =
+        scratch + "/plyra_" PLYRA_VERSION "_" + arch.substr(0, arch.find_last_not_of("\n") + 1) + ".deb";
+    ASSERT_TRUE(fs::is_regular_file(deb)) << deb << " was not made";
+
+    const std::string depends = run({"dpkg-deb", "-f", deb, "Depends"}).out;
+    // What the programs link (from dpkg-shlibdeps) and what they load at run time.
+    for (const char* package : {"libqt6widgets6", "libqt6dbus6", "libgstreamer1.0-0", "libasound2", "libc6",
+                                "gstreamer1.0-plugins-base", "gstreamer1.0-plugins-good", "gstreamer1.0-plugins-ugly",
+                                "gstreamer1.0-libav", "gstreamer1.0-alsa | gstreamer1.0-pulseaudio", "fonts-wine"})
+        EXPECT_NE(depends.find(package), std::string::npos) << "Depends lacks " << package << ": " << depends;
+
+    const std::string root = m_dir.file("unpacked");
+    run({"dpkg", "-x", deb, root});
+    const std::string contents = run({"dpkg-deb", "-c", deb}).out;
+    for (const char* file :
+         {"./usr/bin/plyra", "./usr/share/applications/plyra.desktop", "./usr/share/metainfo/plyra.metainfo.xml",
+          "./usr/share/icons/hicolor/48x48/apps/plyra.png", "./usr/share/man/man1/plyra.1"})
+        EXPECT_NE(contents.find(file), std::string::npos) << file << " is not in the package";
+
+    // The program from the package, under its own X server: the main window shows.
+    SessionOptions options;
+    options.program = root + "/usr/bin/plyra";
+    ProgramSession session(options);
+    EXPECT_TRUE(session.isMainWindowVisible());
+    EXPECT_EQ(session.tracedBoxes(), std::vector<TracedBox>{}) << session.trace();
+}
+
+}  // namespace
+}  // namespace e2e
