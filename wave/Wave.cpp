@@ -41,13 +41,9 @@ CWave::CWave(const CWave& other) : CWave()
 CWave& CWave::operator=(const CWave& other)
 {
     if (this == &other) return *this;
-    // Build the new block first: a failed allocation leaves this wave as it was.
-    CWaveBuffer samples;
-    if (other.m_buffer.GetData()) {
-        samples.Allocate(other.GetNumSamples(), other.m_format.nBlockAlign);
-        samples.Copy(other.GetData(), other.GetNumSamples(), other.m_format.nBlockAlign);
-    }
-    m_buffer = std::move(samples);
+    // The samples are shared until either wave changes them (see CWaveBuffer): a copy costs
+    // no second block, and each wave still sees only its own changes.
+    m_buffer.Share(other.m_buffer);
     m_format = other.m_format;
     return *this;
 }

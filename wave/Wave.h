@@ -12,7 +12,12 @@
 // cannot be had raises std::bad_alloc; refused arguments raise std::invalid_argument. A load
 // that fails leaves the wave as it was.
 //
-// Threads: none of its own; one thread at a time. The wave-out player keeps its own copy.
+// Copies share the samples (copy-on-write, see CWaveBuffer): the wave-out player's own copy
+// costs no second block, and a wave changed after the copy gets a block of its own, so neither
+// sees the other's changes.
+//
+// Threads: none of its own; one thread at a time per wave. Two waves sharing samples may be on
+// different threads.
 
 #include "wave/BinaryFile.h"
 #include "wave/WaveArchive.h"

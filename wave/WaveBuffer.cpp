@@ -50,8 +50,7 @@ void CWaveBuffer::Allocate(std::uint32_t count, int sampleSize)
 {
     RequireSampleSize("Allocate", sampleSize);
     // new[] of 0 bytes still gives a block, as a count of 0 should.
-    std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[BlockBytes("Allocate", count, sampleSize)]);
-    m_data = std::move(block);
+    m_data = std::shared_ptr<std::uint8_t[]>(new std::uint8_t[BlockBytes("Allocate", count, sampleSize)]);
     m_numSamples = count;
     m_sampleSize = sampleSize;
 }
@@ -75,9 +74,30 @@ void CWaveBuffer::Copy(const void* source, std::uint32_t count, int sampleSize)
     if (!m_data) Allocate(count, sampleSize);
     if (bytes == 0) return;
     const std::size_t held = GetNumBytes();
+    // The whole block is rewritten: a shared one is replaced, not copied first.
+    if (IsShared()) m_data = std::shared_ptr<std::uint8_t[]>(new std::uint8_t[held]);
     std::memset(m_data.get(), 0, held);
     // Callers pass the buffer's own sample size; a larger one must still stay inside the block.
     std::memcpy(m_data.get(), source, static_cast<std::size_t>(std::min<std::uint64_t>(bytes, held)));
+}
+
+void CWaveBuffer::Share(const CWaveBuffer& other)
+{
+    if (this == &other) return;
+    m_data = other.m_data;
+    m_numSamples = other.m_numSamples;
+    m_sampleSize = other.m_sampleSize;
+}
+
+std::uint8_t* CWaveBuffer::GetData()
+{
+    if (IsShared()) {
+        const std::size_t bytes = GetNumBytes();
+        std::shared_ptr<std::uint8_t[]> own(new std::uint8_t[bytes]);
+        std::memcpy(own.get(), m_data.get(), bytes);
+        m_data = std::move(own);
+    }
+    return m_data.get();
 }
 
 void CWaveBuffer::Free()

@@ -4,6 +4,12 @@
 // Ownership: the buffer owns its block from Allocate or Attach until the next Allocate, Attach
 // or Free, or its destruction. Used by one thread at a time (the wave that holds it decides).
 //
+// Shared blocks: Share makes two buffers hold one block, copy-on-write. Each reads the shared
+// samples; the first change made through one of them (the non-const GetData, Copy) gives that
+// buffer a block of its own first, so the other never sees it. So a copy of a wave costs no
+// second block until one of the two is changed, and the buffers may live on different threads:
+// a shared block is only ever read, and its count is atomic.
+//
 // A block of 0 samples is still a block (GetData is not null); "no block" is GetData() null.
 // Blocks are limited to 4 GiB - 1 bytes, so that byte counts and offsets fit 32 bits.
 // Refused arguments raise std::invalid_argument (or std::length_error for a block over the
@@ -40,8 +46,13 @@ public:
     void Copy(const void* source, std::uint32_t count, int sampleSize);
     // Back to no block: count 0, block freed.
     void Free();
+    // Holds `other`'s block (or no block) with its count and sample size, shared with it.
+    void Share(const CWaveBuffer& other);
+    // Another buffer holds this block too.
+    bool IsShared() const { return m_data && m_data.use_count() > 1; }
 
-    std::uint8_t* GetData() { return m_data.get(); }
+    // For writing: a shared block is first copied into one of this buffer's own.
+    std::uint8_t* GetData();
     const std::uint8_t* GetData() const { return m_data.get(); }
     std::uint32_t GetNumSamples() const { return m_numSamples; }
     int GetSampleSize() const { return m_sampleSize; }
@@ -50,6 +61,6 @@ public:
 
 private:
     int m_sampleSize = 0;
-    std::unique_ptr<std::uint8_t[]> m_data;
+    std::shared_ptr<std::uint8_t[]> m_data;
     std::uint32_t m_numSamples = 0;
 };

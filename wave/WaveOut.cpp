@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 using namespace platform::mm;
 
@@ -281,7 +282,8 @@ bool CWaveOut::QueueNextChunkLocked(HWAVEOUT handle)
         return false;
     }
     m_headerIndex = index;
-    header.lpData = reinterpret_cast<char*>(m_playWave.GetData()) + m_pos;
+    // The service only reads output blocks: the samples stay shared with the wave they came from.
+    header.lpData = const_cast<char*>(reinterpret_cast<const char*>(std::as_const(m_playWave).GetData())) + m_pos;
     header.dwBufferLength = length;
     setHeaderFlags(header, 0);
     SetUser(header, reinterpret_cast<std::uintptr_t>(this));

@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -83,6 +86,42 @@ TEST_F(WaveOutTest, AWaveOfOneChunkPlaysAndPlayReportsFalseWithNoError)
     EXPECT_TRUE(player.Close());
 }
 
+// The player's copy holds the wave's samples, not a second block of them; a wave changed
+// after SetWave (written into, reloaded or destroyed) changes nothing of what plays, and the
+// wave sees its own change.
+TEST_F(WaveOutTest, TheCopyOfTheWaveSharesItsSamplesAndAChangedWaveDoesNotChangeWhatPlays)
+{
+    const Bytes bytes = pattern(12288, 3);
+    for (const char* change : {"written", "reloaded", "destroyed"}) {
+        SCOPED_TRACE(change);
+        auto wave = std::make_unique<CWave>(waveOf(bytes));
+        CWaveOut player;
+        open(player, *wave);
+        ASSERT_TRUE(player.Play(-1, -1)) << player.GetErrorText();
+        EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(player.GetHeader(0).lpData), std::as_const(*wave).GetData());
+
+        if (std::string(change) == "written") {
+            std::uint8_t* samples = wave->GetData();  // the wave's own block from here on
+            EXPECT_NE(samples, reinterpret_cast<const std::uint8_t*>(player.GetHeader(0).lpData));
+            std::fill(samples, samples + wave->GetNumBytes(), std::uint8_t{0x55});
+            EXPECT_EQ(wave->GetData()[100], 0x55);
+        } else if (std::string(change) == "reloaded") {
+            TempDir dir;
+            writeFile(dir / "other.pcm", Bytes(12288, 0x66));
+            wave->m_rateKHz = 8;
+            wave->m_bitsPerSample = 16;
+            wave->m_numChannels = 1;
+            wave->Load((dir / "other.pcm").string());
+            EXPECT_EQ(wave->GetData()[100], 0x66);
+        } else {
+            wave.reset();
+        }
+        hearAll(bytes.size());
+        EXPECT_EQ(heard(), bytes) << "what plays is the wave as it was at SetWave";
+        EXPECT_TRUE(player.Close());
+    }
+}
+
 TEST_F(WaveOutTest, A12290ByteRangeIsQueuedAsThreeChunksThenTwoBytesAfterTheFirstIsHeard)
 {
     const Bytes bytes = pattern(12290, 1);
@@ -98,7 +137,7 @@ TEST_F(WaveOutTest, A12290ByteRangeIsQueuedAsThreeChunksThenTwoBytesAfterTheFirs
         if (i == 0) block = h.lpData;
         EXPECT_EQ(h.lpData, block + 4096 * i) << "chunks point into the player's copy";
     }
-    EXPECT_NE(reinterpret_cast<const std::uint8_t*>(block), wave.GetData());
+    EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(block), wave.GetData()) << "the copy shares the wave's samples";
     EXPECT_EQ(player.NextChunkLength(), 2u);
     EXPECT_FALSE(player.IsAtEnd());
 
