@@ -1,28 +1,32 @@
-// The ALSA driver: plain device I/O on one PCM, opened non-blocking so that every wait is ours
-// and can be cut short by wake().
+// The ALSA driver: plain device I/O on one PCM, opened non-blocking so that every wait is ours.
+// A blocking call sleeps in poll() on the PCM's own descriptors (ready when the device can take
+// or give a period) and on an eventfd that wake() writes, so a steady stream costs a few
+// wake-ups per period and a reset, pause or close is answered at once.
 //
 // Every failing ALSA call goes through alsaFailure() (the library's text and what we tried), and
 // every transfer error through recover() (underrun, overrun, suspend) before it is reported.
 
 #include "platform/audio/backend.h"
+#include "platform/audio/buffer_sizes.h"
 
 #include <alsa/asoundlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace platform::audio {
 namespace {
 
-// Buffer and period the driver asks for; the device may round them. The buffer is what can be
-// written ahead: long enough to ride out a slow feeder, short enough that a reset is prompt.
-constexpr unsigned kBufferUs = 100000;
-constexpr unsigned kPeriodUs = 20000;
-// How long a blocking call sleeps between looks at the device and the wake flag.
-constexpr int kPollMs = 5;
+// A wait on the device that is not answered within this long looks at the device again (a
+// server that went away may leave the descriptors silent).
+constexpr int kLongestWaitMs = 1000;
 // A playback stream that has not been written for its delay plus this long is taken to have
 // played out, whatever delay it still reports.
 constexpr std::chrono::milliseconds kPlayedOutMargin{500};
@@ -100,8 +104,38 @@ struct HwParams {
 
 // Opens `name` and narrows its hardware parameters to `format`; with `apply`, installs them.
 // Leaves the open handle in `handle` on success.
+// What a device granted.
+struct Granted {
+    snd_pcm_uframes_t buffer_frames = 0;
+    snd_pcm_uframes_t period_frames = 0;
+    bool can_pause = false;
+};
+
+// Asks for the direction's buffer and period (buffer_sizes.h). Capture must hold at least its
+// buffer time when the device can: a smaller buffer is taken only when a larger one is refused.
+void requestSizes(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, Direction dir)
+{
+    const BufferRequest want = dir == Direction::playback ? kPlaybackRequest : kCaptureRequest;
+    unsigned periodUs = want.period_us;
+    snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodUs, nullptr);
+    unsigned bufferUs = want.buffer_us;
+    if (dir == Direction::capture) {
+        HwParams trial;
+        if (trial.p) {
+            snd_pcm_hw_params_copy(trial.p, hw);
+            if (snd_pcm_hw_params_set_buffer_time_min(pcm, trial.p, &bufferUs, nullptr) == 0 &&
+                snd_pcm_hw_params_set_buffer_time_first(pcm, trial.p, &bufferUs, nullptr) == 0) {
+                snd_pcm_hw_params_copy(hw, trial.p);
+                return;
+            }
+        }
+        bufferUs = want.buffer_us;
+    }
+    snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferUs, nullptr);
+}
+
 DeviceError openPcm(const std::string& name, Direction dir, const PcmFormat& format, bool apply, PcmHandle& handle,
-                    snd_pcm_uframes_t* bufferFrames, bool* canPause)
+                    Granted* granted)
 {
     installQuietErrorHandler();
     const std::string device = "ALSA device \"" + name + "\"";
@@ -128,20 +162,21 @@ DeviceError openPcm(const std::string& name, Direction dir, const PcmFormat& for
         return alsaFailure(err, refused + " (rate)", DeviceStatus::bad_format);
     if (!apply) return {};
 
-    unsigned bufferUs = kBufferUs;
-    unsigned periodUs = kPeriodUs;
-    snd_pcm_hw_params_set_buffer_time_near(pcm, hw.p, &bufferUs, nullptr);
-    snd_pcm_hw_params_set_period_time_near(pcm, hw.p, &periodUs, nullptr);
+    requestSizes(pcm, hw.p, dir);
     if (int err = snd_pcm_hw_params(pcm, hw.p); err < 0)
         return alsaFailure(err, refused + " (setting the parameters)", DeviceStatus::bad_format);
-    snd_pcm_hw_params_get_buffer_size(hw.p, bufferFrames);
-    *canPause = snd_pcm_hw_params_can_pause(hw.p) == 1;
-    // The stream starts with the first frame written, so that a short sound is heard too.
+    snd_pcm_hw_params_get_buffer_size(hw.p, &granted->buffer_frames);
+    snd_pcm_hw_params_get_period_size(hw.p, &granted->period_frames, nullptr);
+    granted->period_frames = std::clamp<snd_pcm_uframes_t>(granted->period_frames, 1, granted->buffer_frames);
+    granted->can_pause = snd_pcm_hw_params_can_pause(hw.p) == 1;
+    // The stream starts with the first frame written, so that a short sound is heard too; the
+    // descriptors are ready when a period can be moved.
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca(&sw);
     if (int err = snd_pcm_sw_params_current(pcm, sw); err < 0)
         return alsaFailure(err, device + ": software parameters");
-    snd_pcm_sw_params_set_start_threshold(pcm, sw, dir == Direction::playback ? 1 : *bufferFrames + 1);
+    snd_pcm_sw_params_set_start_threshold(pcm, sw, dir == Direction::playback ? 1 : granted->buffer_frames + 1);
+    snd_pcm_sw_params_set_avail_min(pcm, sw, granted->period_frames);
     if (int err = snd_pcm_sw_params(pcm, sw); err < 0) return alsaFailure(err, device + ": software parameters");
     if (int err = snd_pcm_prepare(pcm); err < 0) return alsaFailure(err, device + ": prepare");
     return {};
@@ -153,13 +188,26 @@ public:
         : m_name(std::move(name)), m_dir(dir), m_format(format)
     {
     }
+    ~AlsaDevice() override
+    {
+        if (m_wakeFd >= 0) ::close(m_wakeFd);
+    }
+    AlsaDevice(const AlsaDevice&) = delete;
+    AlsaDevice& operator=(const AlsaDevice&) = delete;
 
     DeviceError open()
     {
-        snd_pcm_uframes_t buffer = 0;
-        DeviceError e = openPcm(m_name, m_dir, m_format, true, m_handle, &buffer, &m_canPause);
-        m_bufferFrames = static_cast<std::uint32_t>(buffer);
-        return e;
+        m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (m_wakeFd < 0) return {DeviceStatus::failed, what("open") + ": no event descriptor for its waits"};
+        Granted granted;
+        if (DeviceError e = openPcm(m_name, m_dir, m_format, true, m_handle, &granted); !e.ok()) return e;
+        m_bufferFrames = static_cast<std::uint32_t>(granted.buffer_frames);
+        m_periodFrames = static_cast<std::uint32_t>(granted.period_frames);
+        m_canPause = granted.can_pause;
+        const int count = snd_pcm_poll_descriptors_count(pcm());
+        if (count < 0) return alsaFailure(count, what("poll"));
+        m_fds.resize(static_cast<std::size_t>(count) + 1);
+        return {};
     }
 
     PcmFormat format() const override { return m_format; }
@@ -169,14 +217,24 @@ public:
     {
         for (;;) {
             if (takeWake()) return woken();
-            const snd_pcm_sframes_t n = snd_pcm_writei(pcm(), data, frames);
+            if (snd_pcm_state(pcm()) == SND_PCM_STATE_PREPARED) {
+                m_startedAt = std::chrono::steady_clock::now();
+                m_writtenSinceStart = 0;
+            }
+            const std::uint32_t allowed = startAllowance(frames);
+            if (allowed == 0) {
+                sleepOrWake(msOf(m_periodFrames / 4) + 1);
+                continue;
+            }
+            const snd_pcm_sframes_t n = snd_pcm_writei(pcm(), data, allowed);
             if (n >= 0) {
                 m_transferred += static_cast<std::uint64_t>(n);
+                m_writtenSinceStart += static_cast<std::uint64_t>(n);
                 if (n > 0) noteWrite();
                 return Transfer{static_cast<std::uint32_t>(n), {}};
             }
             if (n == -EAGAIN) {
-                waitReady();
+                if (int err = waitReady(); err < 0) return {0, alsaFailure(err, what("wait for"))};
                 continue;
             }
             if (int err = recover(static_cast<int>(n)); err < 0) return {0, alsaFailure(err, what("write to"))};
@@ -189,27 +247,29 @@ public:
             if (takeWake()) return woken();
             if (snd_pcm_state(pcm()) == SND_PCM_STATE_PREPARED) {
                 if (int err = snd_pcm_start(pcm()); err < 0) return {0, alsaFailure(err, what("start"))};
+                m_captureStart = std::chrono::steady_clock::now();
+                m_readSinceStart = 0;
             }
             const snd_pcm_sframes_t n = snd_pcm_readi(pcm(), data, frames);
             if (n > 0) {
                 m_transferred += static_cast<std::uint64_t>(n);
+                m_readSinceStart += static_cast<std::uint64_t>(n);
                 return Transfer{static_cast<std::uint32_t>(n), {}};
             }
             if (n == 0 || n == -EAGAIN) {
-                waitReady();
+                if (int err = waitReady(); err < 0) return {0, alsaFailure(err, what("wait for"))};
                 continue;
             }
+            if (n == -EPIPE) countCaptureLoss();
             if (int err = recover(static_cast<int>(n)); err < 0) return {0, alsaFailure(err, what("read from"))};
         }
     }
 
     void wake() override
     {
-        {
-            std::lock_guard lock(m_wakeMutex);
-            m_woken = true;
-        }
-        m_wakeSignal.notify_all();
+        const std::uint64_t one = 1;
+        // A full counter (never reached) still reads as woken.
+        [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
     }
 
     DeviceError pause(bool hold) override
@@ -238,9 +298,10 @@ public:
     DeviceError drain() override
     {
         if (m_dir == Direction::playback) {
-            while (delayFrames() > 0) {
+            // Sleeps until the last frame is due, then looks again: the delay is an estimate.
+            while (const std::uint32_t delay = delayFrames()) {
                 if (takeWake()) return woken().error;
-                sleepOrWake(kPollMs);
+                sleepOrWake(msOf(delay) + 1);
             }
         }
         return drop();
@@ -248,7 +309,7 @@ public:
 
     void waitForProgress(std::uint32_t max_ms) override
     {
-        sleepOrWake(static_cast<int>(std::min<std::uint32_t>(max_ms, kPollMs)));
+        sleepOrWake(static_cast<int>(std::min<std::uint32_t>(max_ms, kLongestWaitMs)));
         takeWake();
     }
 
@@ -261,13 +322,19 @@ public:
         s.transferred_frames = m_transferred;
         s.delay_frames = delayFrames();
         s.buffer_frames = m_bufferFrames;
+        s.period_frames = m_periodFrames;
         s.xruns = m_xruns;
+        s.lost_frames = m_lostFrames;
         return s;
     }
 
 private:
     snd_pcm_t* pcm() const { return m_handle.pcm; }
     std::string what(const char* action) const { return std::string(action) + " ALSA device \"" + m_name + "\""; }
+    int msOf(std::uint64_t frames) const
+    {
+        return static_cast<int>(std::min<std::uint64_t>(frames * 1000u / m_format.rate_hz, kLongestWaitMs));
+    }
 
     // The one recovery path: underrun/overrun (-EPIPE) and suspend (-ESTRPIPE) are mended, every
     // other error is handed back.
@@ -286,6 +353,31 @@ private:
             return snd_pcm_prepare(pcm());
         }
         return err;
+    }
+
+    // A stream that has just started is given its buffer one period ahead of the clock: a sound
+    // server may take all there is at the start at once, out of reach of a pause or a reset, so
+    // what is written in the first moments is what a pause then could not hold.
+    std::uint32_t startAllowance(std::uint32_t frames) const
+    {
+        if (m_writtenSinceStart >= m_bufferFrames) return frames;
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_startedAt);
+        const std::uint64_t due =
+            static_cast<std::uint64_t>(elapsed.count()) * m_format.rate_hz / 1000000u + m_periodFrames;
+        if (due <= m_writtenSinceStart) return 0;
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, due - m_writtenSinceStart));
+    }
+
+    // An overrun discards what the buffer held and what came while it was full; the device
+    // does not say how much that was, so it is what the clock says was captured since the
+    // stream started, less what was read.
+    void countCaptureLoss()
+    {
+        const auto captured =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_captureStart);
+        const std::uint64_t frames = static_cast<std::uint64_t>(captured.count()) * m_format.rate_hz / 1000000u;
+        if (frames > m_readSinceStart) m_lostFrames += frames - m_readSinceStart;
     }
 
     std::uint32_t delayFrames()
@@ -313,21 +405,35 @@ private:
         m_delayAtLastWrite = snd_pcm_delay(pcm(), &d) < 0 || d < 0 ? 0 : static_cast<std::uint64_t>(d);
     }
 
-    void waitReady()
+    // Sleeps until the device can move a period, wake() is called, or the longest wait passed.
+    // A negative result is a failure of the device's descriptors.
+    int waitReady()
     {
-        const int r = snd_pcm_wait(pcm(), kPollMs);
-        if (r < 0) recover(r);
+        pollfd* fds = m_fds.data();
+        fds[0] = {m_wakeFd, POLLIN, 0};
+        const int count = snd_pcm_poll_descriptors(pcm(), fds + 1, static_cast<unsigned>(m_fds.size() - 1));
+        if (count < 0) return count;
+        const int r = ::poll(fds, static_cast<nfds_t>(count) + 1, kLongestWaitMs);
+        if (r < 0) return errno == EINTR ? 0 : -errno;
+        if (r == 0 || (fds[0].revents & POLLIN)) return 0;  // the caller looks at the wake and the device
+        unsigned short revents = 0;
+        if (int err = snd_pcm_poll_descriptors_revents(pcm(), fds + 1, static_cast<unsigned>(count), &revents); err < 0)
+            return err;
+        // An error condition is left to the next transfer, which reports or recovers it.
+        return 0;
     }
 
+    // The wake event, taken: true when wake() was called since the last look.
     bool takeWake()
     {
-        std::lock_guard lock(m_wakeMutex);
-        return std::exchange(m_woken, false);
+        std::uint64_t count = 0;
+        return ::read(m_wakeFd, &count, sizeof count) == static_cast<ssize_t>(sizeof count);
     }
+    // Sleeps `ms` or until wake(); the wake stays pending for takeWake().
     void sleepOrWake(int ms)
     {
-        std::unique_lock lock(m_wakeMutex);
-        m_wakeSignal.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_woken; });
+        pollfd fd{m_wakeFd, POLLIN, 0};
+        ::poll(&fd, 1, std::max(ms, 0));
     }
     Transfer woken() const { return {0, {DeviceStatus::woken, what("woken while using")}}; }
 
@@ -335,17 +441,22 @@ private:
     const Direction m_dir;
     const PcmFormat m_format;
     PcmHandle m_handle;
+    std::vector<pollfd> m_fds;  // the wake event, then the PCM's descriptors
     std::uint32_t m_bufferFrames = 0;
+    std::uint32_t m_periodFrames = 0;
     bool m_canPause = false;
     bool m_paused = false;
     std::uint64_t m_transferred = 0;
     std::uint32_t m_xruns = 0;
+    std::uint64_t m_lostFrames = 0;
+    std::chrono::steady_clock::time_point m_startedAt;  // playback: the stream's start
+    std::uint64_t m_writtenSinceStart = 0;
+    std::chrono::steady_clock::time_point m_captureStart;
+    std::uint64_t m_readSinceStart = 0;
     std::chrono::steady_clock::time_point m_lastWrite = std::chrono::steady_clock::now();
     std::uint64_t m_delayAtLastWrite = 0;
 
-    std::mutex m_wakeMutex;  // guards m_woken; the only state touched by other threads
-    std::condition_variable m_wakeSignal;
-    bool m_woken = false;
+    int m_wakeFd = -1;  // eventfd: the only state other threads touch (wake() writes it)
 };
 
 class AlsaBackend final : public Backend {
@@ -365,9 +476,8 @@ public:
     {
         std::lock_guard lock(m_mutex);
         PcmHandle handle;
-        snd_pcm_uframes_t buffer = 0;
-        bool canPause = false;
-        return openPcm(m_name, direction, format, false, handle, &buffer, &canPause);
+        Granted granted;
+        return openPcm(m_name, direction, format, false, handle, &granted);
     }
 
 private:

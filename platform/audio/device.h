@@ -44,7 +44,9 @@ struct DeviceState {
     std::uint64_t transferred_frames = 0;  // written (playback) or read (capture) since open or drop
     std::uint32_t delay_frames = 0;        // playback: written and not yet heard; capture: captured, not read
     std::uint32_t buffer_frames = 0;       // capacity of the device's buffer
+    std::uint32_t period_frames = 0;       // the device moves sound in steps of this many frames
     std::uint32_t xruns = 0;               // underruns (playback) or overruns (capture) recovered so far
+    std::uint64_t lost_frames = 0;         // capture: frames captured but lost to overruns since open
 };
 
 class Device {
@@ -80,8 +82,9 @@ public:
     // stream; the next write starts it again. Capture: same as drop().
     virtual DeviceError drain() = 0;
 
-    // Blocks up to `max_ms` for the stream to move on (frames heard or captured), or wake().
-    // Used to watch the delay go down when there is nothing to write.
+    // Sleeps up to `max_ms`, or less when wake() is called (a virtual device with a driven
+    // clock also returns when its clock moves). Used to watch the delay go down when there is
+    // nothing to write: the caller knows from the delay when the next frame it waits for is heard.
     virtual void waitForProgress(std::uint32_t max_ms) = 0;
 
     virtual DeviceState state() = 0;

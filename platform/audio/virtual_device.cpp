@@ -5,6 +5,7 @@
 
 #include "platform/audio/virtual_device.h"
 
+#include "platform/audio/buffer_sizes.h"
 #include "platform/audio/sample_codec.h"
 
 #include <algorithm>
@@ -273,6 +274,8 @@ public:
         st.transferred_frames = s.transferred_frames;
         st.delay_frames = s.bufferedFrames();
         st.buffer_frames = s.rec.buffer_frames;
+        st.period_frames = std::min(s.rec.buffer_frames, std::max(1u, s.rec.format.rate_hz / 10));
+        st.lost_frames = s.rec.direction == Direction::capture ? s.rec.overrun_frames : 0;
         st.xruns = static_cast<std::uint32_t>(s.rec.direction == Direction::playback ? s.rec.underruns
                                                                                      : (s.rec.overrun_frames > 0));
         return st;
@@ -428,7 +431,11 @@ std::unique_ptr<Device> VirtualBackend::open(Direction direction, const PcmForma
     s->rec.direction = direction;
     s->rec.format = format;
     s->rec.open = true;
-    s->rec.buffer_frames = m_shared->buffer_frames ? m_shared->buffer_frames : std::max(1u, format.rate_hz / 10);
+    // By default a capture holds what the ALSA driver asks for; a playback a tenth of a second.
+    const std::uint32_t defaultFrames = direction == Direction::capture
+                                            ? framesOf(kCaptureRequest.buffer_us, format.rate_hz)
+                                            : std::max(1u, format.rate_hz / 10);
+    s->rec.buffer_frames = m_shared->buffer_frames ? m_shared->buffer_frames : defaultFrames;
     s->can_pause = m_shared->can_pause;
     s->tone_hz = m_shared->tone_hz;
     s->tone_amplitude = m_shared->tone_amplitude;

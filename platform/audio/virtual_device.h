@@ -13,8 +13,9 @@
 //
 // Capture: a stream starts at its first read(); each clock step produces frames of a sine tone
 // (phase-continuous over the whole stream), or of what the playback devices heard in the same
-// step (loopback, when the formats match; silence otherwise), or silence. Frames not read within
-// the buffer's size are lost (overrun).
+// step (loopback, when the formats match; silence otherwise), or silence. The buffer holds two
+// seconds by default, as the ALSA driver's; frames not read within the buffer's size are lost
+// (overrun) and counted in the state's lost_frames.
 //
 // Threads: every function may be called from any thread; one mutex inside guards all state.
 //
@@ -70,7 +71,7 @@ public:
     void advanceMs(std::uint64_t ms);          // every device moves ms × rate / 1000 frames (exact over steps)
 
     // --- how devices opened from now on behave ---
-    void setBufferFrames(std::uint32_t frames);  // 0: a tenth of a second at the device's rate
+    void setBufferFrames(std::uint32_t frames);  // 0: the default (playback 1/10 s, capture 2 s)
     void setCaptureSource(CaptureSource source);
     void setTone(double frequency_hz, double amplitude);  // amplitude 0..1 of full scale
     void setCanPause(bool canPause);

@@ -20,8 +20,12 @@ constexpr std::uint32_t kMinHeaderSize = 32;
 // How long a command waits for the service thread; it answers within a device poll, so this is
 // reached only if the device hangs.
 constexpr std::chrono::seconds kCommandTimeout{5};
-// How long the service waits for the device's delay to go down when there is nothing to write.
-constexpr std::uint32_t kProgressWaitMs = 10;
+// When the oldest header is due but the device does not say it was heard yet (its delay is an
+// estimate), the service looks again after this long, doubling up to the longest.
+constexpr std::uint32_t kRecheckMs = 2;
+constexpr std::uint32_t kLongestRecheckMs = 8;
+// Input reads at most this many of the device's periods at a time.
+constexpr std::uint64_t kReadPeriods = 4;
 
 MMRESULT checkHeader(const WAVEHDR* h, std::uint32_t size)
 {
@@ -34,7 +38,7 @@ MMRESULT checkHeader(const WAVEHDR* h, std::uint32_t size)
 
 WaveStream::WaveStream(std::unique_ptr<audio::Device> device, std::shared_ptr<WaveNotifier> notifier)
     : m_direction(device->direction()), m_bytesPerFrame(device->format().bytesPerFrame()),
-      m_rateHz(device->format().rate_hz), m_chunkFrames(std::max(1u, device->format().rate_hz / 50)),  // 20 ms
+      m_rateHz(device->format().rate_hz), m_chunkFrames(std::max(1u, device->state().period_frames)),
       m_device(std::move(device)), m_notifier(std::move(notifier))
 {
 }
@@ -98,7 +102,12 @@ MMRESULT WaveStream::queue(WAVEHDR* header, std::uint32_t headerSize)
     changeHeaderFlags(*header, WHDR_INQUEUE, WHDR_DONE);
     m_queuedBytes += header->dwBufferLength;
     m_queue.push_back(Entry{header, header->lpData, header->dwBufferLength, m_queuedBytes, 0});
-    poke();
+    if (m_direction == audio::Direction::playback) {
+        poke();
+    } else {
+        // A read in progress already has its room; this header's is counted at the next one.
+        m_changed.notify_all();
+    }
     return MMSYSERR_NOERROR;
 }
 
@@ -182,6 +191,21 @@ MMRESULT WaveStream::position(MMTIME* time, std::uint32_t timeSize)
     return MMSYSERR_NOERROR;
 }
 
+MMRESULT WaveStream::loss(MMTIME* time, std::uint32_t timeSize)
+{
+    if (!time || timeSize < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
+    std::lock_guard lock(m_mutex);
+    if (m_closing) return MMSYSERR_INVALHANDLE;
+    std::uint64_t value = m_lostFrames;
+    switch (time->wType) {
+    case TIME_BYTES: value *= m_bytesPerFrame; break;
+    case TIME_MS: value = value * 1000u / m_rateHz; break;
+    default: time->wType = TIME_SAMPLES; break;
+    }
+    time->value = static_cast<std::uint32_t>(std::min<std::uint64_t>(value, 0xFFFFFFFFu));
+    return MMSYSERR_NOERROR;
+}
+
 // ---- helpers, m_mutex held ----
 
 bool WaveStream::isQueued(const WAVEHDR* header) const
@@ -260,7 +284,9 @@ void WaveStream::serviceLoop()
                 m_device->pause(hold);
                 m_held = hold;
             }
+            const std::uint64_t lost = m_device->state().lost_frames;
             lock.lock();
+            m_lostFrames = lost;
             if (drop) m_delayFrames = 0;
             m_appliedSerial = serial;
             m_changed.notify_all();
@@ -302,14 +328,18 @@ void WaveStream::serviceOutput(std::unique_lock<std::mutex>& lock)
             m_changed.wait(lock);
             return;
         }
-        // Everything queued is at the device: watch it being heard.
+        // Everything queued is at the device: sleep until the oldest header is due to be heard
+        // (a new header or a command wakes the device's wait).
+        const std::uint32_t waitMs = msUntilFrontHeard();
         lock.unlock();
-        m_device->waitForProgress(kProgressWaitMs);
+        m_device->waitForProgress(waitMs);
         const audio::DeviceState state = m_device->state();
         lock.lock();
         if (m_dropPending) return;
         m_delayFrames = state.delay_frames;
+        const std::size_t before = m_queue.size();
         completeHeard();
+        m_recheckMs = m_queue.size() < before ? kRecheckMs : std::min(m_recheckMs * 2, kLongestRecheckMs);
         return;
     }
 
@@ -344,6 +374,15 @@ const void* WaveStream::levelled(std::uint32_t frames)
     return m_levelled.data();
 }
 
+std::uint32_t WaveStream::msUntilFrontHeard() const
+{
+    const std::uint64_t endFrame = (m_queue.front().end_byte + m_bytesPerFrame - 1) / m_bytesPerFrame;
+    const std::uint64_t heard = m_writtenFrames - std::min<std::uint64_t>(m_delayFrames, m_writtenFrames);
+    const std::uint64_t frames = endFrame > heard ? endFrame - heard : 0;
+    const std::uint64_t ms = (frames * 1000u + m_rateHz - 1) / m_rateHz;
+    return static_cast<std::uint32_t>(std::max<std::uint64_t>(ms, m_recheckMs));
+}
+
 void WaveStream::serviceInput(std::unique_lock<std::mutex>& lock)
 {
     // Headers of no length are full at once.
@@ -357,10 +396,19 @@ void WaveStream::serviceInput(std::unique_lock<std::mutex>& lock)
         m_changed.wait(lock);
         return;
     }
-    m_scratch.resize(std::size_t{m_chunkFrames} * m_bytesPerFrame);
+    // Only as many frames as the queued headers hold: the rest stays in the device's buffer.
+    std::uint64_t room = 0;
+    for (const Entry& e : m_queue)
+        room += e.length - e.recorded;
+    // (Room for less than a frame can only be filled by a part of one.)
+    const auto frames = static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(room / m_bytesPerFrame, 1, std::uint64_t{m_chunkFrames} * kReadPeriods));
+    m_scratch.resize(std::size_t{frames} * m_bytesPerFrame);
     lock.unlock();
-    const audio::Transfer t = m_device->read(m_scratch.data(), m_chunkFrames);
+    const audio::Transfer t = m_device->read(m_scratch.data(), frames);
+    const std::uint64_t lost = m_device->state().lost_frames;
     lock.lock();
+    m_lostFrames = lost;
     if (m_dropPending || !m_wantRunning) return;  // stopped meanwhile: what was read is dropped
     if (t.error.status != audio::DeviceStatus::ok && t.error.status != audio::DeviceStatus::woken) {
         std::fprintf(stderr, "wave in: %s\n", t.error.text.c_str());

@@ -17,7 +17,9 @@
 // by a reset that follows its last notice, and the device is written ahead by up to its own
 // buffer so that done headers can be refilled in time.
 // Input: a header is done when it is full; stop and reset hand back the one being filled with
-// the bytes recorded so far.
+// the bytes recorded so far. The device is read only for as many frames as the queued headers
+// have room for: with none free, the sound waits in the device's buffer (two seconds), so a
+// recorder that is late gives nothing away; what the device itself lost is counted (loss).
 // Headers form one byte stream: a header whose length is not a whole number of frames
 // continues in the next one; a partial frame left when nothing follows is dropped.
 
@@ -56,6 +58,9 @@ public:
     // the device. The caller then delivers the close notice and finishes the notifier.
     MMRESULT close();
     MMRESULT position(MMTIME* time, std::uint32_t timeSize);
+    // Input: frames the device captured but lost because no header had room for longer than
+    // its buffer holds; since open.
+    MMRESULT loss(MMTIME* time, std::uint32_t timeSize);
 
     // Pushes a notice without a header (open, close). Caller's thread; no lock needed.
     void notify(std::uint32_t message);
@@ -84,18 +89,20 @@ private:
     void returnAll();
     void returnPartialInput();
     MMRESULT waitApplied(std::unique_lock<std::mutex>& lock);
-    void poke();  // wakes the service thread wherever it waits
+    std::uint32_t msUntilFrontHeard() const;  // output, something queued
+    void poke();                              // wakes the service thread wherever it waits
 
     const audio::Direction m_direction;
     const std::uint32_t m_bytesPerFrame;
     const std::uint32_t m_rateHz;
-    const std::uint32_t m_chunkFrames;         // frames moved per device call at most
+    const std::uint32_t m_chunkFrames;         // output: frames per device write at most; the device's period
     std::unique_ptr<audio::Device> m_device;   // service thread only, except wake()
     std::shared_ptr<WaveNotifier> m_notifier;  // null: no notices
     std::thread m_service;
     std::vector<std::uint8_t> m_scratch;   // service thread only: bytes not yet written
     std::vector<std::uint8_t> m_levelled;  // service thread only: m_scratch at the output level
     bool m_held = false;                   // service thread only: the device is paused
+    std::uint32_t m_recheckMs = 2;         // service thread only: see msUntilFrontHeard
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;  // with m_mutex: commands for, and answers of, the service
@@ -106,6 +113,7 @@ private:
     std::uint64_t m_queuedBytes = 0;    // output: end of the byte stream so far
     std::uint64_t m_writtenFrames = 0;  // frames given to the device since open or reset
     std::uint32_t m_delayFrames = 0;    // the device's delay after its last call
+    std::uint64_t m_lostFrames = 0;     // input: the device's count of lost frames, last seen
     std::uint64_t m_commandSerial = 0;  // bumped by every command the service must apply
     std::uint64_t m_appliedSerial = 0;
     bool m_dropPending = false;  // the service must drop the device's queued frames
