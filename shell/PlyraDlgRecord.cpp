@@ -4,6 +4,10 @@
 #include "shell/PlyraDlg.h"
 
 #include "platform/media/media_window.h"
+#include "platform/ui/prompt.h"
+
+#include <cstdio>
+#include <string>
 
 using namespace platform::ui;
 namespace media = platform::media;
@@ -22,6 +26,14 @@ void CPlyraDlg::OnRecButton()
         m_recordPending = 1;
         StopRecording();
         m_btnRec.setText("Play");
+        // A recorder held up for longer than the input's buffer lost sound: say how much.
+        if (const std::uint32_t ms = m_recorder.LostMs()) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%u.%u s", ms / 1000, ms % 1000 / 100);
+            appMessageBox(std::string("The recording is missing ") + seconds +
+                              " of sound: it could not be saved as fast as it came in.",
+                          MB_OK | MB_ICONEXCLAMATION);
+        }
     } else if (caption == "Play") {
         StopAndRewind();
         media::close(m_hMedia);

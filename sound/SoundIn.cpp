@@ -92,6 +92,7 @@ bool CSoundIn::Start(const WAVEFORMATEX* format)
         return false;
     }
     m_closeWhenDrained = false;
+    m_lostMs = 0;
     for (int i = 0; i < kQueuedAtStart; ++i)
         AddInputBufferToQueue();
 
@@ -204,6 +205,10 @@ void CSoundIn::Stop()
             return;
         }
         m_recording = false;
+        MMTIME lost;
+        lost.wType = TIME_MS;
+        if (waveInGetLoss(m_hWaveIn, &lost, sizeof lost) == MMSYSERR_NOERROR && lost.wType == TIME_MS)
+            m_lostMs = lost.value;
         if (isCurrentThread()) {
             // Inside a notice handler of this thread: the buffers the reset gave back are
             // retired only after it returns, so waiting for them here would never end.

@@ -51,6 +51,10 @@ public:
     void ReportWaveInError(platform::mm::MMRESULT code, const char* context);
 
     bool IsRecording() const { return m_recording.load(); }
+    // Sound the input lost during the last recording, in ms, as its device counted it at Stop:
+    // what came while the recording thread was held up for longer than the device's buffer
+    // holds. 0 when nothing was lost.
+    std::uint32_t LostMs() const { return m_lostMs.load(); }
     std::int32_t QueuedBuffers() const;
     bool IsDeviceOpen() const;
     // Waits until no device buffer is out, at most `timeoutMs`. False on time-out.
@@ -74,6 +78,7 @@ private:
     void CloseIfDrained();
 
     std::atomic<bool> m_recording{false};
+    std::atomic<std::uint32_t> m_lostMs{0};
     platform::mm::HWAVEIN m_hWaveIn = nullptr;  // guarded by m_deviceLock
     std::int32_t m_queuedBuffers = 0;           // guarded by m_deviceLock
     std::atomic<platform::thread::ThreadId> m_threadId{0};

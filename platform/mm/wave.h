@@ -18,9 +18,11 @@
 // - Every call may be made from any thread; calls on one handle are serialised inside.
 // - A null or closed handle gives MMSYSERR_INVALHANDLE.
 // - Output: a header is done when its frames have been heard (the device's delay has passed
-//   them), not merely written; the device is written ahead by its own buffer (about 0.1 s) so
-//   that a completion function or thread refilling done headers keeps the sound gapless. A
-//   playback that runs out of headers thus ends with every buffer heard.
+//   them), not merely written; the device is written ahead by up to its own buffer (about
+//   0.5 s) so that a completion function or thread refilling done headers keeps the sound
+//   gapless. A playback that runs out of headers thus ends with every buffer heard.
+// - Input: the device is read only into queued headers; while none has room the sound waits in
+//   the device's buffer (about 2 s), so a recorder that is late loses nothing.
 // - Frames: the device's frame layout comes from nChannels and wBitsPerSample (8, 16, 24 or
 //   32); nBlockAlign and nAvgBytesPerSec are not used. Headers form one byte stream, so a header
 //   whose length is not a whole number of frames continues in the next one.
@@ -94,6 +96,10 @@ MMRESULT waveInReset(HWAVEIN h);
 MMRESULT waveInClose(HWAVEIN h);
 // Frames recorded since open or reset, in the same record as waveOutGetPosition.
 MMRESULT waveInGetPosition(HWAVEIN h, MMTIME* time, std::uint32_t timeSize);
+// Beyond the system's own calls: the sound the device captured since open but could not keep,
+// because no queued header had room for longer than the device's buffer holds (at least two
+// seconds), in the same record as waveInGetPosition. 0 when nothing was lost.
+MMRESULT waveInGetLoss(HWAVEIN h, MMTIME* time, std::uint32_t timeSize);
 MMRESULT waveInGetErrorText(MMRESULT code, char* text, std::uint32_t size);
 
 }  // namespace platform::mm

@@ -61,6 +61,11 @@ MMRESULT waveInGetPosition(HWAVEIN h, MMTIME* time, std::uint32_t timeSize)
     return calls().with(h, [&](detail::WaveStream& s) { return s.position(time, timeSize); });
 }
 
+MMRESULT waveInGetLoss(HWAVEIN h, MMTIME* time, std::uint32_t timeSize)
+{
+    return calls().with(h, [&](detail::WaveStream& s) { return s.loss(time, timeSize); });
+}
+
 MMRESULT waveInStop(HWAVEIN h)
 {
     return calls().with(h, [](detail::WaveStream& s) { return s.stop(); });

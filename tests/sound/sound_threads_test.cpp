@@ -146,6 +146,76 @@ TEST_F(SoundThreads, RecordingHandsOverFullBuffersAndStopDropsThePartOne)
     }
 }
 
+// The recording thread held up in its callback (a slow disk write) while the input goes on:
+// for less than the input's buffer (2 s) nothing is lost and the tone runs on across the wait;
+// for longer, the loss is counted and LostMs tells it after Stop.
+TEST_F(SoundThreads, ARecorderHeldUpHalfASecondLosesNothingAndOneHeldUpThreeSecondsToldTheLoss)
+{
+    struct Held {
+        Collector collected;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holding = false;  // guarded by mutex
+        bool released = false;
+        static void Callback(CBuffer* b, void* owner)
+        {
+            auto* self = static_cast<Held*>(owner);
+            Collector::Callback(b, &self->collected);
+            std::unique_lock lock(self->mutex);
+            if (self->released) return;
+            self->holding = true;
+            self->changed.notify_all();
+            self->changed.wait(lock, [&] { return self->released; });
+        }
+    };
+    for (const std::uint64_t heldMs : {500u, 3000u}) {
+        SCOPED_TRACE(heldMs);
+        audio.backend.setBufferFrames(0);  // the capture's own two seconds
+        Held held;
+        CSoundIn in;
+        in.m_callback = &Held::Callback;
+        in.m_owner = &held;
+        ASSERT_TRUE(in.Start(nullptr));
+        audio.capture(1000);
+        {
+            std::unique_lock lock(held.mutex);
+            ASSERT_TRUE(held.changed.wait_for(lock, std::chrono::seconds(5), [&] { return held.holding; }));
+        }
+        for (std::uint64_t ms = 0; ms < heldMs; ms += 100)
+            audio.backend.advanceMs(100);
+        {
+            std::lock_guard lock(held.mutex);
+            held.released = true;
+        }
+        held.changed.notify_all();
+        // What waited in the device's buffer comes through now, without the clock moving.
+        ASSERT_TRUE(waitFor([&] { return audio.backend.record(Direction::capture).delay_frames < 1000; }));
+        ASSERT_TRUE(waitFor(
+            [&] { return held.collected.count() >= audio.backend.record(Direction::capture).read_frames / 1000; }));
+        in.Stop();
+
+        const auto rec = audio.backend.record(Direction::capture);
+        std::vector<std::int16_t> all;
+        for (const Bytes& b : held.collected.buffers) {
+            const auto s = samples16(b);
+            all.insert(all.end(), s.begin(), s.end());
+        }
+        if (heldMs < 2000) {
+            EXPECT_EQ(rec.overrun_frames, 0u);
+            EXPECT_EQ(in.LostMs(), 0u);
+            EXPECT_EQ(all.size(), (1000 + heldMs * 22050 / 1000) / 1000 * 1000);
+            EXPECT_TRUE(isTone(all)) << "the tone runs on across the wait";
+        } else {
+            // 3 s against a 2 s buffer, less what the two free device buffers (2000 frames) took
+            // in, as far as the service got to them while the clock ran.
+            EXPECT_GE(rec.overrun_frames, 22050u - 2000u);
+            EXPECT_LE(rec.overrun_frames, 22050u);
+            EXPECT_EQ(in.LostMs(), rec.overrun_frames * 1000 / 22050);
+            EXPECT_GT(in.LostMs(), 900u);
+        }
+    }
+}
+
 TEST_F(SoundThreads, RecordingStopsFromItsOwnCallbackWithoutWaitingForItself)
 {
     Collector c;
