@@ -2,6 +2,7 @@
 // loaded into the wave model and played by the wave-out player to its end, and the sink's
 // monitor carries the tone for as long as the file lasts, without a gap.
 
+#include "platform/audio/backend.h"
 #include "tests/support/poll.h"
 #include "tests/support/sink_monitor.h"
 #include "tests/support/sound_measure.h"
@@ -26,6 +27,82 @@ using namespace wavetest;
 using namespace testsupport;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+
+// A pause and a C (the player's Close) during raw playback of 48 kHz stereo silence the monitor
+// within one period of what the device granted, and what was held plays after Restart.
+TEST(WaveOutReal, PauseAndCloseDuringARawPlaybackSilenceTheMonitorWithinOnePeriod)
+{
+    if (!SinkMonitor::testBedRunning()) GTEST_SKIP() << "needs the test bed's sound server (scripts/lib/testbed.sh)";
+    TempDir dir;
+    constexpr int kRate = 48000;
+    std::size_t period = 0;  // in the monitor's samples: it runs at 48 kHz too
+    {
+        platform::audio::DeviceError e;
+        auto probe = platform::audio::makeAlsaBackend()->open(platform::audio::Direction::playback, {kRate, 2, 16}, &e);
+        ASSERT_TRUE(probe) << e.text;
+        period = probe->state().period_frames;
+    }
+    ASSERT_GT(period, 0u);
+
+    // 4 s of 1 kHz, stereo, half of full scale.
+    Bytes raw(std::size_t{4} * kRate * 4);
+    for (int i = 0; i < 4 * kRate; ++i) {
+        const auto v =
+            static_cast<std::int16_t>(std::lround(16383 * std::sin(2 * std::numbers::pi * 1000 * i / kRate)));
+        for (int c = 0; c < 2; ++c) {
+            raw[4 * i + 2 * c] = static_cast<std::uint8_t>(v);
+            raw[4 * i + 2 * c + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8);
+        }
+    }
+    writeFile(dir / "tone.pcm", raw);
+    SinkMonitor monitor((dir / "monitor.raw").string(), 5s);
+    const std::size_t from = monitor.position();
+
+    CWave wave;
+    wave.m_rateKHz = 48;
+    wave.m_bitsPerSample = 16;
+    wave.m_numChannels = 2;
+    wave.Load((dir / "tone.pcm").string());
+    CWaveOut player;
+    player.SetWave(wave);
+    player.SetDevice(CWaveDevice());
+    ASSERT_TRUE(player.Open()) << player.GetErrorText();
+    ASSERT_TRUE(player.Play(-1, -1)) << player.GetErrorText();
+    std::this_thread::sleep_for(800ms);
+    const std::size_t paused = monitor.position();
+    ASSERT_TRUE(player.Pause());
+    std::this_thread::sleep_for(500ms);
+    const std::size_t restarted = monitor.position();
+    ASSERT_TRUE(player.Restart());
+    std::this_thread::sleep_for(800ms);
+    const std::size_t closed = monitor.position();
+    ASSERT_TRUE(player.Close());
+    monitor.waitFor(closed + SinkMonitor::samplesIn(300ms));
+
+    const Samples heard = monitor.samplesFrom(from);
+    const std::size_t window = SinkMonitor::samplesIn(5ms);
+    const double loud = loudestLevel(heard, window);
+    ASSERT_GT(loud, 0.1) << "nothing was heard";
+    const std::vector<double> level = levels(heard, window);
+    // The first quiet window at or after `at` (in the monitor's samples from `from`).
+    const auto quietFrom = [&](std::size_t at) {
+        for (std::size_t i = at / window; i < level.size(); ++i)
+            if (level[i] < loud / 4) return i * window;
+        return level.size() * window;
+    };
+    const std::size_t slack = window * 2;  // the windows' edges
+    const std::size_t silencedByPause = quietFrom(paused - from);
+    const std::size_t silencedByClose = quietFrom(closed - from);
+    std::printf("period %.1f ms; silent %.1f ms after the pause, %.1f ms after the close\n",
+                SinkMonitor::millisOf(period), SinkMonitor::millisOf(silencedByPause - (paused - from)),
+                SinkMonitor::millisOf(silencedByClose - (closed - from)));
+    EXPECT_LE(silencedByPause, paused - from + period + slack) << "the pause silences within one period";
+    EXPECT_LE(silencedByClose, closed - from + period + slack) << "the close silences within one period";
+    // Held, not lost: the tone is back after the restart and runs until the close.
+    const auto back = firstLouder(heard, restarted - from, window, loud / 4);
+    ASSERT_TRUE(back.has_value()) << "the restart is heard";
+    EXPECT_GT(silencedByClose, *back + SinkMonitor::samplesIn(600ms)) << "the held sound plays on after the restart";
+}
 
 TEST(WaveOutReal, TwoSecondsOfA1kHzRawFilePlayToTheirEndWithoutAGap)
 {
