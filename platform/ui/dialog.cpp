@@ -275,6 +275,7 @@ int Dialog::doModal()
         frame->show();
         frame->raise();
         frame->activateWindow();
+        qCDebug(detail::trace) << "modal dialog" << m_templateId;
         QEventLoop loop;
         m_impl->loop = &loop;
         if (!m_impl->ended) loop.exec();

@@ -107,6 +107,26 @@ void Desktop::click(int x, int y) const
     run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+void Desktop::rightClick(int x, int y) const
+{
+    run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "3"});
+}
+
+void Desktop::press(int x, int y) const
+{
+    run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "mousedown", "1"});
+}
+
+void Desktop::moveTo(int x, int y) const
+{
+    run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+}
+
+void Desktop::release() const
+{
+    run({"xdotool", "mouseup", "1"});
+}
+
 void Desktop::type(const std::string& text) const
 {
     run({"xdotool", "type", "--", text});

@@ -40,6 +40,13 @@ public:
 
     // Moves the pointer to (x, y) on the screen and clicks the left button there.
     void click(int x, int y) const;
+    // The same with the right button.
+    void rightClick(int x, int y) const;
+    // Moves the pointer to (x, y) and presses the left button there / moves it with whatever
+    // buttons are down / lets the left button go where the pointer is.
+    void press(int x, int y) const;
+    void moveTo(int x, int y) const;
+    void release() const;
     // Types `text` / presses the keys named by xdotool's key names ("Escape", "ctrl+a") into
     // the window that has the focus.
     void type(const std::string& text) const;

@@ -104,6 +104,12 @@ void ProgramSession::clickWindowPoint(platform::ui::Point windowPoint)
     m_desktop->click(s.x, s.y);
 }
 
+void ProgramSession::rightClickWindowPoint(platform::ui::Point windowPoint)
+{
+    const platform::ui::Point s = toScreen(windowPoint);
+    m_desktop->rightClick(s.x, s.y);
+}
+
 void ProgramSession::clickControl(int id)
 {
     clickWindowPoint(layout().windowCentreOf(id));
@@ -167,6 +173,42 @@ void ProgramSession::dismiss(const MessageBoxSeen& box)
     while (m_desktop->focusedWindow() != m_mainWindow && isMainWindowVisible()) {
         if (Clock::now() >= deadline)
             fail("the main window did not take the keyboard back after the box \"" + box.caption + "\"");
+        std::this_thread::sleep_for(kPollStep);
+    }
+}
+
+void ProgramSession::waitForTraced(const std::string& line, std::size_t count)
+{
+    const auto deadline = Clock::now() + m_options.waitTimeout;
+    while (e2e::tracedLines(trace(), line) < count) {
+        if (!m_program.isRunning()) fail("the program ended while \"" + line + "\" was awaited in its trace");
+        if (Clock::now() >= deadline) fail("the program did not trace \"" + line + "\" in time");
+        std::this_thread::sleep_for(kPollStep);
+    }
+}
+
+WindowId ProgramSession::waitForOtherWindowFocused()
+{
+    const auto deadline = Clock::now() + m_options.waitTimeout;
+    for (;;) {
+        const WindowId focused = m_desktop->focusedWindow();
+        if (focused != 0 && focused != m_mainWindow) {
+            const std::vector<WindowId> all = m_desktop->visibleWindows("");
+            if (std::find(all.begin(), all.end(), focused) != all.end()) return focused;
+        }
+        if (!m_program.isRunning()) fail("the program ended while another window was awaited");
+        if (Clock::now() >= deadline) fail("no other window took the keyboard in time");
+        std::this_thread::sleep_for(kPollStep);
+    }
+}
+
+void ProgramSession::waitUntilGone(WindowId w)
+{
+    const auto deadline = Clock::now() + m_options.waitTimeout;
+    for (;;) {
+        const std::vector<WindowId> all = m_desktop->visibleWindows("");
+        if (std::find(all.begin(), all.end(), w) == all.end()) return;
+        if (Clock::now() >= deadline) fail("a window did not go away in time");
         std::this_thread::sleep_for(kPollStep);
     }
 }

@@ -68,6 +68,7 @@ public:
     PixelRect onScreen(const platform::ui::Rect& windowRect) const;
 
     void clickWindowPoint(platform::ui::Point windowPoint);
+    void rightClickWindowPoint(platform::ui::Point windowPoint);
     // Clicks the centre of the control numbered `id`, where the template puts it.
     void clickControl(int id);
     void type(const std::string& text);
@@ -85,6 +86,12 @@ public:
     // types `path` into its file-name field, which has the keyboard, presses Return, waits
     // until the dialog is gone and gives the keyboard back to the main window.
     void chooseInFileDialog(const std::string& path);
+    // Waits until the program has traced `line` (without "plyra.trace: ") `count` times in all.
+    void waitForTraced(const std::string& line, std::size_t count = 1);
+    // Waits for a window other than the main one to have the keyboard, and returns it.
+    WindowId waitForOtherWindowFocused();
+    // Waits until the window `w` is no longer visible.
+    void waitUntilGone(WindowId w);
     // Every box the program has shown so far, from its trace.
     std::vector<TracedBox> tracedBoxes() const;
     // The program's standard error so far.

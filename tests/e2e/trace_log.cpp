@@ -23,15 +23,21 @@ std::vector<TracedBox> tracedBoxes(const std::string& trace)
     return boxes;
 }
 
-std::size_t tracedFileDialogs(const std::string& trace)
+std::size_t tracedLines(const std::string& trace, const std::string& wanted)
 {
+    const std::string full = "plyra.trace: " + wanted;
     std::size_t n = 0;
     std::istringstream in(trace);
     std::string line;
     while (std::getline(in, line)) {
-        if (line == "plyra.trace: open-file dialog") ++n;
+        if (line == full) ++n;
     }
     return n;
+}
+
+std::size_t tracedFileDialogs(const std::string& trace)
+{
+    return tracedLines(trace, "open-file dialog");
 }
 
 }  // namespace e2e

@@ -19,6 +19,9 @@ struct TracedBox {
 // The message boxes in `trace`, in the order they were shown.
 std::vector<TracedBox> tracedBoxes(const std::string& trace);
 
+// How many times `trace` holds the line "plyra.trace: " + `line`.
+std::size_t tracedLines(const std::string& trace, const std::string& line);
+
 // How many open-file dialogs `trace` shows.
 std::size_t tracedFileDialogs(const std::string& trace);
 

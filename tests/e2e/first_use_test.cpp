@@ -1,0 +1,202 @@
+// What a new user meets in the first minutes, with the real program, the real file dialog and
+// the sound heard on the sink's monitor: a format typed into the fields survives the one-second
+// refreshes and is the one the raw file plays with; the position slider held over the ticks
+// seeks where it is let go; a right click brings up the menu, whose "About Sonaro" opens the
+// About box; Ctrl+P plays.
+
+#include "tests/e2e/program_fixture.h"
+#include "tests/support/sink_monitor.h"
+#include "tests/support/sound_measure.h"
+
+#include "shell/resource.h"
+
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace e2e {
+namespace {
+
+constexpr Millis kSoundWithin{1000};  // sound after a click that plays
+constexpr Millis kBlock{10};          // the level is looked at in blocks of 10 ms
+constexpr Millis kPitchSpan{100};     // the pitch over 100 ms
+constexpr double kLoudRms = 0.02;
+
+struct Heard {
+    std::size_t at = 0;  // first loud sample, on the monitor's timeline
+    double pitch = 0;    // over the 100 ms after the first loud block
+};
+
+class FirstUseTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        m_monitor = std::make_unique<SinkMonitor>(m_files.file("monitor.raw"), Millis{10000});
+    }
+
+    void TearDown() override
+    {
+        m_monitor.reset();
+        if (HasFailure()) {
+            m_files.keep();
+            std::cerr << "fixtures and the monitor's recording (48 kHz mono s16le) kept in " << m_files.path() << "\n";
+        }
+        ProgramTest::TearDown();
+    }
+
+    // Makes `name` with sox: `format` of the output file, then what `synth` makes.
+    std::string sox(const std::string& name, const std::vector<std::string>& format,
+                    const std::vector<std::string>& synth)
+    {
+        const std::string path = m_files.file(name);
+        std::vector<std::string> argv{"sox", "-n"};
+        argv.insert(argv.end(), format.begin(), format.end());
+        argv.push_back(path);
+        argv.insert(argv.end(), synth.begin(), synth.end());
+        const ToolResult r = runTool(argv, Environment::current(), Millis{20000});
+        if (!r.status.isSuccess()) throw std::runtime_error("sox failed: " + r.err);
+        return path;
+    }
+
+    // A mono 44.1 kHz WAV of `seconds` whose pitch goes from `fromHz` to `toHz`.
+    std::string wav(const std::string& name, int seconds, int fromHz, int toHz)
+    {
+        return sox(name, {"-r", "44100", "-c", "1", "-b", "16"},
+                   {"synth", std::to_string(seconds), "sine", std::to_string(fromHz) + ":" + std::to_string(toHz),
+                    "vol", "0.5"});
+    }
+
+    void open(const std::string& path)
+    {
+        session().clickControl(IDC_OPEN);
+        session().chooseInFileDialog(path);
+    }
+
+    // The first loud block within `within` of `from`, with its pitch.
+    std::optional<Heard> findSound(std::size_t from, Millis within)
+    {
+        const std::size_t step = SinkMonitor::samplesIn(kBlock);
+        const std::size_t end = from + SinkMonitor::samplesIn(within);
+        for (std::size_t at = from; at < end; at += step) {
+            m_monitor->waitFor(at + step);
+            if (rms(m_monitor->samples(at, at + step)) > kLoudRms) {
+                const std::size_t span = SinkMonitor::samplesIn(kPitchSpan);
+                m_monitor->waitFor(at + step + span);
+                return Heard{at, pitchHz(m_monitor->samples(at + step, at + step + span), SinkMonitor::kRate)};
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Does `act` and expects sound within a second of it.
+    std::optional<Heard> soundAfter(const std::function<void()>& act, const std::string& what)
+    {
+        const std::size_t at = m_monitor->position();
+        act();
+        auto heard = findSound(at, kSoundWithin);
+        if (!heard) ADD_FAILURE() << "no sound within " << kSoundWithin.count() << " ms of " << what;
+        return heard;
+    }
+
+    // Lets `span` of the monitor's timeline go by (a clock that runs at the sound's pace).
+    void listenFor(Millis span) { m_monitor->waitFor(m_monitor->position() + SinkMonitor::samplesIn(span)); }
+
+    // Replaces the text of field `id` as the user does: click, select all, type.
+    void typeInto(int id, const std::string& text)
+    {
+        session().clickControl(id);
+        session().key("ctrl+a");
+        session().type(text);
+    }
+
+    WorkDir m_files{"plyra-e2e-first-use"};
+    std::unique_ptr<SinkMonitor> m_monitor;
+};
+
+TEST_F(FirstUseTest, TypedFormatSurvivesTheTicksAndTheRawFilePlaysAtItsPitch)
+{
+    const std::string media = wav("tone.wav", 6, 440, 440);
+    // 1000 Hz, 44.1 kHz stereo: read with the fields' old 1 ch / 8 kHz it would sound near 90 Hz.
+    const std::string raw =
+        sox("stereo.pcm", {"-r", "44100", "-c", "2", "-b", "16", "-e", "signed-integer", "-t", "raw"},
+            {"synth", "3", "sine", "1000", "vol", "0.5"});
+
+    // While a file plays the display refreshes every second.
+    open(media);
+    ASSERT_TRUE(soundAfter([&] { session().clickControl(IDC_PLAY); }, "Play"));
+    typeInto(IDC_CHANNELS, "2");
+    typeInto(IDC_KHZ, "44.1");
+    listenFor(Millis{3300});  // three ticks
+
+    // The raw file, opened and played a couple of seconds later, plays with what was typed.
+    open(raw);
+    listenFor(Millis{2000});
+    const auto heard = soundAfter([&] { session().clickControl(IDC_PLAY); }, "Play of the raw file");
+    ASSERT_TRUE(heard);
+    EXPECT_NEAR(heard->pitch, 1000.0, 50.0) << "the raw file did not play as 2 ch at 44.1 kHz";
+    EXPECT_EQ(session().tracedBoxes(), std::vector<TracedBox>{}) << session().trace();
+    session().clickControl(IDC_CLOSE);
+}
+
+TEST_F(FirstUseTest, SlowDragHeldOverTwoTicksSeeksWhereItIsLetGo)
+{
+    // 400 Hz at the start to 2000 Hz at the end, in 12 s: the pitch tells the place.
+    open(wav("rising.wav", 12, 400, 2000));
+    listenFor(Millis{300});
+
+    // The thumb is at the left end (position 0); it is dragged in small steps to three
+    // quarters of the groove and held there over two ticks, which set the position each.
+    const platform::ui::Rect track = layout().windowRectOf(IDC_POS_SLIDER);
+    constexpr int kThumb = 11;  // its width, border included
+    const int y = (track.top + track.bottom) / 2;
+    const int from = track.left + kThumb / 2;
+    const int travel = track.width() - kThumb;
+    const int to = from + travel * 3 / 4;
+    const auto screen = [&](int x) { return session().toScreen(platform::ui::Point{x, y}); };
+    session().desktop().press(screen(from).x, screen(from).y);
+    for (int step = 1; step <= 10; ++step) {
+        const platform::ui::Point p = screen(from + (to - from) * step / 10);
+        session().desktop().moveTo(p.x, p.y);
+    }
+    listenFor(Millis{2300});
+    session().desktop().release();
+
+    const auto heard = soundAfter([&] { session().clickControl(IDC_PLAY); }, "Play after the drag");
+    ASSERT_TRUE(heard);
+    const double expectedHz = 400.0 + 1600.0 * 0.75;  // 9 s into the file
+    EXPECT_NEAR(heard->pitch, expectedHz, 130.0) << "Play did not start where the thumb was let go";
+    session().clickControl(IDC_CLOSE);
+}
+
+TEST_F(FirstUseTest, RightClickShowsTheMenuAndAboutSonaroOpensTheAboutBox)
+{
+    const std::vector<platform::ui::Point> background = layout().backgroundPoints();
+    ASSERT_FALSE(background.empty());
+    session().rightClickWindowPoint(background.front());
+    session().waitForTraced("popup menu 129");
+    // Up from no item wraps to the last one, "About"; Right opens it; Return picks "About Sonaro".
+    session().key("Up");
+    session().key("Right");
+    session().key("Return");
+    session().waitForTraced("modal dialog 139");
+    const WindowId about = session().waitForOtherWindowFocused();
+    session().key("Return");  // its OK button
+    session().waitUntilGone(about);
+    EXPECT_TRUE(session().isRunning());
+    EXPECT_EQ(session().tracedBoxes(), std::vector<TracedBox>{}) << session().trace();
+}
+
+TEST_F(FirstUseTest, CtrlPPlays)
+{
+    open(wav("tone.wav", 4, 440, 440));
+    const auto heard = soundAfter([&] { session().key("ctrl+p"); }, "Ctrl+P");
+    ASSERT_TRUE(heard);
+    EXPECT_NEAR(heard->pitch, 440.0, 30.0);
+    session().clickControl(IDC_CLOSE);
+}
+
+}  // namespace
+}  // namespace e2e
