@@ -39,7 +39,8 @@ void CPlyraDesktop::stop()
 
 void CPlyraDesktop::previous()
 {
-    m_dlg.sendMessage(Message::command(ID_PLAY_PREVIOUS));
+    // With an empty playlist the window's Previus asks for a file: a media key does not.
+    if (m_dlg.m_playCount > 0) command(ID_PLAY_PREVIOUS);
 }
 
 void CPlyraDesktop::setPosition(std::int64_t us)

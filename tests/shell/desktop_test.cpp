@@ -114,6 +114,7 @@ TEST_F(DesktopWindowTest, BusControlsAreTheWindowsButtons)
     EXPECT_EQ(player->status(), PlaybackStatus::Stopped);
     EXPECT_TRUE(player->track().path.empty());
     player->play();  // nothing open: nothing happens, no dialog
+    player->previous();
     EXPECT_TRUE(prompt.fileDialogs().empty());
 
     const std::string path = file("song.mp3", 61500);
@@ -156,10 +157,15 @@ TEST_F(DesktopWindowTest, BusControlsAreTheWindowsButtons)
     EXPECT_FALSE(media()->isPlaying());
     EXPECT_EQ(media()->position(), 0);
 
-    // Another file is another track.
+    // Another file is another track. Previous is the window's Previus: the playlist's entry
+    // under its cursor (the first file) becomes the current path and plays.
     const int number = player->track().number;
     player->openFiles({file("other.wav", 3000)});
     EXPECT_NE(player->track().number, number);
+    player->stop();
+    player->previous();
+    EXPECT_EQ(dlg->m_curPath, path);
+    EXPECT_EQ(player->status(), PlaybackStatus::Playing);
     EXPECT_TRUE(prompt.messages().empty());
 }
 
