@@ -1,0 +1,229 @@
+// The player on a private session bus, called as any client calls it: each method reaches the
+// player on the window thread, with its arguments checked and its limits kept; properties read
+// what the player shows; what other programs hand over is taken only when it is a local file.
+
+#include "platform/desktop/detail/mpris_object.h"
+#include "platform/ui/application.h"
+
+#include "tests/support/command.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QTest>
+#include <QThread>
+#include <QUrl>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+using namespace platform::desktop;
+using namespace platform::desktop::detail;
+
+namespace {
+
+// A player that writes down what it is asked to do, on which thread.
+class RecordingPlayer : public Player {
+public:
+    std::vector<std::string> calls;
+    bool offThread = false;
+    PlaybackStatus state = PlaybackStatus::Stopped;
+    TrackInfo current{"/music/song.mp3", "song", 20000000, 7};
+    std::int64_t position = 10000000;
+    double level = 0.5;
+    bool seekable = true;
+
+    void note(const std::string& what)
+    {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) offThread = true;
+        calls.push_back(what);
+    }
+    void play() override { note("play"); }
+    void pause() override { note("pause"); }
+    void playPause() override { note("playPause"); }
+    void stop() override { note("stop"); }
+    void previous() override { note("previous"); }
+    void setPosition(std::int64_t us) override { note("setPosition " + std::to_string(us)); }
+    void setVolume(double v) override { note("setVolume " + std::to_string(v).substr(0, 4)); }
+    void openFiles(const std::vector<std::string>& paths) override { note("open " + paths.at(0)); }
+    void quit() override { note("quit"); }
+    PlaybackStatus status() const override { return state; }
+    TrackInfo track() const override { return current; }
+    std::int64_t positionUs() const override { return position; }
+    double volume() const override { return level; }
+    bool canSeek() const override { return seekable; }
+};
+
+class MprisTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(platform::ui::ensureApplication()); }
+
+    void SetUp() override
+    {
+        std::istringstream started(testsupport::commandOutput(
+            {"dbus-daemon", "--session", "--fork", "--nopidfile", "--print-pid=1", "--print-address=1"}));
+        std::string pid;
+        std::getline(started, address);
+        std::getline(started, pid);
+        ASSERT_FALSE(pid.empty()) << "no session bus";
+        busPid = static_cast<pid_t>(std::stol(pid));
+        const QString a = QString::fromStdString(address);
+        server = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(a, QStringLiteral("server")));
+        client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(a, QStringLiteral("client")));
+        ASSERT_TRUE(server->isConnected() && client->isConnected());
+        object = std::make_unique<MprisObject>(*server, QStringList{QStringLiteral("audio/mpeg")});
+        ASSERT_TRUE(server->registerVirtualObject(QString::fromLatin1(kObjectPath), object.get()));
+        ASSERT_TRUE(server->interface()->registerService(QString::fromLatin1(kServiceName)).isValid());
+        object->setPlayer(&player, [this] { player.note("raise"); });
+
+        file = std::filesystem::temp_directory_path() / ("plyra-mpris-" + std::to_string(::getpid()) + ".mp3");
+        std::ofstream(file) << "x";
+    }
+
+    void TearDown() override
+    {
+        object->setPlayer(nullptr, {});
+        server->unregisterObject(QString::fromLatin1(kObjectPath));
+        object.reset();
+        server.reset();
+        client.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        if (busPid > 0) ::kill(busPid, SIGTERM);
+        std::filesystem::remove(file);
+    }
+
+    // Calls the player as another program would, and lets the window thread run what it posted.
+    QDBusMessage call(const char* interface, const char* member, const QVariantList& args = {})
+    {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath),
+                                           QString::fromLatin1(interface), QString::fromLatin1(member));
+        message.setArguments(args);
+        QDBusPendingCall pending = client->asyncCall(message, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 5000)) << member;
+        QCoreApplication::processEvents();  // the posted part of a method call
+        return pending.reply();
+    }
+    QDBusMessage player_(const char* member, const QVariantList& args = {})
+    {
+        return call(kPlayerInterface, member, args);
+    }
+    QVariant get(const char* interface, const char* name)
+    {
+        const QDBusMessage reply =
+            call("org.freedesktop.DBus.Properties", "Get", {QString::fromLatin1(interface), QString::fromLatin1(name)});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+    std::vector<std::string> takeCalls()
+    {
+        EXPECT_FALSE(player.offThread) << "the player was called off the window thread";
+        return std::exchange(player.calls, {});
+    }
+
+    std::string address;
+    pid_t busPid = -1;
+    std::unique_ptr<QDBusConnection> server, client;
+    std::unique_ptr<MprisObject> object;
+    RecordingPlayer player;
+    std::filesystem::path file;
+};
+
+TEST_F(MprisTest, MethodsReachThePlayerOnTheWindowThread)
+{
+    for (const char* member : {"Play", "Pause", "PlayPause", "Stop", "Previous", "Next"})
+        EXPECT_EQ(player_(member).type(), QDBusMessage::ReplyMessage) << member;
+    EXPECT_EQ(call(kRootInterface, "Raise").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(call(kRootInterface, "Quit").type(), QDBusMessage::ReplyMessage);
+    // Next does nothing: there is no next file.
+    EXPECT_EQ(takeCalls(),
+              (std::vector<std::string>{"play", "pause", "playPause", "stop", "previous", "raise", "quit"}));
+
+    // Wrong arguments are refused before anything happens.
+    EXPECT_EQ(player_("Play", {1}).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_EQ(player_("Seek", {QStringLiteral("5")}).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_EQ(player_("Jump").errorName(), "org.freedesktop.DBus.Error.UnknownMethod");
+    EXPECT_TRUE(takeCalls().empty());
+}
+
+TEST_F(MprisTest, SeekAndSetPositionStayInsideTheTrack)
+{
+    const QVariant track = QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/Track/7")));
+    const QVariant other = QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/Track/6")));
+    player_("Seek", {QVariant::fromValue<qint64>(5000000)});
+    player_("Seek", {QVariant::fromValue<qint64>(60000000)});
+    player_("Seek", {QVariant::fromValue<qint64>(-60000000)});
+    player_("SetPosition", {track, QVariant::fromValue<qint64>(12000000)});
+    player_("SetPosition", {other, QVariant::fromValue<qint64>(12000000)});  // another track
+    player_("SetPosition", {track, QVariant::fromValue<qint64>(21000000)});  // past the end
+    player_("SetPosition", {track, QVariant::fromValue<qint64>(-1)});        // before the start
+    EXPECT_EQ(takeCalls(), (std::vector<std::string>{"setPosition 15000000", "setPosition 20000000", "setPosition 0",
+                                                     "setPosition 12000000"}));
+    player.seekable = false;
+    player_("Seek", {QVariant::fromValue<qint64>(5000000)});
+    player_("SetPosition", {track, QVariant::fromValue<qint64>(12000000)});
+    EXPECT_TRUE(takeCalls().empty());
+}
+
+TEST_F(MprisTest, OpenUriTakesOnlyExistingLocalFiles)
+{
+    const QString uri = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
+    EXPECT_EQ(player_("OpenUri", {uri}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(takeCalls(), std::vector<std::string>{"open " + file.string()});
+    for (const QString& refused :
+         {QStringLiteral("https://localhost/song.mp3"), QStringLiteral("file:///nonexistent.mp3"),
+          QStringLiteral("file:///dev/zero"), QStringLiteral("/etc/passwd"), QStringLiteral("file:///tmp")}) {
+        EXPECT_EQ(player_("OpenUri", {refused}).errorName(), "org.freedesktop.DBus.Error.InvalidArgs")
+            << refused.toStdString();
+    }
+    EXPECT_TRUE(takeCalls().empty());
+}
+
+TEST_F(MprisTest, PropertiesSayWhatThePlayerShows)
+{
+    EXPECT_EQ(get(kRootInterface, "Identity").toString(), "Plyra");
+    EXPECT_EQ(get(kRootInterface, "DesktopEntry").toString(), "plyra");
+    EXPECT_EQ(get(kRootInterface, "SupportedUriSchemes").toStringList(), QStringList{"file"});
+    EXPECT_EQ(get(kRootInterface, "SupportedMimeTypes").toStringList(), QStringList{"audio/mpeg"});
+    EXPECT_TRUE(get(kRootInterface, "CanRaise").toBool());
+
+    EXPECT_EQ(get(kPlayerInterface, "PlaybackStatus").toString(), "Stopped");
+    player.state = PlaybackStatus::Paused;
+    EXPECT_EQ(get(kPlayerInterface, "PlaybackStatus").toString(), "Paused");
+    EXPECT_EQ(get(kPlayerInterface, "Position").toLongLong(), 10000000);
+    EXPECT_FALSE(get(kPlayerInterface, "CanGoNext").toBool());
+    EXPECT_TRUE(get(kPlayerInterface, "CanSeek").toBool());
+
+    const QDBusArgument metadataArg = get(kPlayerInterface, "Metadata").value<QDBusArgument>();
+    QVariantMap metadata;
+    metadataArg >> metadata;
+    EXPECT_EQ(metadata.value("xesam:title").toString(), "song");
+    EXPECT_EQ(metadata.value("xesam:url").toString(), "file:///music/song.mp3");
+    EXPECT_EQ(metadata.value("mpris:length").toLongLong(), 20000000);
+    EXPECT_EQ(qdbus_cast<QDBusObjectPath>(metadata.value("mpris:trackid")).path(), "/org/mpris/MediaPlayer2/Track/7");
+
+    // Volume is the one property others may set, and only to a number.
+    EXPECT_DOUBLE_EQ(get(kPlayerInterface, "Volume").toDouble(), 0.5);
+    const auto set = [&](const char* name, const QVariant& value) {
+        return call("org.freedesktop.DBus.Properties", "Set",
+                    {QString::fromLatin1(kPlayerInterface), QString::fromLatin1(name),
+                     QVariant::fromValue(QDBusVariant(value))});
+    };
+    EXPECT_EQ(set("Volume", 0.3).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(set("Volume", QStringLiteral("loud")).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_EQ(set("PlaybackStatus", QStringLiteral("Playing")).errorName(),
+              "org.freedesktop.DBus.Error.PropertyReadOnly");
+    EXPECT_EQ(takeCalls(), std::vector<std::string>{"setVolume 0.30"});
+}
+
+}  // namespace
