@@ -3,14 +3,14 @@
 #include "sound/Buffer.h"
 #include "sound/ThreadMessageMap.h"
 
-#include "platform/ui/trace.h"
+#include "platform/trace/trace.h"
 
 #include <chrono>
 #include <new>
 #include <thread>
 
 using namespace platform::mm;
-using platform::ui::trace;
+using platform::trace;
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "platform/desktop/detail/local_file.h"
 #include "platform/desktop/detail/mpris_object.h"
 #include "platform/desktop/dropped_files.h"
+#include "platform/trace/trace.h"
 #include "platform/ui/detail/window_access.h"
-#include "platform/ui/trace.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -114,15 +114,15 @@ void Desktop::Impl::takeNameOrHandOver()
 {
     bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        ui::trace("desktop: no session bus (%s): this window runs on its own, without media keys",
-                  qPrintable(bus.lastError().message()));
+        trace("desktop: no session bus (%s): this window runs on its own, without media keys",
+              qPrintable(bus.lastError().message()));
         return;
     }
     // The object is there before the name, so a second start that finds the name finds it.
     mpris = std::make_unique<detail::MprisObject>(bus, supportedMimeTypes());
     if (!bus.registerVirtualObject(QString::fromLatin1(detail::kObjectPath), mpris.get())) {
-        ui::trace("desktop: the player object could not be put on the session bus: %s",
-                  qPrintable(bus.lastError().message()));
+        trace("desktop: the player object could not be put on the session bus: %s",
+              qPrintable(bus.lastError().message()));
         mpris.reset();
         return;
     }
@@ -133,8 +133,8 @@ void Desktop::Impl::takeNameOrHandOver()
     bus.unregisterObject(QString::fromLatin1(detail::kObjectPath));
     mpris.reset();
     if (!reply.isValid()) {
-        ui::trace("desktop: the name %s could not be taken (%s): this window runs on its own", detail::kServiceName,
-                  qPrintable(reply.error().message()));
+        trace("desktop: the name %s could not be taken (%s): this window runs on its own", detail::kServiceName,
+              qPrintable(reply.error().message()));
         return;
     }
     runsHere = false;

@@ -1,5 +1,6 @@
 #include "platform/ui/accelerators.h"
 
+#include "platform/trace/trace.h"
 #include "platform/ui/detail/qt_look.h"
 #include "platform/ui/detail/window_access.h"
 #include "platform/ui/dialog.h"
@@ -36,7 +37,7 @@ bool loadAccelerators(int tableId, Dialog& dialog)
     for (const Accelerator& a : table->entries) {
         const QKeySequence key = keyOf(a);
         if (key.isEmpty()) {
-            qCWarning(detail::trace) << "accelerator table" << tableId << ": key" << a.key << "is not mapped";
+            traceWarning("accelerator table %d : key %d is not mapped", tableId, a.key);
             continue;
         }
         // Owned by the window: the keys go when the window goes.

@@ -1,5 +1,6 @@
 #include "platform/ui/application.h"
 
+#include "platform/ui/detail/qt_trace.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/prompt.h"
 
@@ -34,6 +35,7 @@ int Application::run(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QString::fromStdString(appTitle()));
+    detail::connectTrace();
     registerDialogFonts();
     initInstance();
     return exitInstance();
@@ -64,6 +66,7 @@ bool ensureApplication()
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);  // lives for the process
     QApplication::setQuitOnLastWindowClosed(false);
+    detail::connectTrace();
     registerDialogFonts();
     return true;
 }

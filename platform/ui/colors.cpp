@@ -28,8 +28,6 @@ DialogColors dialogColors()
 
 namespace detail {
 
-Q_LOGGING_CATEGORY(trace, "plyra.trace", QtWarningMsg)
-
 void applyDialogColors(QWidget* top)
 {
     const DialogColors c = dialogColors();

@@ -1,5 +1,6 @@
 #include "platform/ui/controls.h"
 
+#include "platform/trace/trace.h"
 #include "platform/ui/detail/qt_look.h"
 #include "platform/ui/detail/qt_resources.h"
 #include "platform/ui/detail/widgets.h"
@@ -88,14 +89,13 @@ bool BitmapButton::autoLoad(int id, Dialog& parent)
 {
     QWidget* w = widgetOf(parent.getDlgItem(id));
     if (w == nullptr) {
-        qCWarning(detail::trace) << "bitmap button: no control" << id;
+        traceWarning("bitmap button: no control %d", id);
         return false;
     }
     bind(w, id);
     const std::string caption = text();
     if (!loadBitmaps(caption + "U", caption + "D", caption + "F", caption + "X")) {
-        qCWarning(detail::trace).noquote()
-            << "bitmap button" << id << ": no bitmap" << QString::fromStdString(caption + "U");
+        traceWarning("bitmap button %d : no bitmap %sU", id, caption.c_str());
         return false;
     }
     sizeToContent();

@@ -1,5 +1,6 @@
 #include "platform/ui/dialog.h"
 
+#include "platform/trace/trace.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/detail/qt_look.h"
 #include "platform/ui/detail/qt_region.h"
@@ -218,7 +219,7 @@ bool Dialog::create()
     if (m_impl->frame != nullptr) return true;
     const DialogTemplate* t = resources::dialog(m_templateId);
     if (t == nullptr) {
-        qCWarning(detail::trace) << "no dialog template" << m_templateId;
+        traceWarning("no dialog template %d", m_templateId);
         return false;
     }
     registerDialogFonts();
@@ -275,7 +276,7 @@ int Dialog::doModal()
         frame->show();
         frame->raise();
         frame->activateWindow();
-        qCDebug(detail::trace) << "modal dialog" << m_templateId;
+        trace("modal dialog %d", m_templateId);
         QEventLoop loop;
         m_impl->loop = &loop;
         if (!m_impl->ended) loop.exec();

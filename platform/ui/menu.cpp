@@ -1,5 +1,6 @@
 #include "platform/ui/menu.h"
 
+#include "platform/trace/trace.h"
 #include "platform/ui/detail/qt_look.h"
 #include "platform/ui/detail/window_access.h"
 #include "platform/ui/dialog.h"
@@ -33,12 +34,12 @@ int trackPopupMenu(int menuId, Point at, Dialog& owner)
 {
     const MenuTemplate* menu = resources::menu(menuId);
     if (menu == nullptr) {
-        qCWarning(detail::trace) << "no menu" << menuId;
+        traceWarning("no menu %d", menuId);
         return 0;
     }
     QMenu popup(detail::qtWidget(&owner));
     addItems(popup, menu->items);
-    qCDebug(detail::trace) << "popup menu" << menuId;
+    trace("popup menu %d", menuId);
     QPointer<QAction> picked = popup.exec(QPoint(at.x, at.y));
     if (picked == nullptr) return 0;
     const int command = picked->data().toInt();

@@ -1,5 +1,6 @@
 #include "platform/ui/prompt.h"
 
+#include "platform/trace/trace.h"
 #include "platform/ui/detail/qt_look.h"
 #include "platform/ui/detail/window_access.h"
 #include "platform/ui/window_thread.h"
@@ -38,8 +39,7 @@ public:
 private:
     static int show(const MessageRequest& request)
     {
-        qCDebug(detail::trace).noquote() << "message box:" << QString::fromStdString(request.caption) << "|"
-                                         << QString::fromStdString(request.text);
+        trace("message box: %s | %s", request.caption.c_str(), request.text.c_str());
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         switch (request.style & 0xF0) {
         case MB_ICONERROR: icon = QMessageBox::Critical; break;
@@ -98,7 +98,7 @@ private:
         if (request.selectedFilter >= 0 && request.selectedFilter < list.size())
             dialog.selectNameFilter(list[request.selectedFilter]);
         detail::applyDialogColors(&dialog);
-        qCDebug(detail::trace) << "open-file dialog";
+        trace("open-file dialog");
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         std::vector<std::string> paths;
         for (const QString& f : dialog.selectedFiles())

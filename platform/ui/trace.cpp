@@ -1,42 +1,39 @@
-#include "platform/ui/trace.h"
+#include "platform/ui/detail/qt_trace.h"
 
-#include "platform/ui/detail/qt_look.h"
+#include "platform/trace/trace.h"
 
+#include <QLoggingCategory>
 #include <QString>
 
-#include <cstdarg>
-#include <cstdio>
-#include <string>
+namespace platform::ui::detail {
 
-namespace platform::ui {
+namespace {
 
-bool traceEnabled()
-{
-    return detail::trace().isDebugEnabled();
-}
+// Off by default but for warnings; QT_LOGGING_RULES="plyra.trace=true" shows the details too.
+Q_LOGGING_CATEGORY(traceCategory, "plyra.trace", QtWarningMsg)
 
-void trace(const char* format, ...)
-{
-    if (format == nullptr || !traceEnabled()) return;
-    char small[256];
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
-    std::string text;
-    if (n >= 0 && static_cast<std::size_t>(n) >= sizeof small) {
-        text.resize(static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.resize(static_cast<std::size_t>(n));
-    } else if (n >= 0) {
-        text.assign(small, static_cast<std::size_t>(n));
+class CategorySink : public TraceSink {
+public:
+    bool shows(TraceLevel level) const override
+    {
+        return level == TraceLevel::warning ? traceCategory().isWarningEnabled() : traceCategory().isDebugEnabled();
     }
-    va_end(again);
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    qCDebug(detail::trace).noquote() << QString::fromStdString(text);
+    void write(TraceLevel level, std::string_view line) override
+    {
+        const QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+        if (level == TraceLevel::warning)
+            qCWarning(traceCategory).noquote() << text;
+        else
+            qCDebug(traceCategory).noquote() << text;
+    }
+};
+
+}  // namespace
+
+void connectTrace()
+{
+    static CategorySink sink;
+    setTraceSink(&sink);
 }
 
-}  // namespace platform::ui
+}  // namespace platform::ui::detail

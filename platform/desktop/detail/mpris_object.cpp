@@ -1,7 +1,7 @@
 #include "platform/desktop/detail/mpris_object.h"
 
 #include "platform/desktop/detail/local_file.h"
-#include "platform/ui/trace.h"
+#include "platform/trace/trace.h"
 
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -164,7 +164,7 @@ bool MprisObject::handleMessage(const QDBusMessage& message, const QDBusConnecti
         try {
             action(*m_player);
         } catch (const std::exception& e) {
-            ui::trace("desktop: %s from the bus failed: %s", qPrintable(member), e.what());
+            trace("desktop: %s from the bus failed: %s", qPrintable(member), e.what());
         }
         announceChanges();
     });
@@ -308,7 +308,7 @@ void MprisObject::answerProperties(const QDBusMessage& message)
             try {
                 m_player->setVolume(std::max(volume, 0.0));
             } catch (const std::exception& e) {
-                ui::trace("desktop: setting the volume from the bus failed: %s", e.what());
+                trace("desktop: setting the volume from the bus failed: %s", e.what());
             }
             announceChanges();
             return;

@@ -4,7 +4,6 @@
 #include "platform/ui/colors.h"
 
 #include <QColor>
-#include <QLoggingCategory>
 
 class QWidget;
 
@@ -21,9 +20,5 @@ void applyDialogColors(QWidget* top);
 void applyStaticColors(QWidget* control);
 // A track bar in the dialog's colours: a sunken groove and a bevelled thumb.
 void applySliderLook(QWidget* slider);
-
-// The diagnostic trace: off by default, on with QT_LOGGING_RULES="plyra.trace=true".
-// Message boxes trace their caption and text here.
-Q_DECLARE_LOGGING_CATEGORY(trace)
 
 }  // namespace platform::ui::detail
