@@ -3,8 +3,7 @@
 #include "shell/PlyraDlg.h"
 
 #include "platform/mm/periodic_timer.h"
-
-#include <cstdio>
+#include "platform/trace/trace.h"
 
 CClock::CClock(std::uint32_t periodMs) : m_period(periodMs) {}
 
@@ -16,7 +15,7 @@ CClock::~CClock()
 void CClock::Run()
 {
     m_active = 1;
-    if (m_period == 0) std::fprintf(stderr, "clock: period 0\n");
+    if (m_period == 0) platform::traceWarning("clock: period 0");
     m_hEvent.reset();
     m_running = 1;
     m_startTick = platform::mm::timeGetTime();
@@ -28,7 +27,7 @@ void CClock::Kill()
 {
     if (m_active != 1) return;
     if (m_timerId == 0)
-        std::fprintf(stderr, "clock: no timer to cancel\n");  // the service refused it
+        platform::traceWarning("clock: no timer to cancel");  // the service refused it
     else
         platform::mm::timeKillEvent(m_timerId);
     m_running = 0;

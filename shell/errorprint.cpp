@@ -1,5 +1,6 @@
 #include "shell/errorprint.h"
 
+#include "platform/trace/trace.h"
 #include "platform/ui/prompt.h"
 
 #include <cstdarg>
@@ -10,7 +11,7 @@ void ErrorPrint(const char* format, ...)
 {
     if (format == nullptr) {
         // A programming error: say so in the diagnostics and show nothing.
-        std::fprintf(stderr, "ErrorPrint: null format\n");
+        platform::traceWarning("ErrorPrint: null format");
         return;
     }
     va_list args;

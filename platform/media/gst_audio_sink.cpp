@@ -1,6 +1,6 @@
 #include "platform/media/detail/gst_audio_sink.h"
 
-#include "platform/media/detail/gst_debug.h"
+#include "platform/trace/trace.h"
 
 namespace platform::media::detail {
 namespace {
@@ -20,11 +20,11 @@ GstRef<GstElement> makeAudioSink()
 {
     auto pulse = GstRef<GstElement>::adopt(gst_element_factory_make("pulsesink", nullptr));
     if (pulse && pulseServerAnswers(pulse.get())) {
-        GST_INFO("sound goes to PulseAudio (pulsesink)");
+        trace("media: sound goes to PulseAudio (pulsesink)");
         return pulse;
     }
-    GST_WARNING(pulse ? "no PulseAudio server answers: sound goes to autoaudiosink"
-                      : "no pulsesink element: sound goes to autoaudiosink");
+    trace(pulse ? "media: no PulseAudio server answers: sound goes to autoaudiosink"
+                : "media: no pulsesink element: sound goes to autoaudiosink");
     return GstRef<GstElement>::adopt(gst_element_factory_make("autoaudiosink", nullptr));
 }
 

@@ -1,8 +1,8 @@
 #include "platform/media/detail/gst_window.h"
 
 #include "platform/media/detail/gst_audio_sink.h"
-#include "platform/media/detail/gst_debug.h"
 #include "platform/media/detail/gst_video_skip.h"
+#include "platform/trace/trace.h"
 
 #include <algorithm>
 #include <limits>
@@ -46,14 +46,14 @@ bool GstMediaWindow::load(const std::string& path, int prerollTimeoutMs)
     std::unique_ptr<GError, GFreeDeleter> error(rawError);
     if (!uri) {
         m_lastError = error ? error->message : "no URI for the path";
-        GST_INFO("cannot open %s: %s", path.c_str(), m_lastError.c_str());
+        trace("media: cannot open %s: %s", path.c_str(), m_lastError.c_str());
         return false;
     }
 
     m_pipeline = GstRef<GstElement>::adopt(gst_element_factory_make("playbin", nullptr));
     if (!m_pipeline) {
         m_lastError = "no playbin element";
-        GST_WARNING("%s", m_lastError.c_str());
+        trace("media: %s", m_lastError.c_str());
         return false;
     }
     // Sound only: no video or subtitle sink; the volume is applied by playbin's own element so
@@ -71,18 +71,18 @@ bool GstMediaWindow::load(const std::string& path, int prerollTimeoutMs)
         m_pipeline.get(), nullptr, nullptr, static_cast<GstClockTime>(prerollTimeoutMs) * GST_MSECOND);
     handlePending();
     if (m_failed || preroll == GST_STATE_CHANGE_FAILURE) {
-        GST_INFO("cannot open %s: %s", path.c_str(), m_lastError.c_str());
+        trace("media: cannot open %s: %s", path.c_str(), m_lastError.c_str());
         return false;
     }
     if (preroll == GST_STATE_CHANGE_ASYNC) {
         m_lastError = "the medium did not load in time";
-        GST_INFO("cannot open %s: %s", path.c_str(), m_lastError.c_str());
+        trace("media: cannot open %s: %s", path.c_str(), m_lastError.c_str());
         return false;
     }
     updateLength();
     watchBus();
     m_loadedAt = std::chrono::steady_clock::now();
-    GST_INFO("opened %s: %d ms", path.c_str(), m_lengthMs);
+    trace("media: opened %s: %d ms", path.c_str(), m_lengthMs);
     return true;
 }
 
@@ -154,7 +154,7 @@ void GstMediaWindow::prerollAfresh()
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags,
                                  static_cast<gint64>(m_positionMs) * GST_MSECOND))
-        GST_INFO("seek back to %d ms refused after loading afresh", m_positionMs);
+        trace("media: seek back to %d ms refused after loading afresh", m_positionMs);
 }
 
 std::vector<std::string> GstMediaWindow::elementFactories() const
@@ -190,7 +190,7 @@ std::vector<std::string> GstMediaWindow::elementFactories() const
 void GstMediaWindow::setTimeFormat(const std::string& format)
 {
     if (strcasecmp(format.c_str(), "ms") != 0)
-        GST_INFO("time format \"%s\" is not known; positions stay in ms", format.c_str());
+        trace("media: time format \"%s\" is not known; positions stay in ms", format.c_str());
 }
 
 std::int32_t GstMediaWindow::lengthMs()
@@ -241,7 +241,7 @@ void GstMediaWindow::seek(std::int32_t ms)
     if (gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags, static_cast<gint64>(target) * GST_MSECOND))
         m_positionMs = target;
     else
-        GST_INFO("seek to %d ms refused; the position stays at %d ms", target, m_positionMs);
+        trace("media: seek to %d ms refused; the position stays at %d ms", target, m_positionMs);
 }
 
 void GstMediaWindow::stop()

@@ -1,7 +1,7 @@
 // The bus of a media window: one handler per message type, all on the window thread.
 
-#include "platform/media/detail/gst_debug.h"
 #include "platform/media/detail/gst_window.h"
+#include "platform/trace/trace.h"
 
 #include <memory>
 
@@ -61,7 +61,7 @@ void GstMediaWindow::onEndOfStream()
     }
     m_wanted = Wanted::stopped;
     requestState(GST_STATE_PAUSED);
-    GST_DEBUG("end of medium at %d ms", m_positionMs);
+    trace("media: end of medium at %d ms", m_positionMs);
 }
 
 // An error ends playing for good; the length and the last position stay for the queries.
@@ -73,8 +73,8 @@ void GstMediaWindow::onError(GstMessage* message)
     std::unique_ptr<GError, GFreeDeleter> error(raw);
     std::unique_ptr<gchar, GFreeDeleter> debug(rawDebug);
     m_lastError = error ? error->message : "unknown error";
-    GST_INFO("error from %s: %s (%s)", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), m_lastError.c_str(),
-             debug ? debug.get() : "");
+    trace("media: error from %s: %s (%s)", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), m_lastError.c_str(),
+          debug ? debug.get() : "");
     if (m_failed) return;
     m_failed = true;
     m_wanted = Wanted::stopped;
@@ -88,7 +88,7 @@ void GstMediaWindow::onWarning(GstMessage* message)
     gst_message_parse_warning(message, &raw, &rawDebug);
     std::unique_ptr<GError, GFreeDeleter> warning(raw);
     std::unique_ptr<gchar, GFreeDeleter> debug(rawDebug);
-    GST_INFO("warning from %s: %s", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), warning ? warning->message : "");
+    trace("media: warning from %s: %s", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), warning ? warning->message : "");
 }
 
 void GstMediaWindow::onStateChanged(GstMessage* message)

@@ -1,12 +1,9 @@
 #include "platform/media/gstreamer_engine.h"
 
 #include "platform/media/detail/empty_window.h"
-#include "platform/media/detail/gst_debug.h"
 #include "platform/media/detail/gst_window.h"
 
 #include <mutex>
-
-GST_DEBUG_CATEGORY(plyra_media_debug);
 
 namespace platform::media {
 namespace {
@@ -46,7 +43,6 @@ private:
             m_started = gst_init_check(nullptr, nullptr, &error) != FALSE;
             if (error) g_error_free(error);
             if (!m_started) return;
-            GST_DEBUG_CATEGORY_INIT(plyra_media_debug, "plyra-media", 0, "Plyra media windows");
             preferLighterMp3Decoder();
         });
         return m_started;

@@ -1,8 +1,7 @@
 #include "platform/mm/wave_open.h"
 
 #include "platform/audio/backend.h"
-
-#include <cstdio>
+#include "platform/trace/trace.h"
 
 namespace platform::mm::detail {
 namespace {
@@ -48,8 +47,7 @@ MMRESULT openWaveStream(audio::Direction direction, std::uint32_t deviceId, cons
     audio::DeviceError error;
     std::unique_ptr<audio::Device> device = backend.open(direction, pcm, &error);
     if (!device) {
-        std::fprintf(stderr, "wave %s: %s\n", direction == audio::Direction::playback ? "out" : "in",
-                     error.text.c_str());
+        traceWarning("wave %s: %s", direction == audio::Direction::playback ? "out" : "in", error.text.c_str());
         const MMRESULT r = resultOf(error.status);
         return r ? r : MMSYSERR_ERROR;
     }

@@ -2,11 +2,11 @@
 
 #include "platform/mm/wave_header_flags.h"
 #include "platform/mm/wave_level.h"
+#include "platform/trace/trace.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -350,7 +350,7 @@ void WaveStream::serviceOutput(std::unique_lock<std::mutex>& lock)
     lock.lock();
     if (m_dropPending) return;  // a reset came: these frames are dropped with the rest
     if (t.error.status != audio::DeviceStatus::ok && t.error.status != audio::DeviceStatus::woken) {
-        std::fprintf(stderr, "wave out: %s\n", t.error.text.c_str());
+        traceWarning("wave out: %s", t.error.text.c_str());
         m_deviceFailed = true;
         m_scratch.clear();
         return;
@@ -411,7 +411,7 @@ void WaveStream::serviceInput(std::unique_lock<std::mutex>& lock)
     m_lostFrames = lost;
     if (m_dropPending || !m_wantRunning) return;  // stopped meanwhile: what was read is dropped
     if (t.error.status != audio::DeviceStatus::ok && t.error.status != audio::DeviceStatus::woken) {
-        std::fprintf(stderr, "wave in: %s\n", t.error.text.c_str());
+        traceWarning("wave in: %s", t.error.text.c_str());
         m_deviceFailed = true;
         return;
     }
