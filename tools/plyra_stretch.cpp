@@ -1,0 +1,163 @@
+// plyra-stretch: the player's speed change from the command line, the same code the window runs.
+//
+//   plyra-stretch [--classic] [--channels N] IN OUT FACTOR START LENGTH
+//
+// Exits 0 when OUT is written; otherwise 1 with one line on standard error saying why (2 for a
+// command line it cannot read).
+
+#include "wave/StretchFile.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: plyra-stretch [--classic] [--channels N] IN OUT FACTOR START LENGTH\n"
+    "\n"
+    "Re-times a sound by FACTOR with the pitch kept, from START seconds on, the way the player's\n"
+    "SI (1.33) and SD (0.8) buttons do, and writes the re-timed part to OUT.\n"
+    "\n"
+    "  IN        raw 16-bit little-endian samples (N interleaved channels), or a RIFF WAVE file of\n"
+    "            16-bit PCM, whose header gives the channels and whose data chunk is re-timed\n"
+    "  OUT       the output: raw 16-bit little-endian samples, no header (an existing file is replaced)\n"
+    "  FACTOR    how many times longer the sound lasts, such as 1.33 or 0.8 (0.0079 to 4)\n"
+    "  START     the seconds reached: the output is the part of the sound after this point\n"
+    "  LENGTH    the sound's length in whole seconds (at least 1), which START is a part of\n"
+    "\n"
+    "  --channels N  channels of a raw IN, 1 to 16 (default 1)\n"
+    "  --classic     the player's original form: the whole file read as one stream of samples\n"
+    "                (a WAVE header included), frames placed by the mirrored search; its output\n"
+    "                is the same to the bit on every machine\n"
+    "  --help        this text\n"
+    "\n"
+    "Progress is shown on standard error when that is a terminal.\n";
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "plyra-stretch: %s\n", message.c_str());
+    return 1;
+}
+
+int Usage(const std::string& message)
+{
+    std::fprintf(stderr, "plyra-stretch: %s (see plyra-stretch --help)\n", message.c_str());
+    return 2;
+}
+
+std::optional<double> Number(const std::string& text)
+{
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<long> Whole(const std::string& text)
+{
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool classic = false;
+    std::optional<long> channels;
+    std::vector<std::string> operands;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--classic") {
+            classic = true;
+        } else if (arg == "--channels") {
+            if (i + 1 >= argc) return Usage("--channels needs a number");
+            channels = Whole(argv[++i]);
+            if (!channels) return Usage(std::string("--channels takes a whole number, not '") + argv[i] + "'");
+        } else if (arg.size() > 1 && arg[0] == '-' && !Number(arg)) {
+            return Usage("unknown option '" + arg + "'");
+        } else {
+            operands.push_back(arg);
+        }
+    }
+    if (operands.size() != 5) return Usage("needs IN OUT FACTOR START LENGTH");
+    const std::string& in = operands[0];
+    const std::string& out = operands[1];
+
+    if (channels && (*channels < 1 || *channels > kStretchMaxChannels))
+        return Fail("--channels must be 1 to " + std::to_string(kStretchMaxChannels) + ", not " +
+                    std::to_string(*channels));
+    const std::optional<double> factor = Number(operands[2]);
+    if (!factor || float(*factor) < kStretchMinFactor || float(*factor) > kStretchMaxFactor)
+        return Fail("FACTOR must be a number from 0.0079 to 4, not '" + operands[2] + "'");
+    const std::optional<double> start = Number(operands[3]);
+    if (!start || *start < 0.0) return Fail("START must be a number of seconds from 0 on, not '" + operands[3] + "'");
+    const std::optional<long> length = Whole(operands[4]);
+    if (!length || *length < 1 || *length > 2147483647L)
+        return Fail("LENGTH must be a whole number of seconds, at least 1, not '" + operands[4] + "'");
+    if (*start >= double(*length))
+        return Fail("START " + operands[3] + " is not before the end of the sound (LENGTH " + operands[4] + " s)");
+
+    std::error_code ec;
+    if (std::filesystem::equivalent(in, out, ec)) return Fail("OUT '" + out + "' is IN itself");
+
+    StretchFileJob job;
+    job.input = in;
+    job.output = out;
+    job.factor = float(*factor);
+    job.stretchStart = float(*start);
+    job.lengthSec = int(*length);
+    job.options.alignment = classic ? StretchAlignment::Classic : StretchAlignment::Matched;
+    job.options.channels = classic ? 1 : int(channels.value_or(1));
+    if (!classic) {
+        try {
+            if (const std::optional<StretchWaveFormat> wave = ReadStretchWaveHeader(in)) {
+                if (!wave->Retimable())
+                    return Fail("'" + in + "' is a WAVE file of " + std::to_string(wave->bitsPerSample) + "-bit, " +
+                                std::to_string(wave->channels) + "-channel samples; only 16-bit PCM can be re-timed");
+                job.offset = wave->dataOffset;
+                job.bytes = wave->dataBytes;
+                job.options.channels = wave->channels;
+            }
+        } catch (const std::exception& e) {
+            return Fail(e.what());
+        }
+    }
+
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    int shown = -1;
+    if (terminal) {
+        job.options.onProgress = [&shown](double done) {
+            const int percent = int(done * 100.0);
+            if (percent != shown) {
+                shown = percent;
+                std::fprintf(stderr, "\r%3d%%", percent);
+                std::fflush(stderr);
+            }
+            return true;
+        };
+    }
+    const StretchFileResult result = StretchFile(job);
+    if (terminal && shown >= 0) std::fputs(result.Ok() ? "\r100%\n" : "\n", stderr);
+    if (!result.error.empty()) return Fail(result.error);
+    if (result.status != StretchStatus::Done) return Fail(StretchStatusText(result.status));
+    return 0;
+}
