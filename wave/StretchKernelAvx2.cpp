@@ -51,7 +51,7 @@ public:
           m_samples(halfWidth * channels), m_padded((m_samples + 7) / 8 * 8), m_frameF(std::size_t(m_padded), 0.0f),
           m_windowF(std::size_t((2 * halfWidth - 2) * channels + m_padded), 0.0f),
           m_frameD(std::size_t(m_samples), 0.0), m_windowD(m_windowF.size(), 0.0),
-          m_approx(std::size_t(2 * halfWidth - 1) + 4)
+          m_approx(std::size_t(2 * halfWidth - 1) + 8)
     {
         const double u = 1.0 / 16777216.0;
         auto gamma = [u](double n) { return n * u / (1.0 - n * u); };
@@ -86,22 +86,12 @@ public:
         const int L = HalfWidth();
         const int C = Channels();
         const int shifts = 2 * L - 1;
-        std::int64_t frameSquares = 0, outputSquares = 0;
-        for (int j = 0; j < m_samples; ++j) {
-            m_frameF[std::size_t(j)] = float(frame[j]);
-            m_frameD[std::size_t(j)] = double(frame[j]);
-            frameSquares += std::int64_t(frame[j]) * frame[j];
-        }
         // Window index x + o × C holds the output sample the frame's sample x meets at offset o
         // (shift 2L − 2 − o): the L × C samples sit after (L − 1) × C zeros.
-        const std::size_t lead = std::size_t((L - 1) * C);
-        for (int i = 0; i < m_samples; ++i) {
-            m_windowF[lead + std::size_t(i)] = float(output[i]);
-            m_windowD[lead + std::size_t(i)] = double(output[i]);
-            outputSquares += std::int64_t(output[i]) * output[i];
-        }
+        double frameSquares = 0.0, outputSquares = 0.0;
+        Prepare(frame, output, frameSquares, outputSquares);
         ApproximateSums();
-        const double error = m_errorScale * std::sqrt(double(frameSquares)) * std::sqrt(double(outputSquares));
+        const double error = m_errorScale * std::sqrt(frameSquares) * std::sqrt(outputSquares);
         double largest = m_approx[0];
         for (int o = 1; o < shifts; ++o)
             largest = std::max(largest, double(m_approx[std::size_t(o)]));
@@ -114,6 +104,11 @@ public:
         if (m_candidates.empty()) return previous;
         if (m_candidates.size() == 1 && double(m_approx[std::size_t(m_candidates[0])]) - error > 0.0)
             return offsetOf(m_candidates[0]);
+        const std::size_t lead = std::size_t((L - 1) * C);
+        for (int x = 0; x < m_samples; ++x) {
+            m_frameD[std::size_t(x)] = double(frame[x]);
+            m_windowD[lead + std::size_t(x)] = double(output[x]);
+        }
         ExactSums();
         // The exact sums in the alignment's order: offsets ascending, Classic's shifts ascending.
         if (alignment == StretchAlignment::Classic) std::reverse(m_candidates.begin(), m_candidates.end());
@@ -130,32 +125,73 @@ public:
     }
 
 private:
-    // m_approx[o] = Σ frame[x] × window[x + o × C] in single precision, four offsets at a time
-    // sharing each load of the frame.
+    // The frame and the output window as floats, and their squared norms (exact: the sums of
+    // squares stay far below 2^53).
+    __attribute__((target("avx2,fma"))) void Prepare(const std::int16_t* frame, const std::int16_t* output,
+                                                     double& frameSquares, double& outputSquares)
+    {
+        const std::size_t lead = std::size_t((HalfWidth() - 1) * Channels());
+        frameSquares = Convert(frame, m_frameF.data());
+        outputSquares = Convert(output, m_windowF.data() + lead);
+    }
+
+    __attribute__((target("avx2,fma"))) double Convert(const std::int16_t* from, float* to) const
+    {
+        __m256d squares = _mm256_setzero_pd();
+        int x = 0;
+        for (; x + 8 <= m_samples; x += 8) {
+            const __m256 v =
+                _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x))));
+            _mm256_storeu_ps(to + x, v);
+            const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(v));
+            const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+            squares = _mm256_fmadd_pd(lo, lo, _mm256_fmadd_pd(hi, hi, squares));
+        }
+        alignas(32) double parts[4];
+        _mm256_store_pd(parts, squares);
+        double sum = parts[0] + parts[1] + parts[2] + parts[3];
+        for (; x < m_samples; ++x) {
+            to[x] = float(from[x]);
+            sum += double(from[x]) * double(from[x]);
+        }
+        return sum;
+    }
+
+    // m_approx[o] = Σ frame[x] × window[x + o × C] in single precision, eight offsets at a time
+    // sharing each load of the frame: eight independent chains keep the multiply-add units busy.
     __attribute__((target("avx2,fma"))) void ApproximateSums()
     {
         const int C = Channels();
         const int shifts = 2 * HalfWidth() - 1;
         const float* r = m_frameF.data();
-        for (int o0 = 0; o0 < shifts; o0 += 4) {
-            __m256 acc[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
-            const int lanes = std::min(4, shifts - o0);
-            const float* w[4];
-            for (int i = 0; i < 4; ++i)
-                w[i] = m_windowF.data() + std::size_t((o0 + std::min(i, lanes - 1)) * C);
+        for (int o0 = 0; o0 < shifts; o0 += 8) {
+            const int lanes = std::min(8, shifts - o0);
+            auto at = [&](int i) { return m_windowF.data() + std::size_t((o0 + std::min(i, lanes - 1)) * C); };
+            const float *w0 = at(0), *w1 = at(1), *w2 = at(2), *w3 = at(3), *w4 = at(4), *w5 = at(5), *w6 = at(6),
+                        *w7 = at(7);
+            __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
             for (int x = 0; x < m_padded; x += 8) {
                 const __m256 rv = _mm256_loadu_ps(r + x);
-                acc[0] = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w[0] + x), acc[0]);
-                acc[1] = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w[1] + x), acc[1]);
-                acc[2] = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w[2] + x), acc[2]);
-                acc[3] = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w[3] + x), acc[3]);
+                a0 = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w0 + x), a0);
+                a1 = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w1 + x), a1);
+                a2 = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w2 + x), a2);
+                a3 = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w3 + x), a3);
+                a4 = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w4 + x), a4);
+                a5 = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w5 + x), a5);
+                a6 = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w6 + x), a6);
+                a7 = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w7 + x), a7);
             }
-            for (int i = 0; i < 4; ++i) {
-                const __m128 half = _mm_add_ps(_mm256_castps256_ps128(acc[i]), _mm256_extractf128_ps(acc[i], 1));
-                const __m128 quarter = _mm_add_ps(half, _mm_movehl_ps(half, half));
-                const __m128 one = _mm_add_ss(quarter, _mm_shuffle_ps(quarter, quarter, 1));
-                m_approx[std::size_t(o0 + i)] = _mm_cvtss_f32(one);
-            }
+            const __m256 acc[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
+            // Each lane's eight parts added in three steps: pairs, quads, halves.
+            const __m256 h01 = _mm256_hadd_ps(acc[0], acc[1]);
+            const __m256 h23 = _mm256_hadd_ps(acc[2], acc[3]);
+            const __m256 h45 = _mm256_hadd_ps(acc[4], acc[5]);
+            const __m256 h67 = _mm256_hadd_ps(acc[6], acc[7]);
+            const __m256 q0123 = _mm256_hadd_ps(h01, h23);
+            const __m256 q4567 = _mm256_hadd_ps(h45, h67);
+            const __m256 lo = _mm256_permute2f128_ps(q0123, q4567, 0x20);
+            const __m256 hi = _mm256_permute2f128_ps(q0123, q4567, 0x31);
+            _mm256_storeu_ps(m_approx.data() + o0, _mm256_add_ps(lo, hi));
         }
     }
 
