@@ -1,11 +1,79 @@
 #!/usr/bin/env bash
-# Builds the speed-change benchmark (build-bench, PLYRA_BENCH=ON, Release) and runs it. PLYRA_JOBS
-# sets the build's parallel jobs (8 by default); further arguments go to the benchmark
-# (for instance --benchmark_filter=1.33).
+# The speed change's benchmarks, in one run:
+#  1. plyra-stretch against soundstretch (when installed) on a 3-minute 44.1 kHz stereo file,
+#     factor 1.33 from the start, the player's form and --classic, each pinned to one core and to
+#     two (taskset), in paired runs: wall time, peak memory, and the ratio to soundstretch;
+#  2. plyra-stretch's peak memory on a 60-minute file of the same sound;
+#  3. bench_stretch: the kernels against the literal reference kernel on 60 s, bit for bit.
+# Builds build-bench (PLYRA_BENCH=ON, Release) first. PLYRA_JOBS sets the build's parallel jobs
+# (8 by default), PLYRA_BENCH_RUNS the paired runs (5). Further arguments go to bench_stretch
+# (for instance --benchmark_filter=1.33). Needs sox for the fixture and /usr/bin/time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 
 cmake -S "$root" -B build-bench -G Ninja -DPLYRA_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j"${PLYRA_JOBS:-8}" --target bench_stretch
+cmake --build build-bench -j"${PLYRA_JOBS:-8}" --target bench_stretch plyra-stretch
+tool=build-bench/tools/plyra-stretch
+runs=${PLYRA_BENCH_RUNS:-5}
+
+work=$(mktemp -d /tmp/plyra-bench-stretch.XXXXXX)
+cleanup() { rm -rf "$work"; }
+trap cleanup EXIT
+
+# Three minutes of music-like sound: a chord whose notes move, with a little noise.
+sox -n -r 44100 -c 2 -b 16 "$work/3min.wav" synth 180 pluck C3 pluck E3 pluck G3 pinknoise \
+  remix 1,2v0.3 3,4v0.3 gain -n -3 2>/dev/null ||
+  sox -n -r 44100 -c 2 -b 16 "$work/3min.wav" synth 180 sine 220-880 pinknoise vol 0.4
+
+# Runs a command, prints "wall-seconds peak-KiB".
+measure() {
+  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1
+  cat "$work/time"
+}
+
+median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+have_soundstretch=0
+command -v soundstretch >/dev/null && have_soundstretch=1
+[ $have_soundstretch -eq 1 ] || echo "soundstretch is not installed: plyra-stretch's own figures only"
+
+echo
+echo "3-minute 44.1 kHz stereo, factor 1.33 from the start; medians of $runs paired runs"
+printf '%-6s %-8s %10s %10s %12s %10s\n' cores form "plyra s" "KiB" "soundstretch" ratio
+for cores in 0 0,1; do
+  for form in matched classic; do
+    flags=()
+    [ $form = classic ] && flags=(--classic)
+    : >"$work/ours"
+    : >"$work/theirs"
+    for _ in $(seq "$runs"); do
+      measure taskset -c $cores "$tool" "${flags[@]}" "$work/3min.wav" "$work/out.pcm" 1.33 0 180 >>"$work/ours"
+      if [ $have_soundstretch -eq 1 ]; then
+        measure taskset -c $cores soundstretch "$work/3min.wav" "$work/ss.wav" -tempo=-24.8 >>"$work/theirs"
+      fi
+    done
+    ours=$(cut -d' ' -f1 "$work/ours" | median)
+    kib=$(cut -d' ' -f2 "$work/ours" | median)
+    if [ $have_soundstretch -eq 1 ]; then
+      theirs=$(cut -d' ' -f1 "$work/theirs" | median)
+      ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
+    else
+      theirs=-
+      ratio=-
+    fi
+    printf '%-6s %-8s %10s %10s %12s %10s\n' "$cores" $form "$ours" "$kib" "$theirs" "$ratio"
+  done
+done
+
+# Sixty minutes: the three minutes' samples twenty times over, as raw stereo.
+echo
+sox "$work/3min.wav" -t raw "$work/3min.raw"
+for _ in $(seq 20); do cat "$work/3min.raw"; done >"$work/60min.raw"
+rm -f "$work/3min.raw"
+read -r wall kib < <(measure "$tool" --channels 2 "$work/60min.raw" "$work/out.pcm" 1.33 0 3600)
+echo "60-minute 44.1 kHz stereo, factor 1.33, player's form: $wall s, peak $kib KiB"
+rm -f "$work/60min.raw" "$work/out.pcm"
+
+echo
 build-bench/bench/stretch/bench_stretch "$@"

@@ -1,10 +1,14 @@
 // Re-timing 60 s of 44.1 kHz stereo sound read as one stream of 16-bit samples (5,292,000
-// samples, the way the speed change reads a file) by 1.33 and by 0.8, with each kernel: the
+// samples, the way the classic form reads a file) by 1.33 and by 0.8, with each kernel: the
 // reference (all (2L − 1) × (3L − 1) products of the correlation, as stated), the portable one
-// and the AVX2 one (frame products only, many shifts at once). Reports input samples per second,
-// each kernel's speed-up over the reference, and whether every kernel wrote the reference's bits.
+// and the AVX2 one (frame products only, many shifts at once), all over whole buffers; then the
+// stream the player and plyra-stretch run (the search that needs exact sums only where they
+// decide), in the classic form and in the player's form on stereo frames. Reports input samples
+// per second, each run's speed-up over the reference, and whether every classic run wrote the
+// reference's bits.
 
 #include "wave/Stretch.h"
+#include "wave/StretchStream.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,39 +54,87 @@ const Samples& Input()
     return input;
 }
 
-const char* KindName(StretchKernelKind kind)
+// The kinds of run: a kernel over whole buffers, or the stream (Fast kernel) in one alignment.
+enum class Run { Reference, Portable, Avx2, StreamClassic, StreamStereo };
+
+const char* KindName(Run run)
 {
-    switch (kind) {
-    case StretchKernelKind::Reference: return "reference";
-    case StretchKernelKind::Portable: return "portable";
-    case StretchKernelKind::Avx2: return "avx2";
-    case StretchKernelKind::Fast: return "fast";
+    switch (run) {
+    case Run::Reference: return "reference";
+    case Run::Portable: return "portable";
+    case Run::Avx2: return "avx2";
+    case Run::StreamClassic: return "stream";
+    case Run::StreamStereo: return "stereo";
     }
     return "?";
 }
 
-std::map<std::pair<float, StretchKernelKind>, Samples>& Outputs()
+class CVectorSource : public CStretchSource {
+public:
+    explicit CVectorSource(const Samples& s) : m_samples(s) {}
+    std::size_t Read(std::int16_t* to, std::size_t count) override
+    {
+        const std::size_t n = std::min(count, m_samples.size() - m_at);
+        std::copy_n(m_samples.begin() + std::ptrdiff_t(m_at), n, to);
+        m_at += n;
+        return n;
+    }
+
+private:
+    const Samples& m_samples;
+    std::size_t m_at = 0;
+};
+
+class CVectorSink : public CStretchSink {
+public:
+    void Write(const std::int16_t* samples, std::size_t count) override
+    {
+        out.insert(out.end(), samples, samples + count);
+    }
+    Samples out;
+};
+
+std::map<std::pair<float, Run>, Samples>& Outputs()
 {
-    static std::map<std::pair<float, StretchKernelKind>, Samples> outputs;
+    static std::map<std::pair<float, Run>, Samples> outputs;
     return outputs;
 }
 
-void Retime(benchmark::State& state, float factor, StretchKernelKind kind)
+void Retime(benchmark::State& state, float factor, Run run)
 {
-    StretchOptions options;
-    options.kernel = kind;
-    StretchResult result;
+    Samples out;
+    bool done = true;
     for (auto _ : state) {
-        result = StretchPcm16(Input(), factor, 0.0f, kSeconds, options);
-        benchmark::DoNotOptimize(result.samples.data());
+        if (run == Run::StreamClassic || run == Run::StreamStereo) {
+            StretchStreamOptions options;
+            if (run == Run::StreamStereo) {
+                options.alignment = StretchAlignment::Matched;
+                options.channels = 2;
+            }
+            CVectorSource source(Input());
+            CVectorSink sink;
+            sink.out.reserve(std::size_t(double(Input().size()) * double(factor)) + 16);
+            done = StretchStream(std::int64_t(Input().size()), factor, 0.0f, kSeconds, source, sink, options).status ==
+                   StretchStatus::Done;
+            out = std::move(sink.out);
+        } else {
+            StretchOptions options;
+            options.kernel = run == Run::Reference  ? StretchKernelKind::Reference
+                             : run == Run::Portable ? StretchKernelKind::Portable
+                                                    : StretchKernelKind::Avx2;
+            StretchResult result = StretchPcm16(Input(), factor, 0.0f, kSeconds, options);
+            done = result.status == StretchStatus::Done;
+            out = std::move(result.samples);
+        }
+        benchmark::DoNotOptimize(out.data());
     }
-    if (result.status != StretchStatus::Done) {
+    if (!done) {
         state.SkipWithError("the re-timing did not run");
         return;
     }
     state.counters["samples/s"] =
         benchmark::Counter(double(state.iterations()) * double(Input().size()), benchmark::Counter::kIsRate);
-    Outputs()[{factor, kind}] = std::move(result.samples);
+    Outputs()[{factor, run}] = std::move(out);
 }
 
 // Keeps each run's time per iteration by its registered name, for the ratios printed at the end.
@@ -105,7 +157,7 @@ private:
     std::map<std::string, double> m_seconds;
 };
 
-std::string Name(float factor, StretchKernelKind kind)
+std::string Name(float factor, Run kind)
 {
     char text[64];
     std::snprintf(text, sizeof text, "Retime/%.2f/%s", double(factor), KindName(kind));
@@ -117,14 +169,16 @@ std::string Name(float factor, StretchKernelKind kind)
 int main(int argc, char** argv)
 {
     const float factors[] = {1.33f, 0.8f};
-    std::vector<StretchKernelKind> kinds = {StretchKernelKind::Reference, StretchKernelKind::Portable};
-    if (StretchKernelAvailable(StretchKernelKind::Avx2)) kinds.push_back(StretchKernelKind::Avx2);
+    std::vector<Run> kinds = {Run::Reference, Run::Portable};
+    if (StretchKernelAvailable(StretchKernelKind::Avx2)) kinds.push_back(Run::Avx2);
+    kinds.push_back(Run::StreamClassic);
+    kinds.push_back(Run::StreamStereo);
     for (float factor : factors) {
-        for (StretchKernelKind kind : kinds) {
+        for (Run kind : kinds) {
             auto* b = benchmark::RegisterBenchmark(Name(factor, kind).c_str(), Retime, factor, kind);
             b->Unit(benchmark::kMillisecond)->UseRealTime();
             // The reference takes seconds per run; one run says enough.
-            if (kind == StretchKernelKind::Reference)
+            if (kind == Run::Reference)
                 b->Iterations(1);
             else
                 b->MinTime(2.0);
@@ -139,9 +193,9 @@ int main(int argc, char** argv)
     std::printf("\n%zu input samples (%d s of %d Hz stereo as one stream)\n", Input().size(), kSeconds, kRate);
     int status = 0;
     for (float factor : factors) {
-        const auto reference = reporter.Seconds().find(Name(factor, StretchKernelKind::Reference));
-        const auto referenceOutput = Outputs().find({factor, StretchKernelKind::Reference});
-        for (StretchKernelKind kind : kinds) {
+        const auto reference = reporter.Seconds().find(Name(factor, Run::Reference));
+        const auto referenceOutput = Outputs().find({factor, Run::Reference});
+        for (Run kind : kinds) {
             const auto run = reporter.Seconds().find(Name(factor, kind));
             if (run == reporter.Seconds().end()) continue;
             std::printf("factor %.2f %-9s %8.3f s  %7.2f M samples/s", double(factor), KindName(kind), run->second,
@@ -149,7 +203,7 @@ int main(int argc, char** argv)
             if (reference != reporter.Seconds().end())
                 std::printf("  %6.1f x the reference", reference->second / run->second);
             const auto output = Outputs().find({factor, kind});
-            if (referenceOutput != Outputs().end() && output != Outputs().end()) {
+            if (kind != Run::StreamStereo && referenceOutput != Outputs().end() && output != Outputs().end()) {
                 const bool same = output->second == referenceOutput->second;
                 std::printf("  %s", same ? "same bits" : "DIFFERENT OUTPUT");
                 status = same ? status : 1;

@@ -57,7 +57,8 @@ TEST_F(SpeedChangeTest, SlowDownOnAStereoWavFilePlaysInItsOwnFormat)
     session().clickControl(IDC_SLOW_DOWN);
     ASSERT_TRUE(traced("speed change done", Millis{10000})) << session().trace();
 
-    // Played as 8 kHz mono it would be a low rumble, as 44.1 kHz mono an octave down.
+    // Played as 8 kHz mono it would be a low rumble, as 44.1 kHz mono an octave down: a few
+    // per cent of slack leave room for the sound server's resampling on a busy machine.
     const std::size_t step = SinkMonitor::samplesIn(Millis{10});
     std::size_t at = clicked;
     const std::size_t end = clicked + SinkMonitor::samplesIn(Millis{5000});
@@ -66,7 +67,7 @@ TEST_F(SpeedChangeTest, SlowDownOnAStereoWavFilePlaysInItsOwnFormat)
         if (rms(monitor.samples(at, at + step)) > kLoudRms) break;
     }
     ASSERT_LT(at, end) << "nothing was heard after SD";
-    const std::size_t from = at + SinkMonitor::samplesIn(Millis{100});
+    const std::size_t from = at + SinkMonitor::samplesIn(Millis{200});
     monitor.waitFor(from + SinkMonitor::samplesIn(Millis{500}));
     EXPECT_NEAR(pitchHz(monitor.samples(from, from + SinkMonitor::samplesIn(Millis{500})), SinkMonitor::kRate), kToneHz,
                 10.0);

@@ -16,7 +16,8 @@ using wavetest::Bytes;
 
 void Put(Bytes& b, const char* text)
 {
-    b.insert(b.end(), text, text + 4);
+    for (int i = 0; i < 4; ++i)
+        b.push_back(std::uint8_t(text[i]));
 }
 void Put32(Bytes& b, std::uint32_t v)
 {
@@ -46,7 +47,8 @@ Bytes WaveFile(const Bytes& samples, int channels, std::uint32_t rate)
     Put16(b, 16);
     Put(b, "LIST");
     Put32(b, 3);
-    b.insert(b.end(), {'a', 'b', 'c', 0});  // three bytes and the pad byte
+    for (char c : {'a', 'b', 'c', '\0'})  // three bytes and the pad byte
+        b.push_back(std::uint8_t(c));
     Put(b, "data");
     Put32(b, std::uint32_t(samples.size()));
     b.insert(b.end(), samples.begin(), samples.end());
