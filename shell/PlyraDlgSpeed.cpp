@@ -12,8 +12,8 @@
 
 #include "platform/media/media_window.h"
 #include "platform/mm/file_error.h"
+#include "platform/trace/trace.h"
 #include "platform/ui/prompt.h"
-#include "platform/ui/trace.h"
 
 #include <optional>
 #include <string>
@@ -55,7 +55,7 @@ bool CPlyraDlg::SpeedJobFilter(const Message& message)
     case IDC_CLOSE:
     case IDC_CANCEL:  // Escape
         m_speedJob.Cancel();
-        trace("speed change cancelled; its output is removed");
+        platform::trace("speed change cancelled; its output is removed");
         m_stretchPending = 0;
         m_title = "TIME";
         if (Window* title = getDlgItem(IDC_TITLE)) title->setText(m_title);
@@ -137,7 +137,7 @@ void CPlyraDlg::SpeedChange(StretchFileJob job, std::optional<StretchWaveFormat>
         [this](int percent) {
             m_title = "TIME " + std::to_string(percent) + "%";
             if (Window* title = getDlgItem(IDC_TITLE)) title->setText(m_title);
-            trace("speed change: %s", m_title.c_str());
+            platform::trace("speed change: %s", m_title.c_str());
         },
         [this, wave](const StretchFileResult& result) { SpeedChangeDone(result, wave); });
 }
@@ -146,7 +146,8 @@ void CPlyraDlg::SpeedChangeDone(const StretchFileResult& result, std::optional<S
 {
     m_title = "TIME";
     if (Window* title = getDlgItem(IDC_TITLE)) title->setText(m_title);
-    trace("speed change done: %s", result.error.empty() ? StretchStatusText(result.status) : result.error.c_str());
+    platform::trace("speed change done: %s",
+                    result.error.empty() ? StretchStatusText(result.status) : result.error.c_str());
     // Nothing left after the reached point writes an empty file, which plays as 0 seconds.
     const bool played =
         result.error.empty() && (result.status == StretchStatus::Done || result.status == StretchStatus::NothingLeft ||
