@@ -1,7 +1,7 @@
 // The program on a desktop session: started with a file, it plays it; a second start hands its
-// file to the running window and ends; media keys (MPRIS on the session bus, driven with gdbus
-// as any other program would) pause and resume it, and its properties and change signals say
-// so. --help and --version answer without a display.
+// file to the running window and ends (without a file it only raises it); media keys (MPRIS on the session bus, driven
+// with gdbus as any other program would) pause and resume it, and its properties and change signals say so. --help and
+// --version answer without a display.
 //
 // The two files are steady tones of different pitch, so the pitch heard tells which one plays.
 
@@ -193,11 +193,22 @@ TEST_F(DesktopTest, FileOnTheCommandLineSecondStartAndMediaKeys)
     EXPECT_TRUE(waitForTone(handedAt, kOtherHz, Millis{1500})) << "PlayPause did not bring the sound back";
     expectProperty("PlaybackStatus", "'Playing'");
 
+    // A second start with no file only raises the window; with a file that is not there it
+    // says why and fails, and the window plays on.
+    const ToolResult bare = runTool({programPath()}, clientEnvironment(), kTool);
+    EXPECT_TRUE(bare.status.isSuccess()) << bare.status.describe() << "\n" << bare.err;
+    const std::string gone = m_files.file("gone.mp3");
+    const ToolResult missing = runTool({programPath(), gone}, clientEnvironment(), kTool);
+    EXPECT_EQ(missing.status.code, 1) << missing.status.describe();
+    EXPECT_NE(missing.err.find("'" + gone + "': No such file or directory"), std::string::npos) << missing.err;
+    EXPECT_EQ(m_session->desktop().visibleWindows(escapeRegex(ProgramSession::kMainTitle)).size(), 1u);
+    expectProperty("PlaybackStatus", "'Playing'");
+
     // What the bus takes from others: only existing local files.
     const ToolResult web = gdbusCall("org.mpris.MediaPlayer2.Player.OpenUri", {"'http://localhost/x.mp3'"});
     EXPECT_FALSE(web.status.isSuccess()) << web.out;
-    const ToolResult missing = gdbusCall("org.mpris.MediaPlayer2.Player.OpenUri", {"'file:///nonexistent/x.mp3'"});
-    EXPECT_FALSE(missing.status.isSuccess()) << missing.out;
+    const ToolResult nofile = gdbusCall("org.mpris.MediaPlayer2.Player.OpenUri", {"'file:///nonexistent/x.mp3'"});
+    EXPECT_FALSE(nofile.status.isSuccess()) << nofile.out;
     expectProperty("Metadata", "other.wav");
     EXPECT_EQ(m_session->tracedBoxes(), std::vector<TracedBox>{}) << m_session->trace();
 }
