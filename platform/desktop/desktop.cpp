@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -110,8 +111,30 @@ Desktop::~Desktop()
     stop();
 }
 
+namespace {
+
+// Whether the session says where its bus is: the address in the environment, or the user bus's
+// socket in the runtime folder. Without either the bus library would try to start a bus of its
+// own (X11 autolaunch), forking this process with its threads and its display connection.
+bool sessionHasBus()
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && *address != '\0') return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') return false;
+    std::error_code ec;
+    return std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", ec);
+}
+
+}  // namespace
+
 void Desktop::Impl::takeNameOrHandOver()
 {
+    if (!sessionHasBus()) {
+        ui::trace("desktop: no session bus (no DBUS_SESSION_BUS_ADDRESS, no $XDG_RUNTIME_DIR/bus): this window "
+                  "runs on its own, without media keys");
+        return;
+    }
     bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         trace("desktop: no session bus (%s): this window runs on its own, without media keys",
