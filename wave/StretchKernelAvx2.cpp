@@ -247,6 +247,16 @@ private:
             _mm_store_ps(block + 4 * g, _mm256_cvtpd_ps(acc[g]));
     }
 
+    // x rounded to single precision without leaving double registers (see the file's head): the
+    // conversions there and back are the slow part of a fade step, the magic addition is not.
+    __attribute__((target("avx2,fma"))) static __m256d ToSingle(__m256d x)
+    {
+        const __m256d exponent = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FF0000000000000));
+        const __m256d scale = _mm256_set1_pd(1.5 * 536870912.0);  // 1.5 × 2^29
+        const __m256d magic = _mm256_mul_pd(_mm256_and_pd(x, exponent), scale);
+        return _mm256_sub_pd(_mm256_add_pd(x, magic), magic);
+    }
+
     // Four samples at a time, each step the one of StretchCrossFade: x × (1 − w) and y × w are
     // exact in double and rounded to single, and their sum s is added in double. The plain loop
     // then takes r = s truncated and adds one where fl32(s) − r ≥ 0.5. For s ≥ 0, r ≤ fl32(s) ≤
@@ -263,10 +273,10 @@ private:
                 _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(output + c))));
             const __m256d y =
                 _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(input + c))));
-            const __m256d u = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(x, _mm256_sub_pd(one, w))));
-            const __m256d t = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(y, w)));
+            const __m256d u = ToSingle(_mm256_mul_pd(x, _mm256_sub_pd(one, w)));
+            const __m256d t = ToSingle(_mm256_mul_pd(y, w));
             const __m256d sum = _mm256_add_pd(u, t);
-            const __m256d v = _mm256_cvtps_pd(_mm256_cvtpd_ps(sum));
+            const __m256d v = ToSingle(sum);
             const __m256d up = _mm256_round_pd(_mm256_add_pd(v, half), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
             const __m256d down = _mm256_round_pd(sum, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
             const __m256d rounded = _mm256_blendv_pd(up, down, sum);  // the sign of s picks
