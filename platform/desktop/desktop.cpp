@@ -131,8 +131,8 @@ bool sessionHasBus()
 void Desktop::Impl::takeNameOrHandOver()
 {
     if (!sessionHasBus()) {
-        ui::trace("desktop: no session bus (no DBUS_SESSION_BUS_ADDRESS, no $XDG_RUNTIME_DIR/bus): this window "
-                  "runs on its own, without media keys");
+        trace("desktop: no session bus (no DBUS_SESSION_BUS_ADDRESS, no $XDG_RUNTIME_DIR/bus): this window "
+              "runs on its own, without media keys");
         return;
     }
     bus = QDBusConnection::sessionBus();
