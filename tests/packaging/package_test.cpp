@@ -81,9 +81,13 @@ TEST_F(PackageTest, InstallIntoADestdirHoldsTheFilesAndTheValidatorsPass)
     const std::string metainfo = readFile((share / "metainfo/plyra.metainfo.xml").string());
     EXPECT_NE(metainfo.find("<release version=\"" PLYRA_VERSION "\""), std::string::npos) << metainfo;
 
-    // The man page reads as one: man's formatter takes it without a warning.
-    const ToolResult page = run({"groff", "-man", "-Tutf8", "-ww", "-z", (share / "man/man1/plyra.1").string()});
-    EXPECT_EQ(page.err, "");
+    // The man pages read as such: man's formatter takes them without a warning.
+    std::vector<std::string> pages{"plyra.1"};
+    if (PLYRA_HAS_STRETCH) pages.push_back("plyra-stretch.1");
+    for (const std::string& name : pages) {
+        const ToolResult page = run({"groff", "-man", "-Tutf8", "-ww", "-z", (share / "man/man1" / name).string()});
+        EXPECT_EQ(page.err, "") << name;
+    }
 }
 
 TEST_F(PackageTest, TheDebianPackageNamesWhatItNeedsAndItsProgramStarts)
