@@ -261,7 +261,8 @@ private:
     // exact in double and rounded to single, and their sum s is added in double. The plain loop
     // then takes r = s truncated and adds one where fl32(s) − r ≥ 0.5. For s ≥ 0, r ≤ fl32(s) ≤
     // r + 1 (the rounding keeps the integers around s), so that is floor(fl32(s) + 0.5); for
-    // s < 0, fl32(s) ≤ r and it is r. Two roundings and a blend in place of the compare chain.
+    // s < 0, fl32(s) ≤ r and it is r: a blend on the sign of s and one truncating conversion in
+    // place of the compare chain.
     __attribute__((target("avx2,fma"))) static void FadeVectors(std::int16_t* output, const std::int16_t* input,
                                                                 const float* weights, std::size_t n)
     {
@@ -277,10 +278,8 @@ private:
             const __m256d t = ToSingle(_mm256_mul_pd(y, w));
             const __m256d sum = _mm256_add_pd(u, t);
             const __m256d v = ToSingle(sum);
-            const __m256d up = _mm256_round_pd(_mm256_add_pd(v, half), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-            const __m256d down = _mm256_round_pd(sum, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-            const __m256d rounded = _mm256_blendv_pd(up, down, sum);  // the sign of s picks
-            const __m128i r = _mm256_cvttpd_epi32(rounded);
+            // Truncating the conversion gives floor(fl32(s) + 0.5) for s ≥ 0 and r for s < 0.
+            const __m128i r = _mm256_cvttpd_epi32(_mm256_blendv_pd(_mm256_add_pd(v, half), sum, sum));
             // The results lie within the 16-bit range, so the saturating pack only packs.
             _mm_storel_epi64(reinterpret_cast<__m128i*>(output + c), _mm_packs_epi32(r, r));
         }
