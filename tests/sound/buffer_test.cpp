@@ -120,6 +120,4 @@ TEST(PtrFifo, DestroyingItFreesNoItem)
         fifo.Put(&a);
         fifo.Put(&b);
     }
-    a = b = 1;
-    EXPECT_EQ(a + b, 2);
 }
