@@ -104,17 +104,18 @@ struct Dialog::Impl final : detail::DialogLink {
         switch (c.kind) {
         case ControlKind::Static: {
             auto label = new detail::TextLabel(parent);
-            if ((c.style & 0x1F) == SS_BITMAP) {
+            if ((c.style & SS_TYPEMASK) == SS_BITMAP) {
                 const Bitmap b = resources::bitmap(c.image);
                 label->setPixmap(detail::toPixmap(b));
-            } else if ((c.style & 0x1F) == SS_BLACKFRAME) {
+            } else if ((c.style & SS_TYPEMASK) == SS_BLACKFRAME) {
                 label->setFrameStyle(QFrame::Box | QFrame::Plain);
                 QPalette p = label->palette();
                 p.setColor(QPalette::WindowText, Qt::black);
                 label->setPalette(p);
             } else {
                 label->setText(QString::fromStdString(c.text));
-                label->setAlignment(((c.style & 0x1F) == SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+                label->setAlignment(((c.style & SS_TYPEMASK) == SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) |
+                                    Qt::AlignTop);
                 detail::applyStaticColors(label);
             }
             w = label;
@@ -171,7 +172,7 @@ struct Dialog::Impl final : detail::DialogLink {
         }
         const Rect r = place(c);
         w->setGeometry(r.left, r.top, r.width(), r.height());
-        if ((c.style & 0x1F) == SS_BITMAP && c.kind == ControlKind::Static) {
+        if ((c.style & SS_TYPEMASK) == SS_BITMAP && c.kind == ControlKind::Static) {
             const Bitmap b = resources::bitmap(c.image);
             if (!b.isNull()) w->resize(b.size().cx, b.size().cy);
         }

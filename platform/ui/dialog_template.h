@@ -31,7 +31,9 @@ inline constexpr std::uint32_t ES_UPPERCASE = 0x8;
 inline constexpr std::uint32_t ES_AUTOHSCROLL = 0x80;
 inline constexpr std::uint32_t ES_READONLY = 0x800;
 
-// Static styles.
+// Static styles. The low five bits hold one type (SS_TYPEMASK); they are compared, not tested
+// bit by bit: SS_BITMAP shares bits with SS_CENTER and SS_BLACKFRAME.
+inline constexpr std::uint32_t SS_TYPEMASK = 0x1F;
 inline constexpr std::uint32_t SS_CENTER = 0x1;
 inline constexpr std::uint32_t SS_BITMAP = 0xE;
 inline constexpr std::uint32_t SS_BLACKFRAME = 0x7;
