@@ -2,6 +2,7 @@
 
 #include "platform/trace/trace.h"
 #include "platform/ui/data_exchange.h"
+#include "platform/ui/detail/dialog_paint.h"
 #include "platform/ui/detail/qt_look.h"
 #include "platform/ui/detail/qt_region.h"
 #include "platform/ui/detail/qt_resources.h"
@@ -478,39 +479,14 @@ void Dialog::defaultHandling()
     m_impl->defaults(*m_impl->dispatching.back(), r);
 }
 
-}  // namespace platform::ui
-
-// ---- PaintContext ---------------------------------------------------------------------------
-
-#include "platform/ui/paint_context.h"
-
-namespace platform::ui {
-
-PaintContext::PaintContext(Dialog& dialog) : m_dialog(dialog) {}
-
-PaintContext::~PaintContext() = default;
-
-bool PaintContext::isValid() const
+QPainter* detail::DialogPaint::painter(const Dialog& dialog)
 {
-    return m_dialog.m_impl->painter != nullptr;
+    return dialog.m_impl->painter;
 }
 
-void PaintContext::eraseIconBackground()
+detail::DialogFrame* detail::DialogPaint::frame(const Dialog& dialog)
 {
-    QPainter* p = m_dialog.m_impl->painter;
-    if (p == nullptr || m_dialog.m_impl->frame == nullptr) return;
-    const DialogColors c = dialogColors();
-    const QColor bg =
-        c.set ? detail::toQColor(c.background) : m_dialog.m_impl->frame->palette().color(QPalette::Window);
-    p->fillRect(m_dialog.m_impl->frame->client()->rect(), bg);
-}
-
-void PaintContext::drawIcon(int x, int y, const Icon& icon)
-{
-    QPainter* p = m_dialog.m_impl->painter;
-    if (p == nullptr) return;
-    const int cx = systemMetric(SM_CXICON), cy = systemMetric(SM_CYICON);
-    p->drawPixmap(x, y, detail::iconPixmap(icon, QSize(cx, cy)));
+    return dialog.m_impl->frame;
 }
 
 }  // namespace platform::ui

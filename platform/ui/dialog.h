@@ -21,7 +21,9 @@
 namespace platform::ui {
 
 class DataExchange;
-class PaintContext;
+namespace detail {
+struct DialogPaint;
+}
 
 class Dialog : public Window {
 public:
@@ -102,7 +104,7 @@ protected:
     void defaultHandling();
 
 private:
-    friend class PaintContext;
+    friend struct detail::DialogPaint;
     friend class DataExchange;
     struct Impl;
     std::unique_ptr<Impl> m_impl;
