@@ -36,7 +36,8 @@ function(plyra_test_folder name)
 endfunction()
 
 # plyra_embed(TARGET NAMESPACE FILES...): compiles the given binary files into TARGET as
-# byte arrays, with a lookup table: plyra_embedded_<namespace>() returns {name, bytes, size}.
+# byte arrays, with a lookup table: plyra_embedded_<namespace>() returns the files as
+# PlyraEmbeddedFile (platform/ui/embedded_file.h).
 function(plyra_embed target ns)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded_${ns}.cpp)
   string(REPLACE ";" "|" files "${ARGN}")

@@ -1,7 +1,7 @@
 # Writes OUT: a C++ file holding each of FILES as a byte array and a table of them.
 # Used by plyra_embed(); run as cmake -P.
 string(REPLACE "|" ";" FILES "${FILES}")
-set(body "// Generated from the resource files; do not edit.\n#include <cstddef>\n#include <span>\n#include <string_view>\n\nnamespace {\n")
+set(body "// Generated from the resource files; do not edit.\n#include \"platform/ui/embedded_file.h\"\n\n#include <span>\n\nnamespace {\n")
 set(table "")
 set(i 0)
 foreach(f ${FILES})
@@ -14,6 +14,6 @@ foreach(f ${FILES})
   string(APPEND table "    {\"${name}\", data${i}, ${bytes}},\n")
   math(EXPR i "${i} + 1")
 endforeach()
-string(APPEND body "}\n\nstruct PlyraEmbeddedFile { std::string_view name; const unsigned char* data; std::size_t size; };\n")
+string(APPEND body "}\n\n")
 string(APPEND body "std::span<const PlyraEmbeddedFile> plyra_embedded_${NS}()\n{\n  static const PlyraEmbeddedFile files[] = {\n${table}    {},\n  };\n  return {files, ${i}};\n}\n")
 file(WRITE ${OUT} "${body}")

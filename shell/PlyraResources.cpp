@@ -2,6 +2,7 @@
 
 #include "shell/resource.h"
 
+#include "platform/ui/embedded_file.h"
 #include "platform/ui/resources.h"
 
 #include <cstddef>
@@ -10,11 +11,6 @@
 #include <string_view>
 
 // The bitmap and icon files of shell/res, compiled in by the build.
-struct PlyraEmbeddedFile {
-    std::string_view name;
-    const unsigned char* data;
-    std::size_t size;
-};
 std::span<const PlyraEmbeddedFile> plyra_embedded_skin();
 
 using namespace platform::ui;
