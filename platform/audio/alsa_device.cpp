@@ -134,7 +134,11 @@ void requestSizes(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, Direction dir)
     snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferUs, nullptr);
 }
 
-DeviceError openPcm(const std::string& name, Direction dir, const PcmFormat& format, bool apply, PcmHandle& handle,
+// What openPcm does once the device takes the format: stop there (a query), or set the
+// parameters and prepare the stream for use.
+enum class PcmOpen { queryOnly, forUse };
+
+DeviceError openPcm(const std::string& name, Direction dir, const PcmFormat& format, PcmOpen purpose, PcmHandle& handle,
                     Granted* granted)
 {
     installQuietErrorHandler();
@@ -160,7 +164,7 @@ DeviceError openPcm(const std::string& name, Direction dir, const PcmFormat& for
         return alsaFailure(err, refused + " (channels)", DeviceStatus::bad_format);
     if (int err = snd_pcm_hw_params_set_rate(pcm, hw.p, format.rate_hz, 0); err < 0)
         return alsaFailure(err, refused + " (rate)", DeviceStatus::bad_format);
-    if (!apply) return {};
+    if (purpose == PcmOpen::queryOnly) return {};
 
     requestSizes(pcm, hw.p, dir);
     if (int err = snd_pcm_hw_params(pcm, hw.p); err < 0)
@@ -200,7 +204,7 @@ public:
         m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (m_wakeFd < 0) return {DeviceStatus::failed, what("open") + ": no event descriptor for its waits"};
         Granted granted;
-        if (DeviceError e = openPcm(m_name, m_dir, m_format, true, m_handle, &granted); !e.ok()) return e;
+        if (DeviceError e = openPcm(m_name, m_dir, m_format, PcmOpen::forUse, m_handle, &granted); !e.ok()) return e;
         m_bufferFrames = static_cast<std::uint32_t>(granted.buffer_frames);
         m_periodFrames = static_cast<std::uint32_t>(granted.period_frames);
         m_canPause = granted.can_pause;
@@ -477,7 +481,7 @@ public:
         std::lock_guard lock(m_mutex);
         PcmHandle handle;
         Granted granted;
-        return openPcm(m_name, direction, format, false, handle, &granted);
+        return openPcm(m_name, direction, format, PcmOpen::queryOnly, handle, &granted);
     }
 
 private:
