@@ -19,17 +19,17 @@ void CPlyraDesktop::command(int id)
 
 void CPlyraDesktop::play()
 {
-    if (status() != PlaybackStatus::Playing) command(IDC_PLAY);  // Play while playing would start over
+    if (status() != PlaybackStatus::playing) command(IDC_PLAY);  // Play while playing would start over
 }
 
 void CPlyraDesktop::pause()
 {
-    if (status() == PlaybackStatus::Playing) command(IDC_PAUSE);
+    if (status() == PlaybackStatus::playing) command(IDC_PAUSE);
 }
 
 void CPlyraDesktop::playPause()
 {
-    command(status() == PlaybackStatus::Playing ? IDC_PAUSE : IDC_PLAY);
+    command(status() == PlaybackStatus::playing ? IDC_PAUSE : IDC_PLAY);
 }
 
 void CPlyraDesktop::stop()
@@ -73,8 +73,8 @@ void CPlyraDesktop::quit()
 
 PlaybackStatus CPlyraDesktop::status() const
 {
-    if (m_dlg.m_loaded != 1 || m_dlg.m_playing != 1) return PlaybackStatus::Stopped;
-    return m_dlg.m_paused == 1 ? PlaybackStatus::Paused : PlaybackStatus::Playing;
+    if (m_dlg.m_loaded != 1 || m_dlg.m_playing != 1) return PlaybackStatus::stopped;
+    return m_dlg.m_paused == 1 ? PlaybackStatus::paused : PlaybackStatus::playing;
 }
 
 TrackInfo CPlyraDesktop::track() const

@@ -36,7 +36,7 @@ private:
     int m_active = 0;
     std::atomic<std::uint32_t> m_timerId{0};  // written on the window thread, read by ticks
     std::uint32_t m_period;
-    platform::thread::Event m_hEvent{platform::thread::Event::Reset::Manual, false};
+    platform::thread::Event m_hEvent{platform::thread::Event::Reset::manual, false};
     int m_running = 0;
     CPlyraDlg* m_owner = nullptr;  // set before Run; ticks read it
     std::uint32_t m_startTick = 0;

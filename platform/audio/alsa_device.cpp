@@ -75,8 +75,8 @@ snd_pcm_format_t alsaFormat(std::uint16_t bits)
 
 std::string describe(const PcmFormat& f)
 {
-    return std::to_string(f.rate_hz) + " Hz, " + std::to_string(f.channels) + " channel(s), " +
-           std::to_string(f.bits_per_sample) + " bits";
+    return std::to_string(f.rateHz) + " Hz, " + std::to_string(f.channels) + " channel(s), " +
+           std::to_string(f.bitsPerSample) + " bits";
 }
 
 snd_pcm_stream_t alsaStream(Direction d)
@@ -106,9 +106,9 @@ struct HwParams {
 // Leaves the open handle in `handle` on success.
 // What a device granted.
 struct Granted {
-    snd_pcm_uframes_t buffer_frames = 0;
-    snd_pcm_uframes_t period_frames = 0;
-    bool can_pause = false;
+    snd_pcm_uframes_t bufferFrames = 0;
+    snd_pcm_uframes_t periodFrames = 0;
+    bool canPause = false;
 };
 
 // Asks for the direction's buffer and period (buffer_sizes.h). Capture must hold at least its
@@ -116,9 +116,9 @@ struct Granted {
 void requestSizes(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, Direction dir)
 {
     const BufferRequest want = dir == Direction::playback ? kPlaybackRequest : kCaptureRequest;
-    unsigned periodUs = want.period_us;
+    unsigned periodUs = want.periodUs;
     snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodUs, nullptr);
-    unsigned bufferUs = want.buffer_us;
+    unsigned bufferUs = want.bufferUs;
     if (dir == Direction::capture) {
         HwParams trial;
         if (trial.p) {
@@ -129,14 +129,14 @@ void requestSizes(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, Direction dir)
                 return;
             }
         }
-        bufferUs = want.buffer_us;
+        bufferUs = want.bufferUs;
     }
     snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferUs, nullptr);
 }
 
 // What openPcm does once the device takes the format: stop there (a query), or set the
 // parameters and prepare the stream for use.
-enum class PcmOpen { queryOnly, forUse };
+enum class PcmOpen { query_only, for_use };
 
 DeviceError openPcm(const std::string& name, Direction dir, const PcmFormat& format, PcmOpen purpose, PcmHandle& handle,
                     Granted* granted)
@@ -144,7 +144,7 @@ DeviceError openPcm(const std::string& name, Direction dir, const PcmFormat& for
     installQuietErrorHandler();
     const std::string device = "ALSA device \"" + name + "\"";
     const std::string which = dir == Direction::playback ? "playback" : "capture";
-    if (!format.isValid() || alsaFormat(format.bits_per_sample) == SND_PCM_FORMAT_UNKNOWN)
+    if (!format.isValid() || alsaFormat(format.bitsPerSample) == SND_PCM_FORMAT_UNKNOWN)
         return {DeviceStatus::bad_format, device + ": no PCM layout for " + describe(format)};
     if (int err = snd_pcm_open(&handle.pcm, name.c_str(), alsaStream(dir), SND_PCM_NONBLOCK); err < 0) {
         handle.pcm = nullptr;
@@ -158,29 +158,29 @@ DeviceError openPcm(const std::string& name, Direction dir, const PcmFormat& for
     const std::string refused = device + " does not take " + describe(format);
     if (int err = snd_pcm_hw_params_set_access(pcm, hw.p, SND_PCM_ACCESS_RW_INTERLEAVED); err < 0)
         return alsaFailure(err, refused + " (interleaved access)", DeviceStatus::bad_format);
-    if (int err = snd_pcm_hw_params_set_format(pcm, hw.p, alsaFormat(format.bits_per_sample)); err < 0)
+    if (int err = snd_pcm_hw_params_set_format(pcm, hw.p, alsaFormat(format.bitsPerSample)); err < 0)
         return alsaFailure(err, refused + " (sample format)", DeviceStatus::bad_format);
     if (int err = snd_pcm_hw_params_set_channels(pcm, hw.p, format.channels); err < 0)
         return alsaFailure(err, refused + " (channels)", DeviceStatus::bad_format);
-    if (int err = snd_pcm_hw_params_set_rate(pcm, hw.p, format.rate_hz, 0); err < 0)
+    if (int err = snd_pcm_hw_params_set_rate(pcm, hw.p, format.rateHz, 0); err < 0)
         return alsaFailure(err, refused + " (rate)", DeviceStatus::bad_format);
-    if (purpose == PcmOpen::queryOnly) return {};
+    if (purpose == PcmOpen::query_only) return {};
 
     requestSizes(pcm, hw.p, dir);
     if (int err = snd_pcm_hw_params(pcm, hw.p); err < 0)
         return alsaFailure(err, refused + " (setting the parameters)", DeviceStatus::bad_format);
-    snd_pcm_hw_params_get_buffer_size(hw.p, &granted->buffer_frames);
-    snd_pcm_hw_params_get_period_size(hw.p, &granted->period_frames, nullptr);
-    granted->period_frames = std::clamp<snd_pcm_uframes_t>(granted->period_frames, 1, granted->buffer_frames);
-    granted->can_pause = snd_pcm_hw_params_can_pause(hw.p) == 1;
+    snd_pcm_hw_params_get_buffer_size(hw.p, &granted->bufferFrames);
+    snd_pcm_hw_params_get_period_size(hw.p, &granted->periodFrames, nullptr);
+    granted->periodFrames = std::clamp<snd_pcm_uframes_t>(granted->periodFrames, 1, granted->bufferFrames);
+    granted->canPause = snd_pcm_hw_params_can_pause(hw.p) == 1;
     // The stream starts with the first frame written, so that a short sound is heard too; the
     // descriptors are ready when a period can be moved.
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca(&sw);
     if (int err = snd_pcm_sw_params_current(pcm, sw); err < 0)
         return alsaFailure(err, device + ": software parameters");
-    snd_pcm_sw_params_set_start_threshold(pcm, sw, dir == Direction::playback ? 1 : granted->buffer_frames + 1);
-    snd_pcm_sw_params_set_avail_min(pcm, sw, granted->period_frames);
+    snd_pcm_sw_params_set_start_threshold(pcm, sw, dir == Direction::playback ? 1 : granted->bufferFrames + 1);
+    snd_pcm_sw_params_set_avail_min(pcm, sw, granted->periodFrames);
     if (int err = snd_pcm_sw_params(pcm, sw); err < 0) return alsaFailure(err, device + ": software parameters");
     if (int err = snd_pcm_prepare(pcm); err < 0) return alsaFailure(err, device + ": prepare");
     return {};
@@ -204,10 +204,10 @@ public:
         m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (m_wakeFd < 0) return {DeviceStatus::failed, what("open") + ": no event descriptor for its waits"};
         Granted granted;
-        if (DeviceError e = openPcm(m_name, m_dir, m_format, PcmOpen::forUse, m_handle, &granted); !e.ok()) return e;
-        m_bufferFrames = static_cast<std::uint32_t>(granted.buffer_frames);
-        m_periodFrames = static_cast<std::uint32_t>(granted.period_frames);
-        m_canPause = granted.can_pause;
+        if (DeviceError e = openPcm(m_name, m_dir, m_format, PcmOpen::for_use, m_handle, &granted); !e.ok()) return e;
+        m_bufferFrames = static_cast<std::uint32_t>(granted.bufferFrames);
+        m_periodFrames = static_cast<std::uint32_t>(granted.periodFrames);
+        m_canPause = granted.canPause;
         const int count = snd_pcm_poll_descriptors_count(pcm());
         if (count < 0) return alsaFailure(count, what("poll"));
         m_fds.resize(static_cast<std::size_t>(count) + 1);
@@ -323,12 +323,12 @@ public:
         const snd_pcm_state_t st = snd_pcm_state(pcm());
         s.running = st == SND_PCM_STATE_RUNNING;
         s.paused = m_paused;
-        s.transferred_frames = m_transferred;
-        s.delay_frames = delayFrames();
-        s.buffer_frames = m_bufferFrames;
-        s.period_frames = m_periodFrames;
+        s.transferredFrames = m_transferred;
+        s.delayFrames = delayFrames();
+        s.bufferFrames = m_bufferFrames;
+        s.periodFrames = m_periodFrames;
         s.xruns = m_xruns;
-        s.lost_frames = m_lostFrames;
+        s.lostFrames = m_lostFrames;
         return s;
     }
 
@@ -337,7 +337,7 @@ private:
     std::string what(const char* action) const { return std::string(action) + " ALSA device \"" + m_name + "\""; }
     int msOf(std::uint64_t frames) const
     {
-        return static_cast<int>(std::min<std::uint64_t>(frames * 1000u / m_format.rate_hz, kLongestWaitMs));
+        return static_cast<int>(std::min<std::uint64_t>(frames * 1000u / m_format.rateHz, kLongestWaitMs));
     }
 
     // The one recovery path: underrun/overrun (-EPIPE) and suspend (-ESTRPIPE) are mended, every
@@ -368,7 +368,7 @@ private:
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_startedAt);
         const std::uint64_t due =
-            static_cast<std::uint64_t>(elapsed.count()) * m_format.rate_hz / 1000000u + m_periodFrames;
+            static_cast<std::uint64_t>(elapsed.count()) * m_format.rateHz / 1000000u + m_periodFrames;
         if (due <= m_writtenSinceStart) return 0;
         return static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, due - m_writtenSinceStart));
     }
@@ -380,7 +380,7 @@ private:
     {
         const auto captured =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_captureStart);
-        const std::uint64_t frames = static_cast<std::uint64_t>(captured.count()) * m_format.rate_hz / 1000000u;
+        const std::uint64_t frames = static_cast<std::uint64_t>(captured.count()) * m_format.rateHz / 1000000u;
         if (frames > m_readSinceStart) m_lostFrames += frames - m_readSinceStart;
     }
 
@@ -396,7 +396,7 @@ private:
         if (m_dir == Direction::playback && !m_paused) {
             // Some servers keep reporting their latency after the stream ran dry.
             const auto idle = std::chrono::steady_clock::now() - m_lastWrite;
-            const auto played = std::chrono::milliseconds(m_delayAtLastWrite * 1000 / m_format.rate_hz);
+            const auto played = std::chrono::milliseconds(m_delayAtLastWrite * 1000 / m_format.rateHz);
             if (idle > played + kPlayedOutMargin) return 0;
         }
         return static_cast<std::uint32_t>(d);
@@ -481,7 +481,7 @@ public:
         std::lock_guard lock(m_mutex);
         PcmHandle handle;
         Granted granted;
-        return openPcm(m_name, direction, format, PcmOpen::queryOnly, handle, &granted);
+        return openPcm(m_name, direction, format, PcmOpen::query_only, handle, &granted);
     }
 
 private:

@@ -15,17 +15,17 @@
 namespace platform::audio {
 
 struct BufferRequest {
-    std::uint32_t buffer_us;
-    std::uint32_t period_us;
+    std::uint32_t bufferUs;
+    std::uint32_t periodUs;
 };
 
 inline constexpr BufferRequest kPlaybackRequest{500000, 20000};
 inline constexpr BufferRequest kCaptureRequest{2000000, 100000};
 
-// Frames of `us` microseconds at `rate_hz`, at least one.
-constexpr std::uint32_t framesOf(std::uint32_t us, std::uint32_t rate_hz)
+// Frames of `us` microseconds at `rateHz`, at least one.
+constexpr std::uint32_t framesOf(std::uint32_t us, std::uint32_t rateHz)
 {
-    const std::uint64_t frames = std::uint64_t{us} * rate_hz / 1000000u;
+    const std::uint64_t frames = std::uint64_t{us} * rateHz / 1000000u;
     return frames == 0 ? 1u : static_cast<std::uint32_t>(frames);
 }
 

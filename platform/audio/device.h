@@ -41,12 +41,12 @@ struct Transfer {
 struct DeviceState {
     bool running = false;  // frames are being played or captured now
     bool paused = false;
-    std::uint64_t transferred_frames = 0;  // written (playback) or read (capture) since open or drop
-    std::uint32_t delay_frames = 0;        // playback: written and not yet heard; capture: captured, not read
-    std::uint32_t buffer_frames = 0;       // capacity of the device's buffer
-    std::uint32_t period_frames = 0;       // the device moves sound in steps of this many frames
-    std::uint32_t xruns = 0;               // underruns (playback) or overruns (capture) recovered so far
-    std::uint64_t lost_frames = 0;         // capture: frames captured but lost to overruns since open
+    std::uint64_t transferredFrames = 0;  // written (playback) or read (capture) since open or drop
+    std::uint32_t delayFrames = 0;        // playback: written and not yet heard; capture: captured, not read
+    std::uint32_t bufferFrames = 0;       // capacity of the device's buffer
+    std::uint32_t periodFrames = 0;       // the device moves sound in steps of this many frames
+    std::uint32_t xruns = 0;              // underruns (playback) or overruns (capture) recovered so far
+    std::uint64_t lostFrames = 0;         // capture: frames captured but lost to overruns since open
 };
 
 class Device {
@@ -75,7 +75,7 @@ public:
     virtual DeviceError pause(bool hold) = 0;
 
     // Discards what is queued (playback) or captured and not read; the stream stops and starts
-    // again with the next write or read. delay_frames and transferred_frames become 0.
+    // again with the next write or read. delayFrames and transferredFrames become 0.
     virtual DeviceError drop() = 0;
 
     // Playback: blocks until everything written has been heard (or wake()), then stops the

@@ -11,19 +11,18 @@
 namespace platform::audio {
 
 struct PcmFormat {
-    std::uint32_t rate_hz = 0;          // frames per second
-    std::uint16_t channels = 0;         // samples per frame
-    std::uint16_t bits_per_sample = 0;  // 8, 16, 24 or 32
+    std::uint32_t rateHz = 0;         // frames per second
+    std::uint16_t channels = 0;       // samples per frame
+    std::uint16_t bitsPerSample = 0;  // 8, 16, 24 or 32
 
-    std::uint32_t bytesPerSample() const { return (bits_per_sample + 7u) / 8u; }
+    std::uint32_t bytesPerSample() const { return (bitsPerSample + 7u) / 8u; }
     std::uint32_t bytesPerFrame() const { return bytesPerSample() * channels; }
     // A layout the devices know how to carry: the bits one of 8/16/24/32, 1..32 channels, a rate
     // of 1 Hz or more. Whether a particular device accepts it is the device's answer.
     bool isValid() const
     {
-        const bool bitsKnown =
-            bits_per_sample == 8 || bits_per_sample == 16 || bits_per_sample == 24 || bits_per_sample == 32;
-        return bitsKnown && channels >= 1 && channels <= 32 && rate_hz >= 1;
+        const bool bitsKnown = bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32;
+        return bitsKnown && channels >= 1 && channels <= 32 && rateHz >= 1;
     }
     friend bool operator==(const PcmFormat&, const PcmFormat&) = default;
 };

@@ -25,24 +25,24 @@ namespace {
 constexpr std::uint64_t kMaxRecordedGapFrames = 1u << 20;
 
 struct Stream {
-    VirtualRecord rec;                     // rec.heard_bytes is the playback record
-    std::deque<std::uint8_t> buffer;       // playback: written, not heard; capture: captured, not read
-    std::uint64_t transferred_frames = 0;  // since open or drop
-    std::uint64_t pending_gap_frames = 0;  // playback ran dry this long while running
-    std::uint64_t clock_us = 0;            // time this stream has been moved by advanceMs/real time
-    std::uint64_t tone_index = 0;          // frames of tone produced so far: the phase
+    VirtualRecord rec;                    // rec.heardBytes is the playback record
+    std::deque<std::uint8_t> buffer;      // playback: written, not heard; capture: captured, not read
+    std::uint64_t transferredFrames = 0;  // since open or drop
+    std::uint64_t pendingGapFrames = 0;   // playback ran dry this long while running
+    std::uint64_t clockUs = 0;            // time this stream has been moved by advanceMs/real time
+    std::uint64_t toneIndex = 0;          // frames of tone produced so far: the phase
     bool woken = false;
-    bool can_pause = true;
-    double tone_hz = 440.0;
-    double tone_amplitude = 0.5;
+    bool canPause = true;
+    double toneHz = 440.0;
+    double toneAmplitude = 0.5;
     VirtualBackend::CaptureSource source = VirtualBackend::CaptureSource::tone;
-    std::optional<std::uint64_t> fail_after;
+    std::optional<std::uint64_t> failAfter;
 
     std::uint32_t bpf() const { return rec.format.bytesPerFrame(); }
     std::uint32_t bufferedFrames() const { return static_cast<std::uint32_t>(buffer.size() / bpf()); }
     std::uint64_t movedFrames() const
     {
-        return rec.direction == Direction::playback ? rec.written_frames : rec.read_frames;
+        return rec.direction == Direction::playback ? rec.writtenFrames : rec.readFrames;
     }
 };
 
@@ -53,14 +53,14 @@ struct VirtualBackend::Shared {
     std::condition_variable changed;
     std::uint64_t steps = 0;  // clock steps so far; waitForProgress watches it
 
-    std::uint32_t buffer_frames = 0;
+    std::uint32_t bufferFrames = 0;
     CaptureSource source = CaptureSource::tone;
-    double tone_hz = 440.0;
-    double tone_amplitude = 0.5;
-    bool can_pause = true;
+    double toneHz = 440.0;
+    double toneAmplitude = 0.5;
+    bool canPause = true;
     std::vector<std::uint16_t> accepted_bits{8, 16, 24, 32};
-    std::optional<DeviceStatus> open_failure;
-    std::optional<std::uint64_t> fail_after;
+    std::optional<DeviceStatus> openFailure;
+    std::optional<std::uint64_t> failAfter;
 
     std::vector<std::shared_ptr<Stream>> playbacks;
     std::vector<std::shared_ptr<Stream>> captures;
@@ -81,14 +81,14 @@ struct VirtualBackend::Shared {
             if (n == 0 || s->rec.paused || !s->rec.running) continue;
             const std::uint64_t take = std::min<std::uint64_t>(n, s->bufferedFrames());
             const auto takeBytes = static_cast<std::size_t>(take * s->bpf());
-            auto& heard = s->rec.heard_bytes;
+            auto& heard = s->rec.heardBytes;
             const std::size_t before = heard.size();
             heard.insert(heard.end(), s->buffer.begin(), s->buffer.begin() + takeBytes);
             s->buffer.erase(s->buffer.begin(), s->buffer.begin() + takeBytes);
-            s->pending_gap_frames += n - take;
+            s->pendingGapFrames += n - take;
             if (loop.empty()) {
                 loop.assign(heard.begin() + before, heard.end());
-                loop.resize(n * s->bpf(), silenceByte(s->rec.format.bits_per_sample));
+                loop.resize(n * s->bpf(), silenceByte(s->rec.format.bitsPerSample));
                 loopFormat = s->rec.format;
             }
         }
@@ -97,24 +97,24 @@ struct VirtualBackend::Shared {
             const std::uint64_t n = framesOf(*s);
             const PcmFormat& f = s->rec.format;
             const std::uint32_t bytesPerSample = f.bytesPerSample();
-            std::vector<std::uint8_t> frames(n * s->bpf(), silenceByte(f.bits_per_sample));
+            std::vector<std::uint8_t> frames(n * s->bpf(), silenceByte(f.bitsPerSample));
             if (s->source == CaptureSource::tone) {
-                for (std::uint64_t i = 0; i < n; ++i, ++s->tone_index) {
+                for (std::uint64_t i = 0; i < n; ++i, ++s->toneIndex) {
                     const double phase =
-                        2.0 * std::numbers::pi * s->tone_hz * static_cast<double>(s->tone_index) / f.rate_hz;
-                    const double v = s->tone_amplitude * std::sin(phase);
+                        2.0 * std::numbers::pi * s->toneHz * static_cast<double>(s->toneIndex) / f.rateHz;
+                    const double v = s->toneAmplitude * std::sin(phase);
                     for (std::uint32_t c = 0; c < f.channels; ++c)
-                        encodeSample(v, f.bits_per_sample, &frames[(i * f.channels + c) * bytesPerSample]);
+                        encodeSample(v, f.bitsPerSample, &frames[(i * f.channels + c) * bytesPerSample]);
                 }
             } else if (s->source == CaptureSource::loopback && loopFormat == f) {
                 std::copy_n(loop.begin(), std::min(loop.size(), frames.size()), frames.begin());
             }
             s->buffer.insert(s->buffer.end(), frames.begin(), frames.end());
-            const std::size_t cap = static_cast<std::size_t>(s->rec.buffer_frames) * s->bpf();
+            const std::size_t cap = static_cast<std::size_t>(s->rec.bufferFrames) * s->bpf();
             if (s->buffer.size() > cap) {
                 const std::size_t excess = s->buffer.size() - cap;
                 s->buffer.erase(s->buffer.begin(), s->buffer.begin() + excess);
-                s->rec.overrun_frames += excess / s->bpf();
+                s->rec.overrunFrames += excess / s->bpf();
             }
         }
         ++steps;
@@ -125,10 +125,10 @@ struct VirtualBackend::Shared {
     {
         std::lock_guard lock(mutex);
         step([us](Stream& s) {
-            const std::uint64_t rate = s.rec.format.rate_hz;
-            const std::uint64_t before = s.clock_us * rate / 1000000u;
-            s.clock_us += us;
-            return s.clock_us * rate / 1000000u - before;
+            const std::uint64_t rate = s.rec.format.rateHz;
+            const std::uint64_t before = s.clockUs * rate / 1000000u;
+            s.clockUs += us;
+            return s.clockUs * rate / 1000000u - before;
         });
     }
 };
@@ -161,25 +161,25 @@ public:
         std::uint32_t space = 0;
         for (;;) {
             if (Transfer t; takeWake(t) || injectedFailure(t, "write")) return t;
-            space = s.rec.buffer_frames - s.bufferedFrames();
+            space = s.rec.bufferFrames - s.bufferedFrames();
             if (space > 0 || frames == 0) break;
             m_shared->changed.wait(lock);
         }
         std::uint64_t take = std::min<std::uint64_t>(frames, space);
-        if (s.fail_after) take = std::min(take, *s.fail_after - s.movedFrames());
-        if (s.pending_gap_frames > 0) {
+        if (s.failAfter) take = std::min(take, *s.failAfter - s.movedFrames());
+        if (s.pendingGapFrames > 0) {
             ++s.rec.underruns;
-            s.rec.underrun_frames += s.pending_gap_frames;
-            const std::uint64_t recorded = std::min(s.pending_gap_frames, kMaxRecordedGapFrames);
-            s.rec.heard_bytes.insert(s.rec.heard_bytes.end(), recorded * s.bpf(),
-                                     silenceByte(s.rec.format.bits_per_sample));
-            s.pending_gap_frames = 0;
+            s.rec.underrunFrames += s.pendingGapFrames;
+            const std::uint64_t recorded = std::min(s.pendingGapFrames, kMaxRecordedGapFrames);
+            s.rec.heardBytes.insert(s.rec.heardBytes.end(), recorded * s.bpf(),
+                                    silenceByte(s.rec.format.bitsPerSample));
+            s.pendingGapFrames = 0;
         }
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         s.buffer.insert(s.buffer.end(), bytes, bytes + take * s.bpf());
         s.rec.running = true;
-        s.rec.written_frames += take;
-        s.transferred_frames += take;
+        s.rec.writtenFrames += take;
+        s.transferredFrames += take;
         m_shared->changed.notify_all();
         return Transfer{static_cast<std::uint32_t>(take), {}};
     }
@@ -197,12 +197,12 @@ public:
             m_shared->changed.wait(lock);
         }
         std::uint64_t take = std::min<std::uint64_t>(frames, avail);
-        if (s.fail_after) take = std::min(take, *s.fail_after - s.movedFrames());
+        if (s.failAfter) take = std::min(take, *s.failAfter - s.movedFrames());
         const std::size_t bytes = take * s.bpf();
         std::copy_n(s.buffer.begin(), bytes, static_cast<std::uint8_t*>(data));
         s.buffer.erase(s.buffer.begin(), s.buffer.begin() + bytes);
-        s.rec.read_frames += take;
-        s.transferred_frames += take;
+        s.rec.readFrames += take;
+        s.transferredFrames += take;
         return Transfer{static_cast<std::uint32_t>(take), {}};
     }
 
@@ -216,7 +216,7 @@ public:
     DeviceError pause(bool hold) override
     {
         std::lock_guard lock(m_shared->mutex);
-        if (!m_stream->can_pause) return {DeviceStatus::failed, "virtual device: this device cannot pause"};
+        if (!m_stream->canPause) return {DeviceStatus::failed, "virtual device: this device cannot pause"};
         m_stream->rec.paused = hold;
         m_shared->changed.notify_all();
         return {};
@@ -227,8 +227,8 @@ public:
         std::lock_guard lock(m_shared->mutex);
         Stream& s = *m_stream;
         s.buffer.clear();
-        s.pending_gap_frames = 0;
-        s.transferred_frames = 0;
+        s.pendingGapFrames = 0;
+        s.transferredFrames = 0;
         s.rec.running = false;
         ++s.rec.drops;
         m_shared->changed.notify_all();
@@ -248,8 +248,8 @@ public:
             if (s.buffer.empty()) break;
             m_shared->changed.wait(lock);
         }
-        s.pending_gap_frames = 0;
-        s.transferred_frames = 0;
+        s.pendingGapFrames = 0;
+        s.transferredFrames = 0;
         s.rec.running = false;
         ++s.rec.drains;
         return {};
@@ -271,13 +271,13 @@ public:
         DeviceState st;
         st.running = s.rec.running;
         st.paused = s.rec.paused;
-        st.transferred_frames = s.transferred_frames;
-        st.delay_frames = s.bufferedFrames();
-        st.buffer_frames = s.rec.buffer_frames;
-        st.period_frames = std::min(s.rec.buffer_frames, std::max(1u, s.rec.format.rate_hz / 10));
-        st.lost_frames = s.rec.direction == Direction::capture ? s.rec.overrun_frames : 0;
+        st.transferredFrames = s.transferredFrames;
+        st.delayFrames = s.bufferedFrames();
+        st.bufferFrames = s.rec.bufferFrames;
+        st.periodFrames = std::min(s.rec.bufferFrames, std::max(1u, s.rec.format.rateHz / 10));
+        st.lostFrames = s.rec.direction == Direction::capture ? s.rec.overrunFrames : 0;
         st.xruns = static_cast<std::uint32_t>(s.rec.direction == Direction::playback ? s.rec.underruns
-                                                                                     : (s.rec.overrun_frames > 0));
+                                                                                     : (s.rec.overrunFrames > 0));
         return st;
     }
 
@@ -293,7 +293,7 @@ private:
     bool injectedFailure(Transfer& t, const char* what)
     {
         const Stream& s = *m_stream;
-        if (!s.fail_after || s.movedFrames() < *s.fail_after) return false;
+        if (!s.failAfter || s.movedFrames() < *s.failAfter) return false;
         t.error = {DeviceStatus::failed, std::string("virtual device: ") + what + " failed (injected failure)"};
         return true;
     }
@@ -353,7 +353,7 @@ void VirtualBackend::advanceMs(std::uint64_t ms)
 void VirtualBackend::setBufferFrames(std::uint32_t frames)
 {
     std::lock_guard lock(m_shared->mutex);
-    m_shared->buffer_frames = frames;
+    m_shared->bufferFrames = frames;
 }
 
 void VirtualBackend::setCaptureSource(CaptureSource source)
@@ -365,14 +365,14 @@ void VirtualBackend::setCaptureSource(CaptureSource source)
 void VirtualBackend::setTone(double frequency_hz, double amplitude)
 {
     std::lock_guard lock(m_shared->mutex);
-    m_shared->tone_hz = frequency_hz;
-    m_shared->tone_amplitude = amplitude;
+    m_shared->toneHz = frequency_hz;
+    m_shared->toneAmplitude = amplitude;
 }
 
 void VirtualBackend::setCanPause(bool canPause)
 {
     std::lock_guard lock(m_shared->mutex);
-    m_shared->can_pause = canPause;
+    m_shared->canPause = canPause;
 }
 
 void VirtualBackend::setAcceptedBits(std::vector<std::uint16_t> bits)
@@ -384,13 +384,13 @@ void VirtualBackend::setAcceptedBits(std::vector<std::uint16_t> bits)
 void VirtualBackend::setOpenFailure(std::optional<DeviceStatus> status)
 {
     std::lock_guard lock(m_shared->mutex);
-    m_shared->open_failure = status;
+    m_shared->openFailure = status;
 }
 
 void VirtualBackend::setTransferFailureAfter(std::optional<std::uint64_t> frames)
 {
     std::lock_guard lock(m_shared->mutex);
-    m_shared->fail_after = frames;
+    m_shared->failAfter = frames;
 }
 
 std::size_t VirtualBackend::openedCount(Direction direction) const
@@ -406,16 +406,16 @@ VirtualRecord VirtualBackend::record(Direction direction, std::optional<std::siz
     const std::size_t i = index.value_or(list.empty() ? 0 : list.size() - 1);
     if (i >= list.size()) return VirtualRecord{};
     VirtualRecord r = list[i]->rec;
-    r.delay_frames = list[i]->bufferedFrames();
+    r.delayFrames = list[i]->bufferedFrames();
     return r;
 }
 
 DeviceError VirtualBackend::query(Direction, const PcmFormat& format)
 {
     std::lock_guard lock(m_shared->mutex);
-    if (m_shared->open_failure) return {*m_shared->open_failure, "virtual device: cannot be opened (injected failure)"};
+    if (m_shared->openFailure) return {*m_shared->openFailure, "virtual device: cannot be opened (injected failure)"};
     const auto& bits = m_shared->accepted_bits;
-    if (!format.isValid() || std::find(bits.begin(), bits.end(), format.bits_per_sample) == bits.end())
+    if (!format.isValid() || std::find(bits.begin(), bits.end(), format.bitsPerSample) == bits.end())
         return {DeviceStatus::bad_format, "virtual device: format not accepted"};
     return {};
 }
@@ -433,14 +433,14 @@ std::unique_ptr<Device> VirtualBackend::open(Direction direction, const PcmForma
     s->rec.open = true;
     // By default a capture holds what the ALSA driver asks for; a playback a tenth of a second.
     const std::uint32_t defaultFrames = direction == Direction::capture
-                                            ? framesOf(kCaptureRequest.buffer_us, format.rate_hz)
-                                            : std::max(1u, format.rate_hz / 10);
-    s->rec.buffer_frames = m_shared->buffer_frames ? m_shared->buffer_frames : defaultFrames;
-    s->can_pause = m_shared->can_pause;
-    s->tone_hz = m_shared->tone_hz;
-    s->tone_amplitude = m_shared->tone_amplitude;
+                                            ? framesOf(kCaptureRequest.bufferUs, format.rateHz)
+                                            : std::max(1u, format.rateHz / 10);
+    s->rec.bufferFrames = m_shared->bufferFrames ? m_shared->bufferFrames : defaultFrames;
+    s->canPause = m_shared->canPause;
+    s->toneHz = m_shared->toneHz;
+    s->toneAmplitude = m_shared->toneAmplitude;
     s->source = m_shared->source;
-    s->fail_after = m_shared->fail_after;
+    s->failAfter = m_shared->failAfter;
     (direction == Direction::playback ? m_shared->playbacks : m_shared->captures).push_back(s);
     if (error) *error = {};
     return std::make_unique<VirtualDevice>(m_shared, std::move(s));

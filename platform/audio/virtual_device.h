@@ -5,17 +5,17 @@
 // in Pacing::real_time mode a thread of the backend moves it with the steady clock. Each step
 // moves every open, running, unpaused device by the same time, counted in its own frames.
 //
-// Playback: write() copies frames into the device's buffer (buffer_frames, default 1/10 s) and
+// Playback: write() copies frames into the device's buffer (bufferFrames, default 1/10 s) and
 // blocks while it is full; each clock step consumes frames from the buffer and appends them to
 // the device's record of what was heard. A stream that runs dry and is written again later has
-// a gap: the gap is recorded as silence and counted in underruns/underrun_frames. drain() and
+// a gap: the gap is recorded as silence and counted in underruns/underrunFrames. drain() and
 // drop() end the stream without a gap.
 //
 // Capture: a stream starts at its first read(); each clock step produces frames of a sine tone
 // (phase-continuous over the whole stream), or of what the playback devices heard in the same
 // step (loopback, when the formats match; silence otherwise), or silence. The buffer holds two
 // seconds by default, as the ALSA driver's; frames not read within the buffer's size are lost
-// (overrun) and counted in the state's lost_frames.
+// (overrun) and counted in the state's lostFrames.
 //
 // Threads: every function may be called from any thread; one mutex inside guards all state.
 //
@@ -25,7 +25,7 @@
 //   ... waveOutOpen / waveOutWrite ...
 //   backend.advanceMs(100);                                // 100 ms of sound are heard
 //   auto rec = backend.record(Direction::playback);        // the last playback device opened
-//   rec.heard_bytes                                        // what it played, in order
+//   rec.heardBytes                                        // what it played, in order
 
 #include "platform/audio/device.h"
 
@@ -44,16 +44,16 @@ struct VirtualRecord {
     bool open = false;
     bool running = false;
     bool paused = false;
-    std::uint32_t buffer_frames = 0;
-    std::uint32_t delay_frames = 0;     // buffered now
-    std::uint64_t written_frames = 0;   // playback: accepted by write() since open
-    std::uint64_t read_frames = 0;      // capture: handed out by read() since open
-    std::uint64_t underruns = 0;        // playback gaps
-    std::uint64_t underrun_frames = 0;  // silence frames inserted by the gaps
-    std::uint64_t overrun_frames = 0;   // capture frames lost
+    std::uint32_t bufferFrames = 0;
+    std::uint32_t delayFrames = 0;     // buffered now
+    std::uint64_t writtenFrames = 0;   // playback: accepted by write() since open
+    std::uint64_t readFrames = 0;      // capture: handed out by read() since open
+    std::uint64_t underruns = 0;       // playback gaps
+    std::uint64_t underrunFrames = 0;  // silence frames inserted by the gaps
+    std::uint64_t overrunFrames = 0;   // capture frames lost
     std::uint32_t drops = 0;
     std::uint32_t drains = 0;
-    std::vector<std::uint8_t> heard_bytes;  // playback: every frame consumed by the clock
+    std::vector<std::uint8_t> heardBytes;  // playback: every frame consumed by the clock
 };
 
 class VirtualBackend : public Backend {

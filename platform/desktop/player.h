@@ -12,7 +12,7 @@
 
 namespace platform::desktop {
 
-enum class PlaybackStatus { Stopped, Playing, Paused };
+enum class PlaybackStatus { stopped, playing, paused };
 
 struct TrackInfo {
     std::string path;           // absolute path of the open file; empty when none is open

@@ -38,7 +38,7 @@ MMRESULT checkHeader(const WAVEHDR* h, std::uint32_t size)
 
 WaveStream::WaveStream(std::unique_ptr<audio::Device> device, std::shared_ptr<WaveNotifier> notifier)
     : m_direction(device->direction()), m_bytesPerFrame(device->format().bytesPerFrame()),
-      m_rateHz(device->format().rate_hz), m_chunkFrames(std::max(1u, device->state().period_frames)),
+      m_rateHz(device->format().rateHz), m_chunkFrames(std::max(1u, device->state().periodFrames)),
       m_device(std::move(device)), m_notifier(std::move(notifier))
 {
 }
@@ -242,7 +242,7 @@ void WaveStream::completeHeard()
     // Less than a frame left and nothing after it: those bytes cannot be played until more
     // come, so they do not hold their header back.
     if (m_copied == m_queue.size() && m_scratch.size() < m_bytesPerFrame) heard += m_scratch.size();
-    while (m_copied > 0 && m_queue.front().end_byte <= heard) {
+    while (m_copied > 0 && m_queue.front().endByte <= heard) {
         complete(m_queue.front().header);
         m_queue.pop_front();
         --m_copied;
@@ -284,7 +284,7 @@ void WaveStream::serviceLoop()
                 m_device->pause(hold);
                 m_held = hold;
             }
-            const std::uint64_t lost = m_device->state().lost_frames;
+            const std::uint64_t lost = m_device->state().lostFrames;
             lock.lock();
             m_lostFrames = lost;
             if (drop) m_delayFrames = 0;
@@ -336,7 +336,7 @@ void WaveStream::serviceOutput(std::unique_lock<std::mutex>& lock)
         const audio::DeviceState state = m_device->state();
         lock.lock();
         if (m_dropPending) return;
-        m_delayFrames = state.delay_frames;
+        m_delayFrames = state.delayFrames;
         const std::size_t before = m_queue.size();
         completeHeard();
         m_recheckMs = m_queue.size() < before ? kRecheckMs : std::min(m_recheckMs * 2, kLongestRecheckMs);
@@ -357,7 +357,7 @@ void WaveStream::serviceOutput(std::unique_lock<std::mutex>& lock)
     }
     m_scratch.erase(m_scratch.begin(), m_scratch.begin() + std::size_t{t.frames} * m_bytesPerFrame);
     m_writtenFrames += t.frames;
-    m_delayFrames = state.delay_frames;
+    m_delayFrames = state.delayFrames;
     completeHeard();
 }
 
@@ -370,13 +370,13 @@ const void* WaveStream::levelled(std::uint32_t frames)
     const std::size_t bytes = std::size_t{frames} * m_bytesPerFrame;
     m_levelled.resize(bytes);
     const audio::PcmFormat format = m_device->format();
-    applyVolume(m_scratch.data(), m_levelled.data(), bytes, format.bits_per_sample, format.channels, volume);
+    applyVolume(m_scratch.data(), m_levelled.data(), bytes, format.bitsPerSample, format.channels, volume);
     return m_levelled.data();
 }
 
 std::uint32_t WaveStream::msUntilFrontHeard() const
 {
-    const std::uint64_t endFrame = (m_queue.front().end_byte + m_bytesPerFrame - 1) / m_bytesPerFrame;
+    const std::uint64_t endFrame = (m_queue.front().endByte + m_bytesPerFrame - 1) / m_bytesPerFrame;
     const std::uint64_t heard = m_writtenFrames - std::min<std::uint64_t>(m_delayFrames, m_writtenFrames);
     const std::uint64_t frames = endFrame > heard ? endFrame - heard : 0;
     const std::uint64_t ms = (frames * 1000u + m_rateHz - 1) / m_rateHz;
@@ -406,7 +406,7 @@ void WaveStream::serviceInput(std::unique_lock<std::mutex>& lock)
     m_scratch.resize(std::size_t{frames} * m_bytesPerFrame);
     lock.unlock();
     const audio::Transfer t = m_device->read(m_scratch.data(), frames);
-    const std::uint64_t lost = m_device->state().lost_frames;
+    const std::uint64_t lost = m_device->state().lostFrames;
     lock.lock();
     m_lostFrames = lost;
     if (m_dropPending || !m_wantRunning) return;  // stopped meanwhile: what was read is dropped

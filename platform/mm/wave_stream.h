@@ -74,7 +74,7 @@ private:
         WAVEHDR* header;
         char* data;
         std::uint32_t length;
-        std::uint64_t end_byte;  // output: stream offset just past this header's bytes
+        std::uint64_t endByte;   // output: stream offset just past this header's bytes
         std::uint32_t recorded;  // input: bytes filled, copied to dwBytesRecorded
     };
 

@@ -10,7 +10,7 @@ void Event::set()
 {
     std::lock_guard lock(m_mutex);
     m_signalled = true;
-    if (m_reset == Reset::Manual)
+    if (m_reset == Reset::manual)
         m_changed.notify_all();
     else
         m_changed.notify_one();
@@ -36,7 +36,7 @@ bool Event::wait(int timeoutMs)
         m_changed.wait(lock, ready);
     else if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))
         return false;
-    if (m_reset == Reset::Auto) m_signalled = false;
+    if (m_reset == Reset::automatic) m_signalled = false;
     return true;
 }
 

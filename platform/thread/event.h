@@ -9,8 +9,8 @@ namespace platform::thread {
 
 class Event {
 public:
-    enum class Reset { Manual, Auto };
-    explicit Event(Reset reset = Reset::Manual, bool signalled = false);
+    enum class Reset { manual, automatic };
+    explicit Event(Reset reset = Reset::manual, bool signalled = false);
 
     void set();
     void reset();

@@ -78,7 +78,7 @@ TEST_F(DesktopWindowTest, DroppedFilesOpenAndTheFirstPlaysWhereverTheyAreDropped
         ASSERT_EQ(dlg->m_playCount, before + 2);
         EXPECT_EQ(dlg->m_playlist[static_cast<std::size_t>(before)], first);
         EXPECT_EQ(dlg->m_playlist[static_cast<std::size_t>(before + 1)], second);
-        EXPECT_EQ(player->status(), PlaybackStatus::Playing);
+        EXPECT_EQ(player->status(), PlaybackStatus::playing);
         EXPECT_EQ(field(IDC_STRETCH), "0") << "the drop reached the field as text";
     }
     EXPECT_TRUE(prompt.messages().empty());
@@ -106,12 +106,12 @@ TEST_F(DesktopWindowTest, AMissingFileGivesOpensFileErrorAndPlaysNothing)
     ASSERT_EQ(prompt.texts().size(), 1u);
     EXPECT_EQ(prompt.texts()[0], "'" + missing + "': No such file or directory");
     EXPECT_EQ(media(), nullptr);
-    EXPECT_EQ(player->status(), PlaybackStatus::Stopped);
+    EXPECT_EQ(player->status(), PlaybackStatus::stopped);
 }
 
 TEST_F(DesktopWindowTest, BusControlsAreTheWindowsButtons)
 {
-    EXPECT_EQ(player->status(), PlaybackStatus::Stopped);
+    EXPECT_EQ(player->status(), PlaybackStatus::stopped);
     EXPECT_TRUE(player->track().path.empty());
     player->play();  // nothing open: nothing happens, no dialog
     player->previous();
@@ -120,7 +120,7 @@ TEST_F(DesktopWindowTest, BusControlsAreTheWindowsButtons)
     const std::string path = file("song.mp3", 61500);
     player->openFiles({path});
     ASSERT_NE(media(), nullptr);
-    EXPECT_EQ(player->status(), PlaybackStatus::Playing);
+    EXPECT_EQ(player->status(), PlaybackStatus::playing);
     const auto track = player->track();
     EXPECT_EQ(track.path, path);
     EXPECT_EQ(track.title, "song");
@@ -134,12 +134,12 @@ TEST_F(DesktopWindowTest, BusControlsAreTheWindowsButtons)
     EXPECT_EQ(player->positionUs(), 2000000);
 
     player->pause();
-    EXPECT_EQ(player->status(), PlaybackStatus::Paused);
+    EXPECT_EQ(player->status(), PlaybackStatus::paused);
     EXPECT_FALSE(media()->isPlaying());
     player->pause();  // already paused: stays paused
-    EXPECT_EQ(player->status(), PlaybackStatus::Paused);
+    EXPECT_EQ(player->status(), PlaybackStatus::paused);
     player->playPause();
-    EXPECT_EQ(player->status(), PlaybackStatus::Playing);
+    EXPECT_EQ(player->status(), PlaybackStatus::playing);
     EXPECT_TRUE(media()->isPlaying());
     EXPECT_EQ(media()->position(), 2000);
 
@@ -153,7 +153,7 @@ TEST_F(DesktopWindowTest, BusControlsAreTheWindowsButtons)
     EXPECT_DOUBLE_EQ(player->volume(), 0.8);
 
     player->stop();
-    EXPECT_EQ(player->status(), PlaybackStatus::Stopped);
+    EXPECT_EQ(player->status(), PlaybackStatus::stopped);
     EXPECT_FALSE(media()->isPlaying());
     EXPECT_EQ(media()->position(), 0);
 
@@ -165,7 +165,7 @@ TEST_F(DesktopWindowTest, BusControlsAreTheWindowsButtons)
     player->stop();
     player->previous();
     EXPECT_EQ(dlg->m_curPath, path);
-    EXPECT_EQ(player->status(), PlaybackStatus::Playing);
+    EXPECT_EQ(player->status(), PlaybackStatus::playing);
     EXPECT_TRUE(prompt.messages().empty());
 }
 

@@ -82,7 +82,7 @@ TEST_F(RecordButtonTest, RecordsPlaysBackAndReturnsToRec)
     // the recording was heard.
     audio.playToTheEnd(data.size() / 2);
     ASSERT_TRUE(pumpUntil([&] { return caption() == "Rec"; }));
-    EXPECT_TRUE(audio.backend.record(Direction::playback).heard_bytes == data);
+    EXPECT_TRUE(audio.backend.record(Direction::playback).heardBytes == data);
     EXPECT_TRUE(prompt.texts().empty());
 
     // The next click starts a new recording.
@@ -104,7 +104,7 @@ TEST_F(RecordButtonTest, StopDuringThePlaybackCutsItAndShowsRec)
     click();
     EXPECT_EQ(caption(), "Rec");
     ASSERT_TRUE(waitFor([&] { return !audio.backend.record(Direction::playback).open; }));
-    EXPECT_LT(audio.backend.record(Direction::playback).heard_bytes.size(), 40000u);
+    EXPECT_LT(audio.backend.record(Direction::playback).heardBytes.size(), 40000u);
     EXPECT_TRUE(prompt.texts().empty());
 }
 

@@ -93,10 +93,10 @@ TEST_F(PipeTest, RecordsToThePrefixedPathAndPlaysItAllBack)
 
     pipe.StartPlayback();
     ASSERT_TRUE(pipe.player().IsPlaying() || pipe.playEnds.load() > 0);
-    EXPECT_EQ(audio.backend.record(Direction::playback).format.rate_hz, 22050u);
+    EXPECT_EQ(audio.backend.record(Direction::playback).format.rateHz, 22050u);
     audio.playToTheEnd(data.size() / 2);
     ASSERT_TRUE(pipe.player().WaitUntilIdle(5000));
-    const auto heard = audio.backend.record(Direction::playback).heard_bytes;
+    const auto heard = audio.backend.record(Direction::playback).heardBytes;
     EXPECT_EQ(heard.size(), data.size());
     EXPECT_TRUE(heard == data);
     EXPECT_EQ(pipe.playEnds.load(), 1);
@@ -232,5 +232,5 @@ TEST_F(PipeTest, ClosingDuringAPlaybackStopsEverything)
     }
     const auto rec = audio.backend.record(Direction::playback);
     EXPECT_FALSE(rec.open);
-    EXPECT_LT(rec.heard_bytes.size(), 40000u);
+    EXPECT_LT(rec.heardBytes.size(), 40000u);
 }

@@ -118,9 +118,9 @@ TEST_F(SoundThreads, RecordingHandsOverFullBuffersAndStopDropsThePartOne)
     EXPECT_EQ(in.QueuedBuffers(), 3);
 
     const auto format = audio.backend.record(Direction::capture).format;
-    EXPECT_EQ(format.rate_hz, 22050u);
+    EXPECT_EQ(format.rateHz, 22050u);
     EXPECT_EQ(format.channels, 1u);
-    EXPECT_EQ(format.bits_per_sample, 16u);
+    EXPECT_EQ(format.bitsPerSample, 16u);
 
     // Four buffers and a half: four are handed over, in order, each 1000 frames of the tone.
     audio.capture(4500);
@@ -189,9 +189,9 @@ TEST_F(SoundThreads, ARecorderHeldUpHalfASecondLosesNothingAndOneHeldUpThreeSeco
         }
         held.changed.notify_all();
         // What waited in the device's buffer comes through now, without the clock moving.
-        ASSERT_TRUE(waitFor([&] { return audio.backend.record(Direction::capture).delay_frames < 1000; }));
+        ASSERT_TRUE(waitFor([&] { return audio.backend.record(Direction::capture).delayFrames < 1000; }));
         ASSERT_TRUE(waitFor(
-            [&] { return held.collected.count() >= audio.backend.record(Direction::capture).read_frames / 1000; }));
+            [&] { return held.collected.count() >= audio.backend.record(Direction::capture).readFrames / 1000; }));
         in.Stop();
 
         const auto rec = audio.backend.record(Direction::capture);
@@ -201,16 +201,16 @@ TEST_F(SoundThreads, ARecorderHeldUpHalfASecondLosesNothingAndOneHeldUpThreeSeco
             all.insert(all.end(), s.begin(), s.end());
         }
         if (heldMs < 2000) {
-            EXPECT_EQ(rec.overrun_frames, 0u);
+            EXPECT_EQ(rec.overrunFrames, 0u);
             EXPECT_EQ(in.LostMs(), 0u);
             EXPECT_EQ(all.size(), (1000 + heldMs * 22050 / 1000) / 1000 * 1000);
             EXPECT_TRUE(isTone(all)) << "the tone runs on across the wait";
         } else {
             // 3 s against a 2 s buffer, less what the two free device buffers (2000 frames) took
             // in, as far as the service got to them while the clock ran.
-            EXPECT_GE(rec.overrun_frames, 22050u - 2000u);
-            EXPECT_LE(rec.overrun_frames, 22050u);
-            EXPECT_EQ(in.LostMs(), rec.overrun_frames * 1000 / 22050);
+            EXPECT_GE(rec.overrunFrames, 22050u - 2000u);
+            EXPECT_LE(rec.overrunFrames, 22050u);
+            EXPECT_EQ(in.LostMs(), rec.overrunFrames * 1000 / 22050);
             EXPECT_GT(in.LostMs(), 900u);
         }
     }
@@ -273,8 +273,8 @@ TEST_F(SoundThreads, PlaybackPlaysEveryByteThenCloses)
     audio.playToTheEnd(s.data.size() / 2);
     EXPECT_TRUE(waitFor([&] { return !out.IsDeviceOpen(); }));
     const auto rec = audio.backend.record(Direction::playback);
-    EXPECT_EQ(rec.heard_bytes.size(), s.data.size());
-    EXPECT_TRUE(rec.heard_bytes == s.data);
+    EXPECT_EQ(rec.heardBytes.size(), s.data.size());
+    EXPECT_TRUE(rec.heardBytes == s.data);
     EXPECT_EQ(rec.underruns, 0u);
     EXPECT_EQ(s.fills.load(), 6);  // three in Start, two refills, then the empty one
     EXPECT_FALSE(out.IsPlaying());
@@ -284,7 +284,7 @@ TEST_F(SoundThreads, PlaybackPlaysEveryByteThenCloses)
     s.offset = 0;
     ASSERT_TRUE(out.Start(nullptr));
     audio.playToTheEnd(s.data.size() / 2);
-    EXPECT_TRUE(audio.backend.record(Direction::playback).heard_bytes == s.data);
+    EXPECT_TRUE(audio.backend.record(Direction::playback).heardBytes == s.data);
 }
 
 TEST_F(SoundThreads, PlaybackOfShortData)
@@ -306,7 +306,7 @@ TEST_F(SoundThreads, PlaybackOfShortData)
         ASSERT_TRUE(out.Start(nullptr));
         audio.playToTheEnd(c.bytes / 2);
         ASSERT_TRUE(out.WaitUntilIdle(5000));
-        const auto heard = audio.backend.record(Direction::playback).heard_bytes;
+        const auto heard = audio.backend.record(Direction::playback).heardBytes;
         EXPECT_EQ(heard.size(), s.data.size());
         EXPECT_TRUE(heard == s.data);
         EXPECT_EQ(s.fills.load(), c.fills);
@@ -323,7 +323,7 @@ TEST_F(SoundThreads, StopCutsThePlaybackAtOnce)
     out.m_owner = &s;
     ASSERT_TRUE(out.Start(nullptr));
     for (int i = 0; i < 25; ++i) {
-        ASSERT_TRUE(waitFor([&] { return audio.backend.record(Direction::playback).delay_frames >= 500; }));
+        ASSERT_TRUE(waitFor([&] { return audio.backend.record(Direction::playback).delayFrames >= 500; }));
         audio.backend.advanceFrames(100);
     }
     out.Stop();
@@ -335,7 +335,7 @@ TEST_F(SoundThreads, StopCutsThePlaybackAtOnce)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(s.fills.load(), fillsAtStop);
 
-    const auto heard = audio.backend.record(Direction::playback).heard_bytes;
+    const auto heard = audio.backend.record(Direction::playback).heardBytes;
     EXPECT_EQ(heard.size(), 2500u * 2);
     EXPECT_TRUE(std::equal(heard.begin(), heard.end(), s.data.begin()));
 }

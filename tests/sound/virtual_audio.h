@@ -42,13 +42,13 @@ public:
     void capture(std::uint64_t frames)
     {
         ASSERT_TRUE(waitFor([&] { return backend.record(Direction::capture).running; })) << "capture never started";
-        std::uint64_t target = backend.record(Direction::capture).read_frames;
+        std::uint64_t target = backend.record(Direction::capture).readFrames;
         while (frames > 0) {
             const std::uint64_t step = std::min<std::uint64_t>(frames, 250);
             backend.advanceFrames(step);
             target += step;
             frames -= step;
-            ASSERT_TRUE(waitFor([&] { return backend.record(Direction::capture).read_frames >= target; }));
+            ASSERT_TRUE(waitFor([&] { return backend.record(Direction::capture).readFrames >= target; }));
         }
     }
 
@@ -60,9 +60,9 @@ public:
             platform::audio::VirtualRecord r;
             const bool settled = waitFor([&] {
                 r = backend.record(Direction::playback);
-                const std::uint64_t heard = r.heard_bytes.size() / 2;
+                const std::uint64_t heard = r.heardBytes.size() / 2;
                 const std::uint64_t left = dataFrames > heard ? dataFrames - heard : 0;
-                return !r.open || r.delay_frames >= std::min<std::uint64_t>(kDeviceBufferFrames, left);
+                return !r.open || r.delayFrames >= std::min<std::uint64_t>(kDeviceBufferFrames, left);
             });
             ASSERT_TRUE(settled) << "the player did not keep the device fed";
             if (!r.open) return;

@@ -17,7 +17,7 @@ inline Samples firstChannel(const std::uint8_t* bytes, std::size_t frames, const
     Samples out(frames);
     const std::size_t step = format.bytesPerFrame();
     for (std::size_t i = 0; i < frames; ++i)
-        out[i] = static_cast<float>(platform::audio::decodeSample(format.bits_per_sample, bytes + i * step));
+        out[i] = static_cast<float>(platform::audio::decodeSample(format.bitsPerSample, bytes + i * step));
     return out;
 }
 

@@ -33,7 +33,7 @@ protected:
     WaveOutTest() { backend.setBufferFrames(kBufferFrames); }
 
     platform::audio::VirtualRecord record() const { return backend.record(Direction::playback); }
-    Bytes heard() const { return record().heard_bytes; }
+    Bytes heard() const { return record().heardBytes; }
 
     // Moves the clock until `frames` more frames were heard, a tenth of the device's buffer at
     // a time, each step once the service has filled the buffer as far as it can: so nothing
@@ -44,7 +44,7 @@ protected:
         while (heard().size() / 2 < target) {
             const std::uint64_t done = heard().size() / 2;
             const std::uint64_t want = std::min<std::uint64_t>(kBufferFrames, queuedFrames - done);
-            ASSERT_TRUE(eventually([&] { return record().delay_frames >= want; }))
+            ASSERT_TRUE(eventually([&] { return record().delayFrames >= want; }))
                 << "the service did not fill the device; " << done << " frames heard";
             backend.advanceFrames(std::min<std::uint64_t>(kBufferFrames / 10, target - done));
             ASSERT_TRUE(eventually([&] { return heard().size() / 2 > done; }));
@@ -295,7 +295,7 @@ TEST_F(WaveOutTest, OpenClosesTheHandleItHeldAndSetWaveStopsWhatPlaysFromTheOldC
         CWaveOut playing;
         open(playing, waveOf(first));
         ASSERT_TRUE(playing.Play(-1, -1));
-        ASSERT_TRUE(eventually([&] { return backend.record(Direction::playback).delay_frames > 0; }));
+        ASSERT_TRUE(eventually([&] { return backend.record(Direction::playback).delayFrames > 0; }));
     }
     EXPECT_FALSE(backend.record(Direction::playback).open);
 }
@@ -356,10 +356,10 @@ TEST(WaveOutThreads, TransportCallsRacingTheRefillsKeepThePlayerSound)
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 15));
     }
     ASSERT_TRUE(player.Restart());
-    const std::size_t before = backend.record(Direction::playback).heard_bytes.size();
+    const std::size_t before = backend.record(Direction::playback).heardBytes.size();
     ASSERT_TRUE(player.Play(6000, 8000));  // 4000 bytes, 0.25 s
     ASSERT_TRUE(eventually([&] { return player.IsAtEnd() && !player.IsPlaying(); }));
-    const Bytes all = backend.record(Direction::playback).heard_bytes;
+    const Bytes all = backend.record(Direction::playback).heardBytes;
     ASSERT_GE(all.size(), before + 4000);
     EXPECT_EQ(Bytes(all.end() - 4000, all.end()), Bytes(bytes.begin() + 12000, bytes.begin() + 16000));
     EXPECT_TRUE(player.Close());

@@ -88,9 +88,9 @@ const char* kIntrospection = R"(  <interface name="org.mpris.MediaPlayer2">
 QString statusText(PlaybackStatus status)
 {
     switch (status) {
-    case PlaybackStatus::Playing: return QStringLiteral("Playing");
-    case PlaybackStatus::Paused: return QStringLiteral("Paused");
-    case PlaybackStatus::Stopped: break;
+    case PlaybackStatus::playing: return QStringLiteral("Playing");
+    case PlaybackStatus::paused: return QStringLiteral("Paused");
+    case PlaybackStatus::stopped: break;
     }
     return QStringLiteral("Stopped");
 }

@@ -37,7 +37,7 @@ std::vector<std::uint8_t> tone(const PcmFormat& f, double hz, double amplitude, 
     std::vector<std::uint8_t> v(std::size_t{frames} * f.bytesPerFrame());
     for (std::uint32_t i = 0; i < frames; ++i)
         for (std::uint32_t c = 0; c < f.channels; ++c)
-            encodeSample(amplitude * std::sin(2 * std::numbers::pi * hz * i / f.rate_hz), f.bits_per_sample,
+            encodeSample(amplitude * std::sin(2 * std::numbers::pi * hz * i / f.rateHz), f.bitsPerSample,
                          &v[(std::size_t{i} * f.channels + c) * f.bytesPerSample()]);
     return v;
 }
@@ -86,7 +86,7 @@ TEST_P(AlsaFormats, ASecondOfToneReachesTheSinkMonitorInRealTime)
     auto out = backend->open(Direction::playback, f, &e);
     ASSERT_TRUE(out) << e.text;
     const auto start = Clock::now();
-    writeAll(*out, tone(f, 1000, 0.5, f.rate_hz));
+    writeAll(*out, tone(f, 1000, 0.5, f.rateHz));
     ASSERT_TRUE(out->drain().ok());
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_GT(seconds, 0.9) << "writing blocks in real time and drain waits for the end";
@@ -120,18 +120,18 @@ TEST_P(AlsaFormats, CapturesTheDefaultSourcesSine)
     auto in = makeAlsaBackend()->open(Direction::capture, f, &e);
     ASSERT_TRUE(in) << e.text;
     const auto start = Clock::now();
-    const auto got = readFrames(*in, f.rate_hz);
+    const auto got = readFrames(*in, f.rateHz);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_GT(seconds, 0.8) << "capture is paced";
     // The first tenth may hold the stream's start-up; measure the rest.
-    const std::size_t skip = f.rate_hz / 10;
-    const Samples captured = testsupport::firstChannel(&got[skip * f.bytesPerFrame()], f.rate_hz - skip, f);
-    EXPECT_NEAR(pitchHz(captured, static_cast<int>(f.rate_hz)), 440, 5);
+    const std::size_t skip = f.rateHz / 10;
+    const Samples captured = testsupport::firstChannel(&got[skip * f.bytesPerFrame()], f.rateHz - skip, f);
+    EXPECT_NEAR(pitchHz(captured, static_cast<int>(f.rateHz)), 440, 5);
     EXPECT_GT(rms(captured), 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, AlsaFormats, ::testing::Values(PcmFormat{22050, 1, 16}, PcmFormat{8000, 1, 16}),
-                         [](const auto& info) { return std::to_string(info.param.rate_hz) + "Hz"; });
+                         [](const auto& info) { return std::to_string(info.param.rateHz) + "Hz"; });
 
 TEST(AlsaDevice, PauseHoldsTheDelayAndDropEmptiesIt)
 {
@@ -140,28 +140,28 @@ TEST(AlsaDevice, PauseHoldsTheDelayAndDropEmptiesIt)
     DeviceError e;
     auto out = makeAlsaBackend()->open(Direction::playback, f, &e);
     ASSERT_TRUE(out) << e.text;
-    const auto data = tone(f, 500, 0.3, f.rate_hz / 2);
+    const auto data = tone(f, 500, 0.3, f.rateHz / 2);
     // Fill the buffer, and some: the stream runs.
     writeAll(*out, std::vector<std::uint8_t>(data.begin(), data.begin() + data.size() / 2));
     ASSERT_TRUE(out->state().running);
 
     ASSERT_TRUE(out->pause(true).ok());
-    const std::uint32_t held = out->state().delay_frames;
+    const std::uint32_t held = out->state().delayFrames;
     EXPECT_GT(held, 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_NEAR(double(out->state().delay_frames), double(held), f.rate_hz * 0.01) << "nothing played while held";
+    EXPECT_NEAR(double(out->state().delayFrames), double(held), f.rateHz * 0.01) << "nothing played while held";
     EXPECT_TRUE(out->state().paused);
 
     ASSERT_TRUE(out->pause(false).ok());
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_LT(out->state().delay_frames, held) << "playing again";
+    EXPECT_LT(out->state().delayFrames, held) << "playing again";
 
     ASSERT_TRUE(out->drop().ok());
-    EXPECT_EQ(out->state().delay_frames, 0u);
+    EXPECT_EQ(out->state().delayFrames, 0u);
     EXPECT_FALSE(out->state().running);
     // And it plays again after the drop.
     writeAll(*out, std::vector<std::uint8_t>(data.begin(), data.begin() + 2000));
-    EXPECT_GT(out->state().delay_frames, 0u);
+    EXPECT_GT(out->state().delayFrames, 0u);
 }
 
 TEST(AlsaDevice, WakeCutsABlockedWriteShort)
@@ -171,7 +171,7 @@ TEST(AlsaDevice, WakeCutsABlockedWriteShort)
     DeviceError e;
     auto out = makeAlsaBackend()->open(Direction::playback, f, &e);
     ASSERT_TRUE(out) << e.text;
-    const auto data = tone(f, 500, 0.3, f.rate_hz * 2);
+    const auto data = tone(f, 500, 0.3, f.rateHz * 2);
     std::thread waker([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         out->wake();
@@ -180,9 +180,9 @@ TEST(AlsaDevice, WakeCutsABlockedWriteShort)
     std::uint32_t done = 0;
     Transfer t;
     do {
-        t = out->write(data.data() + done * 2, f.rate_hz * 2 - done);
+        t = out->write(data.data() + done * 2, f.rateHz * 2 - done);
         done += t.frames;
-    } while (t.error.ok() && done < f.rate_hz * 2);
+    } while (t.error.ok() && done < f.rateHz * 2);
     waker.join();
     EXPECT_EQ(t.error.status, DeviceStatus::woken);
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.0);

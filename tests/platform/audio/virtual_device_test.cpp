@@ -50,8 +50,8 @@ TEST(VirtualDevice, PlaybackIsPacedByTheClockAndRecordsWhatWasHeard)
     Transfer t = device->write(data.data(), 250);
     ASSERT_TRUE(t.error.ok());
     EXPECT_EQ(t.frames, 100u);
-    EXPECT_EQ(device->state().delay_frames, 100u);
-    EXPECT_TRUE(backend.record(Direction::playback).heard_bytes.empty());
+    EXPECT_EQ(device->state().delayFrames, 100u);
+    EXPECT_TRUE(backend.record(Direction::playback).heardBytes.empty());
 
     std::uint32_t written = 100;
     std::thread writer([&] {
@@ -66,17 +66,17 @@ TEST(VirtualDevice, PlaybackIsPacedByTheClockAndRecordsWhatWasHeard)
     for (std::uint64_t step : {30u, 70u, 1u, 99u, 50u}) {
         // Let the writer fill what the last step freed.
         ASSERT_TRUE(eventually([&] {
-            return backend.record(Direction::playback).delay_frames == std::min<std::uint64_t>(100, 250 - clock);
+            return backend.record(Direction::playback).delayFrames == std::min<std::uint64_t>(100, 250 - clock);
         }));
         backend.advanceFrames(step);
         clock += step;
-        EXPECT_EQ(backend.record(Direction::playback).heard_bytes.size(), clock * 2);
+        EXPECT_EQ(backend.record(Direction::playback).heardBytes.size(), clock * 2);
     }
     writer.join();
-    EXPECT_EQ(device->state().delay_frames, 0u);
+    EXPECT_EQ(device->state().delayFrames, 0u);
     VirtualRecord rec = backend.record(Direction::playback);
-    EXPECT_EQ(rec.heard_bytes, data);
-    EXPECT_EQ(rec.written_frames, 250u);
+    EXPECT_EQ(rec.heardBytes, data);
+    EXPECT_EQ(rec.writtenFrames, 250u);
     EXPECT_EQ(rec.underruns, 0u);
 
     // Running dry and being written again leaves a gap of silence in the record.
@@ -85,10 +85,10 @@ TEST(VirtualDevice, PlaybackIsPacedByTheClockAndRecordsWhatWasHeard)
     backend.advanceFrames(10);
     rec = backend.record(Direction::playback);
     EXPECT_EQ(rec.underruns, 1u);
-    EXPECT_EQ(rec.underrun_frames, 40u);
-    ASSERT_EQ(rec.heard_bytes.size(), (250u + 40u + 10u) * 2);
-    EXPECT_EQ(rec.heard_bytes[250 * 2 + 79], 0);
-    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 20, rec.heard_bytes.end() - 20));
+    EXPECT_EQ(rec.underrunFrames, 40u);
+    ASSERT_EQ(rec.heardBytes.size(), (250u + 40u + 10u) * 2);
+    EXPECT_EQ(rec.heardBytes[250 * 2 + 79], 0);
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 20, rec.heardBytes.end() - 20));
 
     // A drained stream ends without a gap.
     ASSERT_EQ(device->write(data.data(), 5).frames, 5u);
@@ -110,7 +110,7 @@ TEST(VirtualDevice, AdvanceMsIsExactOverManyStepsAtAnyRate)
     ASSERT_EQ(device->write(data.data(), 22050).frames, 22050u);
     for (int i = 0; i < 100; ++i)
         backend.advanceMs(7);  // 0.7 s
-    EXPECT_EQ(backend.record(Direction::playback).heard_bytes.size(), std::size_t(22050 * 7 / 10) * 2);
+    EXPECT_EQ(backend.record(Direction::playback).heardBytes.size(), std::size_t(22050 * 7 / 10) * 2);
 }
 
 TEST(VirtualDevice, PauseHoldsDropDiscardsWakeInterrupts)
@@ -123,11 +123,11 @@ TEST(VirtualDevice, PauseHoldsDropDiscardsWakeInterrupts)
 
     ASSERT_TRUE(device->pause(true).ok());
     backend.advanceFrames(30);
-    EXPECT_EQ(device->state().delay_frames, 50u);
+    EXPECT_EQ(device->state().delayFrames, 50u);
     EXPECT_TRUE(device->state().paused);
     ASSERT_TRUE(device->pause(false).ok());
     backend.advanceFrames(30);
-    EXPECT_EQ(device->state().delay_frames, 20u);
+    EXPECT_EQ(device->state().delayFrames, 20u);
 
     // A blocked write returns at once when woken from another thread.
     ASSERT_EQ(device->write(data.data(), 30).frames, 30u);
@@ -141,10 +141,10 @@ TEST(VirtualDevice, PauseHoldsDropDiscardsWakeInterrupts)
     EXPECT_EQ(t.error.status, DeviceStatus::woken);
 
     ASSERT_TRUE(device->drop().ok());
-    EXPECT_EQ(device->state().delay_frames, 0u);
-    EXPECT_EQ(device->state().transferred_frames, 0u);
+    EXPECT_EQ(device->state().delayFrames, 0u);
+    EXPECT_EQ(device->state().transferredFrames, 0u);
     backend.advanceFrames(100);
-    EXPECT_EQ(backend.record(Direction::playback).heard_bytes.size(), 30u * 2);
+    EXPECT_EQ(backend.record(Direction::playback).heardBytes.size(), 30u * 2);
     EXPECT_EQ(backend.record(Direction::playback).underruns, 0u);
 
     VirtualBackend noPause;
@@ -165,7 +165,7 @@ TEST_P(VirtualTone, IsPhaseContinuousAcrossStepsAndReads)
 {
     const ToneCase c = GetParam();
     VirtualBackend backend;
-    backend.setBufferFrames(c.format.rate_hz);
+    backend.setBufferFrames(c.format.rateHz);
     backend.setTone(c.hz, c.amplitude);
     auto device = openOrFail(backend, Direction::capture, c.format);
     const std::uint32_t bpf = c.format.bytesPerFrame();
@@ -184,16 +184,16 @@ TEST_P(VirtualTone, IsPhaseContinuousAcrossStepsAndReads)
     }
     const std::size_t frames = got.size() / bpf;
     ASSERT_EQ(frames, 37u + 1000u + 3u + 2000u + 441u);
-    const double tolerance = std::ldexp(1.5, -(c.format.bits_per_sample - 1));
+    const double tolerance = std::ldexp(1.5, -(c.format.bitsPerSample - 1));
     for (std::size_t i = 0; i < frames; ++i) {
-        const double want = c.amplitude * std::sin(2 * std::numbers::pi * c.hz * double(i) / c.format.rate_hz);
+        const double want = c.amplitude * std::sin(2 * std::numbers::pi * c.hz * double(i) / c.format.rateHz);
         for (std::uint32_t ch = 0; ch < c.format.channels; ++ch) {
-            const double v = decodeSample(c.format.bits_per_sample, &got[i * bpf + ch * c.format.bytesPerSample()]);
+            const double v = decodeSample(c.format.bitsPerSample, &got[i * bpf + ch * c.format.bytesPerSample()]);
             ASSERT_NEAR(v, want, tolerance) << "frame " << i << " channel " << ch;
         }
     }
     const testsupport::Samples first = testsupport::firstChannel(got.data(), frames, c.format);
-    EXPECT_NEAR(testsupport::pitchHz(first, static_cast<int>(c.format.rate_hz)), c.hz, c.hz * 0.01);
+    EXPECT_NEAR(testsupport::pitchHz(first, static_cast<int>(c.format.rateHz)), c.hz, c.hz * 0.01);
     EXPECT_NEAR(testsupport::rms(first), c.amplitude / std::sqrt(2.0), 0.02);
 }
 
@@ -221,7 +221,7 @@ TEST(VirtualDevice, LoopbackCapturesWhatPlaybackHeardAndLosesWhatIsNotRead)
 
     backend.advanceFrames(150);  // 50 more than the capture buffer holds
     EXPECT_EQ(in->read(got.data(), 200).frames, 100u);
-    EXPECT_EQ(backend.record(Direction::capture).overrun_frames, 50u);
+    EXPECT_EQ(backend.record(Direction::capture).overrunFrames, 50u);
 }
 
 TEST(VirtualDevice, InjectedFailuresGiveStatusAndText)
@@ -264,7 +264,7 @@ TEST(VirtualDevice, RealTimePacingPlaysAtTheRateOfTheWallClock)
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(ms, 190);
-    EXPECT_EQ(backend.record(Direction::playback).heard_bytes, data);
+    EXPECT_EQ(backend.record(Direction::playback).heardBytes, data);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class RecordingPlayer : public Player {
 public:
     std::vector<std::string> calls;
     bool offThread = false;
-    PlaybackStatus state = PlaybackStatus::Stopped;
+    PlaybackStatus state = PlaybackStatus::stopped;
     TrackInfo current{"/music/song.mp3", "song", 20000000, 7};
     std::int64_t position = 10000000;
     double level = 0.5;
@@ -198,7 +198,7 @@ TEST_F(MprisTest, PropertiesSayWhatThePlayerShows)
     EXPECT_TRUE(get(kRootInterface, "CanRaise").toBool());
 
     EXPECT_EQ(get(kPlayerInterface, "PlaybackStatus").toString(), "Stopped");
-    player.state = PlaybackStatus::Paused;
+    player.state = PlaybackStatus::paused;
     EXPECT_EQ(get(kPlayerInterface, "PlaybackStatus").toString(), "Paused");
     EXPECT_EQ(get(kPlayerInterface, "Position").toLongLong(), 10000000);
     EXPECT_FALSE(get(kPlayerInterface, "CanGoNext").toBool());

@@ -63,7 +63,7 @@ TEST(WaveOnAlsa, OneSecondOf440HzPlayedThroughWaveOutIsHeardOnTheSinkMonitor)
 {
     REQUIRE_TEST_BED();
     const PcmFormat f{22050, 1, 16};
-    const WAVEFORMATEX format = pcm(f.rate_hz, f.channels, f.bits_per_sample);
+    const WAVEFORMATEX format = pcm(f.rateHz, f.channels, f.bitsPerSample);
     ASSERT_EQ(waveOutOpen(nullptr, WAVE_MAPPER, &format, {}, WAVE_FORMAT_QUERY), MMSYSERR_NOERROR);
 
     const testsupport::WorkDir dir("plyra-wave-alsa");
@@ -71,9 +71,9 @@ TEST(WaveOnAlsa, OneSecondOf440HzPlayedThroughWaveOutIsHeardOnTheSinkMonitor)
     const std::size_t from = monitor.position();
 
     Player player;
-    player.data.resize(std::size_t{f.rate_hz} * 2);
-    for (std::uint32_t i = 0; i < f.rate_hz; ++i)
-        platform::audio::encodeSample(0.5 * std::sin(2 * std::numbers::pi * 440 * i / f.rate_hz), 16,
+    player.data.resize(std::size_t{f.rateHz} * 2);
+    for (std::uint32_t i = 0; i < f.rateHz; ++i)
+        platform::audio::encodeSample(0.5 * std::sin(2 * std::numbers::pi * 440 * i / f.rateHz), 16,
                                       reinterpret_cast<std::uint8_t*>(&player.data[2 * i]));
     const int chunks = static_cast<int>((player.data.size() + 4095) / 4096);
     HWAVEOUT h = nullptr;
@@ -88,7 +88,7 @@ TEST(WaveOnAlsa, OneSecondOf440HzPlayedThroughWaveOutIsHeardOnTheSinkMonitor)
     EXPECT_EQ(player.error, MMSYSERR_NOERROR);
     EXPECT_GT(seconds, 0.95) << "the last notice comes when the last chunk was heard";
     EXPECT_LT(seconds, 2.0);
-    EXPECT_NEAR(outSamples(h), f.rate_hz, f.rate_hz * 0.01);
+    EXPECT_NEAR(outSamples(h), f.rateHz, f.rateHz * 0.01);
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
     monitor.waitFor(monitor.position() + SinkMonitor::samplesIn(std::chrono::milliseconds(300)));
 
@@ -110,7 +110,7 @@ TEST(WaveOnAlsa, OneSecondRecordedThroughWaveInHoldsTheDefaultSources440Hz)
 {
     REQUIRE_TEST_BED();
     const PcmFormat f{8000, 1, 16};
-    const WAVEFORMATEX format = pcm(f.rate_hz, f.channels, f.bits_per_sample);
+    const WAVEFORMATEX format = pcm(f.rateHz, f.channels, f.bitsPerSample);
     NoticeLog log;
     NoticeThread thread(log);
     HWAVEIN h = nullptr;
@@ -137,7 +137,7 @@ TEST(WaveOnAlsa, OneSecondRecordedThroughWaveInHoldsTheDefaultSources440Hz)
         got.insert(got.end(), blocks[i].begin(), blocks[i].end());
     }
     const Samples recorded = testsupport::firstChannel(got.data(), got.size() / 2, f);
-    EXPECT_NEAR(pitchHz(recorded, f.rate_hz), 440, 5);
+    EXPECT_NEAR(pitchHz(recorded, f.rateHz), 440, 5);
     EXPECT_GT(rms(recorded), 0.1);
 }
 

@@ -92,11 +92,11 @@ TEST_F(WaveLevelTest, AStreamIsHeardAtTheLevelAndItsHeaderKeepsItsBytes)
     WAVEHDR hdr = header(block);
     ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
     ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-    ASSERT_TRUE(eventually([&] { return backend.record(Direction::playback).delay_frames == 400; }));
+    ASSERT_TRUE(eventually([&] { return backend.record(Direction::playback).delayFrames == 400; }));
     backend.advanceFrames(400);
     ASSERT_TRUE(eventually([&] { return flagsOf(hdr) & WHDR_DONE; }));
 
-    const std::vector<std::uint8_t> heard = backend.record(Direction::playback).heard_bytes;
+    const std::vector<std::uint8_t> heard = backend.record(Direction::playback).heardBytes;
     ASSERT_EQ(heard.size(), block.size());
     for (std::size_t i = 0; i < heard.size(); i += 2)
         ASSERT_EQ(heard[i] | (heard[i + 1] << 8), 0x2000) << "sample " << i / 2;

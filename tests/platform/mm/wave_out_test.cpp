@@ -29,8 +29,8 @@ std::vector<char> pattern(std::size_t bytes, int salt)
 class WaveOutTest : public ::testing::Test {
 protected:
     WaveOutTest() { backend.setBufferFrames(800); }
-    std::uint32_t delay() const { return backend.record(Direction::playback).delay_frames; }
-    std::vector<std::uint8_t> heard() const { return backend.record(Direction::playback).heard_bytes; }
+    std::uint32_t delay() const { return backend.record(Direction::playback).delayFrames; }
+    std::vector<std::uint8_t> heard() const { return backend.record(Direction::playback).heardBytes; }
 
     VirtualBackend backend;
     ScopedBackend use{backend};
@@ -268,8 +268,8 @@ TEST_P(WaveOutGapless, ThreeBuffersRefilledOnCompletionPlayWithoutAGap)
     EXPECT_EQ(r.error, MMSYSERR_NOERROR);
     const auto rec = backend.record(Direction::playback);
     EXPECT_EQ(rec.underruns, 0u);
-    ASSERT_EQ(rec.heard_bytes.size(), r.data.size()) << "every buffer was heard before its notice";
-    EXPECT_TRUE(std::equal(r.data.begin(), r.data.end(), reinterpret_cast<const char*>(rec.heard_bytes.data())));
+    ASSERT_EQ(rec.heardBytes.size(), r.data.size()) << "every buffer was heard before its notice";
+    EXPECT_TRUE(std::equal(r.data.begin(), r.data.end(), reinterpret_cast<const char*>(rec.heardBytes.data())));
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 

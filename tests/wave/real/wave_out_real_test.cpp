@@ -40,7 +40,7 @@ TEST(WaveOutReal, PauseAndCloseDuringARawPlaybackSilenceTheMonitorWithinOnePerio
         platform::audio::DeviceError e;
         auto probe = platform::audio::makeAlsaBackend()->open(platform::audio::Direction::playback, {kRate, 2, 16}, &e);
         ASSERT_TRUE(probe) << e.text;
-        period = probe->state().period_frames;
+        period = probe->state().periodFrames;
     }
     ASSERT_GT(period, 0u);
 
