@@ -28,9 +28,10 @@ using platform::audio::VirtualBackend;
 
 constexpr std::uint32_t kBufferFrames = 800;  // the device's buffer: 100 ms at 8 kHz
 
-class WaveOutTest : public ::testing::Test {
+// The CWaveOut player on the virtual device with a driven clock.
+class WaveOutPlayer : public ::testing::Test {
 protected:
-    WaveOutTest() { backend.setBufferFrames(kBufferFrames); }
+    WaveOutPlayer() { backend.setBufferFrames(kBufferFrames); }
 
     platform::audio::VirtualRecord record() const { return backend.record(Direction::playback); }
     Bytes heard() const { return record().heardBytes; }
@@ -66,7 +67,7 @@ protected:
     ScopedBackend use{backend};
 };
 
-TEST_F(WaveOutTest, AWaveOfOneChunkPlaysAndPlayReportsFalseWithNoError)
+TEST_F(WaveOutPlayer, AWaveOfOneChunkPlaysAndPlayReportsFalseWithNoError)
 {
     const Bytes bytes = pattern(4096);
     CWaveOut player;
@@ -89,7 +90,7 @@ TEST_F(WaveOutTest, AWaveOfOneChunkPlaysAndPlayReportsFalseWithNoError)
 // The player's copy holds the wave's samples, not a second block of them; a wave changed
 // after SetWave (written into, reloaded or destroyed) changes nothing of what plays, and the
 // wave sees its own change.
-TEST_F(WaveOutTest, TheCopyOfTheWaveSharesItsSamplesAndAChangedWaveDoesNotChangeWhatPlays)
+TEST_F(WaveOutPlayer, TheCopyOfTheWaveSharesItsSamplesAndAChangedWaveDoesNotChangeWhatPlays)
 {
     const Bytes bytes = pattern(12288, 3);
     for (const char* change : {"written", "reloaded", "destroyed"}) {
@@ -122,7 +123,7 @@ TEST_F(WaveOutTest, TheCopyOfTheWaveSharesItsSamplesAndAChangedWaveDoesNotChange
     }
 }
 
-TEST_F(WaveOutTest, A12290ByteRangeIsQueuedAsThreeChunksThenTwoBytesAfterTheFirstIsHeard)
+TEST_F(WaveOutPlayer, A12290ByteRangeIsQueuedAsThreeChunksThenTwoBytesAfterTheFirstIsHeard)
 {
     const Bytes bytes = pattern(12290, 1);
     const CWave wave = waveOf(bytes);
@@ -156,7 +157,7 @@ TEST_F(WaveOutTest, A12290ByteRangeIsQueuedAsThreeChunksThenTwoBytesAfterTheFirs
     EXPECT_EQ(player.GetLastError(), 0u);
 }
 
-TEST_F(WaveOutTest, WithoutAHandleTheTransportSucceedsAndPlayFailsWithTheServicesCode)
+TEST_F(WaveOutPlayer, WithoutAHandleTheTransportSucceedsAndPlayFailsWithTheServicesCode)
 {
     CWaveOut player;
     EXPECT_FALSE(player.IsPlaying());
@@ -189,7 +190,7 @@ struct RangeCase {
     std::size_t firstByte, lastByte;  // what is heard: [firstByte, lastByte) of the wave
 };
 
-class WaveOutRanges : public WaveOutTest, public ::testing::WithParamInterface<RangeCase> {};
+class WaveOutRanges : public WaveOutPlayer, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(WaveOutRanges, PlayTheSamplesOfTheRangeAndNothingOutsideTheWave)
 {
@@ -215,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"Empty", 4000, 4000, 0, 0}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(WaveOutTest, PlayingAgainCutsTheFirstRangeAtTheResetAndStartsFromTheFirstChunk)
+TEST_F(WaveOutPlayer, PlayingAgainCutsTheFirstRangeAtTheResetAndStartsFromTheFirstChunk)
 {
     const Bytes bytes = pattern(40000, 3);  // ten chunks
     CWaveOut player;
@@ -242,7 +243,7 @@ TEST_F(WaveOutTest, PlayingAgainCutsTheFirstRangeAtTheResetAndStartsFromTheFirst
     ASSERT_TRUE(eventually([&] { return !player.IsPlaying(); }));
 }
 
-TEST_F(WaveOutTest, PauseHoldsRestartResumesAndCloseStopsAtOnce)
+TEST_F(WaveOutPlayer, PauseHoldsRestartResumesAndCloseStopsAtOnce)
 {
     const Bytes bytes = pattern(40000, 4);
     CWaveOut player;
@@ -269,7 +270,7 @@ TEST_F(WaveOutTest, PauseHoldsRestartResumesAndCloseStopsAtOnce)
         EXPECT_EQ(player.GetHeader(i).dwFlags, 0u);
 }
 
-TEST_F(WaveOutTest, OpenClosesTheHandleItHeldAndSetWaveStopsWhatPlaysFromTheOldCopy)
+TEST_F(WaveOutPlayer, OpenClosesTheHandleItHeldAndSetWaveStopsWhatPlaysFromTheOldCopy)
 {
     const Bytes first = pattern(40000, 5);
     CWaveOut player;
@@ -300,7 +301,7 @@ TEST_F(WaveOutTest, OpenClosesTheHandleItHeldAndSetWaveStopsWhatPlaysFromTheOldC
     EXPECT_FALSE(backend.record(Direction::playback).open);
 }
 
-TEST_F(WaveOutTest, TheDeviceAnswersWhetherItTakesTheWavesFormat)
+TEST_F(WaveOutPlayer, TheDeviceAnswersWhetherItTakesTheWavesFormat)
 {
     backend.setAcceptedBits({16});
     TempDir dir;

@@ -25,10 +25,11 @@ std::vector<char> pattern(std::size_t bytes, int salt)
     return v;
 }
 
-// A virtual backend with a 100 ms buffer at 8 kHz, installed for the test.
-class WaveOutTest : public ::testing::Test {
+// The wave-out service (the waveOut calls) on a virtual backend with a 100 ms buffer at 8 kHz,
+// installed for the test.
+class WaveOutService : public ::testing::Test {
 protected:
-    WaveOutTest() { backend.setBufferFrames(800); }
+    WaveOutService() { backend.setBufferFrames(800); }
     std::uint32_t delay() const { return backend.record(Direction::playback).delayFrames; }
     std::vector<std::uint8_t> heard() const { return backend.record(Direction::playback).heardBytes; }
 
@@ -39,7 +40,7 @@ protected:
     const WAVEFORMATEX format = pcm(8000, 1, 16);
 };
 
-class WaveOutModes : public WaveOutTest, public ::testing::WithParamInterface<Mode> {};
+class WaveOutModes : public WaveOutService, public ::testing::WithParamInterface<Mode> {};
 
 TEST_P(WaveOutModes, HeadersComeBackInOrderOnceEachWhenHeard)
 {
@@ -104,7 +105,7 @@ TEST_P(WaveOutModes, HeadersComeBackInOrderOnceEachWhenHeard)
 INSTANTIATE_TEST_SUITE_P(Notices, WaveOutModes, ::testing::Values(Mode::thread, Mode::function),
                          [](const auto& info) { return info.param == Mode::thread ? "Thread" : "Function"; });
 
-TEST_F(WaveOutTest, ResetReturnsEveryQueuedHeaderBeforeItReturnsAndCloseWaitsForThat)
+TEST_F(WaveOutService, ResetReturnsEveryQueuedHeaderBeforeItReturnsAndCloseWaitsForThat)
 {
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, outNotify(Mode::thread, log, thread)), MMSYSERR_NOERROR);
@@ -148,7 +149,7 @@ TEST_F(WaveOutTest, ResetReturnsEveryQueuedHeaderBeforeItReturnsAndCloseWaitsFor
     EXPECT_EQ(waveOutClose(h), MMSYSERR_INVALHANDLE);
 }
 
-TEST_F(WaveOutTest, PauseHoldsThePositionAndRestartResumesWithoutAGap)
+TEST_F(WaveOutService, PauseHoldsThePositionAndRestartResumesWithoutAGap)
 {
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, 0, &format, {}), MMSYSERR_NOERROR);
@@ -187,7 +188,7 @@ TEST_F(WaveOutTest, PauseHoldsThePositionAndRestartResumesWithoutAGap)
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 
-TEST_F(WaveOutTest, HeadersOfPartialFramesJoinIntoOneStream)
+TEST_F(WaveOutService, HeadersOfPartialFramesJoinIntoOneStream)
 {
     const WAVEFORMATEX stereo = pcm(8000, 2, 16);  // 4-byte frames
     HWAVEOUT h = nullptr;
@@ -276,7 +277,7 @@ TEST_P(WaveOutGapless, ThreeBuffersRefilledOnCompletionPlayWithoutAGap)
 INSTANTIATE_TEST_SUITE_P(Players, WaveOutGapless, ::testing::Values(GaplessCase{8000, 4096}, GaplessCase{22050, 2000}),
                          [](const auto& info) { return std::to_string(info.param.rate) + "Hz"; });
 
-TEST_F(WaveOutTest, QueryOnlyOpenAsksTheDeviceAndOpensNothing)
+TEST_F(WaveOutService, QueryOnlyOpenAsksTheDeviceAndOpensNothing)
 {
     struct Case {
         WAVEFORMATEX format;
@@ -308,7 +309,7 @@ TEST_F(WaveOutTest, QueryOnlyOpenAsksTheDeviceAndOpensNothing)
     EXPECT_EQ(backend.openedCount(Direction::capture), 0u);
 }
 
-TEST_F(WaveOutTest, RefusedCallsGiveTheirCodes)
+TEST_F(WaveOutService, RefusedCallsGiveTheirCodes)
 {
     HWAVEOUT h = nullptr;
     EXPECT_EQ(waveOutOpen(nullptr, WAVE_MAPPER, &format, {}), MMSYSERR_INVALPARAM);
@@ -340,7 +341,7 @@ TEST_F(WaveOutTest, RefusedCallsGiveTheirCodes)
     EXPECT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_INVALHANDLE);
 }
 
-TEST_F(WaveOutTest, AFailingDeviceStillGivesEveryHeaderBack)
+TEST_F(WaveOutService, AFailingDeviceStillGivesEveryHeaderBack)
 {
     backend.setTransferFailureAfter(100);
     HWAVEOUT h = nullptr;
@@ -373,7 +374,7 @@ struct SelfCloser {
     }
 };
 
-TEST_F(WaveOutTest, ACompletionFunctionMayResetAndCloseItsOwnHandle)
+TEST_F(WaveOutService, ACompletionFunctionMayResetAndCloseItsOwnHandle)
 {
     SelfCloser closer;
     HWAVEOUT h = nullptr;
@@ -398,7 +399,7 @@ TEST_F(WaveOutTest, ACompletionFunctionMayResetAndCloseItsOwnHandle)
     EXPECT_EQ(waveOutWrite(h, &headers[0], sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
 }
 
-TEST_F(WaveOutTest, AQueuedHeaderRewrittenByItsCallerStillPlaysWhatWasQueued)
+TEST_F(WaveOutService, AQueuedHeaderRewrittenByItsCallerStillPlaysWhatWasQueued)
 {
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, {}), MMSYSERR_NOERROR);
