@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
-# Builds the start-up benchmark (build-bench, PLYRA_BENCH=ON, release), runs it 5 times, each time
-# with a fresh X server, and prints the medians: launch to first paint, launch to the window's
-# mapping, and the resident memory after 2 s idle, of the player and of a bare Qt window.
-# PLYRA_JOBS sets the build's parallel jobs; PLYRA_BENCH_DIR another build folder.
+# Builds the start-up benchmark (see plyra_bench_build: PLYRA_BENCH_DIR, PLYRA_JOBS), runs it 5
+# times, each time with a fresh X server, and prints the medians: launch to first paint, launch
+# to the window's mapping, and the resident memory after 2 s idle, of the player and of a bare
+# Qt window.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
-dir=${PLYRA_BENCH_DIR:-build-bench}
+source scripts/lib/build.sh
 runs=5
 
-cmake -S "$root" -B "$dir" -G Ninja -DPLYRA_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$dir" -j"${PLYRA_JOBS:-$(nproc)}" --target bench_startup >/dev/null
+plyra_bench_build bench_startup >/dev/null
 
 # The benchmark measures its windows' layout offscreen; the programs get the private server.
 unset DISPLAY WAYLAND_DISPLAY
@@ -22,7 +21,7 @@ trap 'rm -rf "$results" "$XDG_RUNTIME_DIR"' EXIT
 for i in $(seq 1 $runs); do
   order=()
   [ $((i % 2)) -eq 0 ] && order=(--plyra-first)
-  "$dir/bench/startup/bench_startup" "${order[@]}" | tee -a "$results"
+  "$PLYRA_BENCH_DIR/bench/startup/bench_startup" "${order[@]}" | tee -a "$results"
 done
 
 median() {  # median NAME FIELD

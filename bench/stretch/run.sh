@@ -5,16 +5,16 @@
 #     two (taskset), in paired runs: wall time, peak memory, and the ratio to soundstretch;
 #  2. plyra-stretch's peak memory on a 60-minute file of the same sound;
 #  3. bench_stretch: the kernels against the literal reference kernel on 60 s, bit for bit.
-# Builds build-bench (PLYRA_BENCH=ON, Release) first. PLYRA_JOBS sets the build's parallel jobs
-# (8 by default), PLYRA_BENCH_RUNS the paired runs (5). Further arguments go to bench_stretch
+# Builds the benchmarks first (see plyra_bench_build: PLYRA_BENCH_DIR, PLYRA_JOBS);
+# PLYRA_BENCH_RUNS sets the paired runs (5). Further arguments go to bench_stretch
 # (for instance --benchmark_filter=1.33). Needs sox for the fixture and /usr/bin/time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
+source scripts/lib/build.sh
 
-cmake -S "$root" -B build-bench -G Ninja -DPLYRA_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j"${PLYRA_JOBS:-8}" --target bench_stretch plyra-stretch
-tool=build-bench/tools/plyra-stretch
+plyra_bench_build bench_stretch plyra-stretch
+tool=$PLYRA_BENCH_DIR/tools/plyra-stretch
 runs=${PLYRA_BENCH_RUNS:-5}
 
 work=$(mktemp -d /tmp/plyra-bench-stretch.XXXXXX)
@@ -76,4 +76,4 @@ echo "60-minute 44.1 kHz stereo, factor 1.33, player's form: $wall s, peak $kib 
 rm -f "$work/60min.raw" "$work/out.pcm"
 
 echo
-build-bench/bench/stretch/bench_stretch "$@"
+"$PLYRA_BENCH_DIR"/bench/stretch/bench_stretch "$@"

@@ -13,3 +13,14 @@ plyra_build() {
   plyra_configure "$@"
   cmake --build "$1" -j"$(nproc)"
 }
+
+# plyra_bench_build TARGET...: configures the benchmarks' build (PLYRA_BENCH_DIR, default
+# build-bench: PLYRA_BENCH=ON, Release) and builds TARGETs with PLYRA_JOBS jobs (default: every
+# core). Leaves PLYRA_BENCH_DIR set for the caller. The bench/*/run.sh scripts use it.
+plyra_bench_build() {
+  local root
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+  PLYRA_BENCH_DIR=${PLYRA_BENCH_DIR:-build-bench}
+  cmake -S "$root" -B "$PLYRA_BENCH_DIR" -G Ninja -DPLYRA_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$PLYRA_BENCH_DIR" -j"${PLYRA_JOBS:-$(nproc)}" --target "$@"
+}
