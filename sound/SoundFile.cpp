@@ -61,9 +61,20 @@ bool CSoundFile::CreateForWriting()
     mmioWrite(m_hFile, record.data(), fmtBytes);
     mmioAscend(m_hFile, &m_subChunk, 0);
 
-    // Not zeroed again: the data chunk's size field holds the fmt size until Close.
+    // Not zeroed again: the data chunk's size field holds the fmt size until the first flush.
     m_subChunk.ckid = kData;
     mmioCreateChunk(m_hFile, &m_subChunk, 0);
+
+    // From the header on, every flush also brings the two sizes up to date: whenever the
+    // program stops, the file holds a valid RIFF WAVE file of every byte that reached it.
+    mmioKeepChunkSizes(m_hFile);
+    if (mmioFlush(m_hFile) != 0) {
+        mmioClose(m_hFile);
+        m_hFile = nullptr;
+        m_mode = SF_NONE;
+        return false;
+    }
+    m_lastFlush = std::chrono::steady_clock::now();
     return true;
 }
 
@@ -87,6 +98,7 @@ bool CSoundFile::OpenForReading()
     m_riffChunk.fccType = kWave;
     if (mmioDescend(m_hFile, &m_riffChunk, nullptr, MMIO_FINDRIFF) != 0)
         return FailReading("Error descending into file");
+    ReachToTheEndOfTheFile(m_riffChunk);
 
     m_subChunk.ckid = kFmt;
     if (mmioDescend(m_hFile, &m_subChunk, &m_riffChunk, MMIO_FINDCHUNK) != 0)
@@ -107,11 +119,29 @@ bool CSoundFile::OpenForReading()
     return true;
 }
 
+void CSoundFile::ReachToTheEndOfTheFile(MMCKINFO& riff)
+{
+    const std::int64_t here = mmioSeek(m_hFile, 0, MMIO_SEEK_CUR);
+    const std::int64_t end = mmioSeek(m_hFile, 0, MMIO_SEEK_END);
+    mmioSeek(m_hFile, here, MMIO_SEEK_SET);
+    if (here < 0 || end < 0) return;
+    const std::int64_t onDisk = std::min<std::int64_t>(end - riff.dwDataOffset, 0xFFFFFFFFll);
+    if (onDisk > static_cast<std::int64_t>(riff.cksize)) riff.cksize = static_cast<std::uint32_t>(onDisk);
+}
+
 bool CSoundFile::Write(CBuffer* buffer)
 {
     if (m_mode != SF_WRITE || m_hFile == nullptr || buffer == nullptr || buffer->m_length < 0) return false;
     if (buffer->m_data == nullptr) return buffer->m_length == 0;
-    return mmioWrite(m_hFile, buffer->m_data, buffer->m_length) == buffer->m_length;
+    if (mmioWrite(m_hFile, buffer->m_data, buffer->m_length) != buffer->m_length) return false;
+    // The I/O buffer fills in a fraction of a second at the recording's rate; a slower stream
+    // still reaches the disk, with its sizes, once a second.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastFlush >= kFlushInterval) {
+        m_lastFlush = now;
+        if (mmioFlush(m_hFile) != 0) return false;
+    }
+    return true;
 }
 
 bool CSoundFile::Read(CBuffer* buffer)
@@ -143,6 +173,8 @@ bool CSoundFile::Close()
     if (m_mode == SF_WRITE) {
         ok = mmioAscend(m_hFile, &m_subChunk, 0) == 0;
         ok = mmioAscend(m_hFile, &m_riffChunk, 0) == 0 && ok;
+        // The take counts as done only once it is on the disk.
+        ok = mmioSyncToDisk(m_hFile) == 0 && ok;
     }
     ok = mmioClose(m_hFile) == 0 && ok;
     m_hFile = nullptr;

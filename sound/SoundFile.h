@@ -3,8 +3,13 @@
 //
 // Written files: "RIFF" (38 + n, +1 when n is odd) "WAVE", an 18-byte "fmt " chunk holding the
 // format record (the extra size included), then "data" (n) and the n sample bytes: a 46-byte
-// header. While the file is written its RIFF size reads 0 and its data size 18; Close writes
-// the true sizes.
+// header. While the file is written, every flush of its I/O buffer (at least one a second) also
+// writes the two sizes of what is then in the file, so that the file is a valid RIFF WAVE file
+// whenever its writer stops; Close writes the true sizes (with the pad byte) and waits until the
+// file is on the disk.
+//
+// Reading: a RIFF size smaller than the file (a take that was never finished) is read as reaching
+// to the end of the file.
 //
 // Threads: no lock. The pipe creates and deletes a sound file on the window thread and keeps
 // its uses on other threads apart (see Pipe.h).
@@ -14,6 +19,7 @@
 
 #include "platform/mm/riff.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -44,8 +50,9 @@ public:
     // nothing could be read.
     CBuffer* Read();
 
-    // Writes the final chunk sizes (when writing) and closes. False when the file could not be
-    // completed (a write of the closing bytes failed); it then holds what was written before.
+    // Writes the final chunk sizes (when writing), waits until the file is on the disk and closes.
+    // False when the file could not be completed (a write of the closing bytes or the wait for the
+    // disk failed); it then holds what was written before.
     // Afterwards no Write or Read succeeds; m_mode is kept.
     bool Close();
 
@@ -54,10 +61,15 @@ private:
     bool OpenForReading();
     // Shows `text` in the standard box and leaves the file closed and failed.
     bool FailReading(const char* text);
+    // A RIFF chunk that claims less than the file holds after it takes in the rest of the file.
+    void ReachToTheEndOfTheFile(platform::mm::MMCKINFO& riff);
+
+    static constexpr std::chrono::seconds kFlushInterval{1};
 
     platform::mm::HMMIO m_hFile = nullptr;
     std::string m_path;
     std::int32_t m_mode = SF_NONE;
     platform::mm::MMCKINFO m_riffChunk{};
-    platform::mm::MMCKINFO m_subChunk{};  // "fmt ", then "data"
+    platform::mm::MMCKINFO m_subChunk{};                // "fmt ", then "data"
+    std::chrono::steady_clock::time_point m_lastFlush;  // writing: the last flush asked for by time
 };

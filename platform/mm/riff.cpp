@@ -2,6 +2,7 @@
 
 #include "platform/mm/riff.h"
 
+#include "platform/mm/byte_order.h"
 #include "platform/mm/riff_file.h"
 
 #include <algorithm>
@@ -56,13 +57,26 @@ std::int64_t diskLength(int fd)
     return st.st_size;
 }
 
+// mmioKeepChunkSizes: the open chunks' headers say how much of each is in the file now. The
+// sizes are written after the bytes they describe, so a size never claims bytes not yet there.
+bool writeOpenChunkSizes(MmioFile& f)
+{
+    const std::int64_t end = diskLength(f.fd);
+    if (end < 0) return false;
+    for (const std::int64_t dataStart : f.openChunks) {
+        const std::int64_t size = std::clamp<std::int64_t>(end - dataStart, 0, detail::kMaxRiffFileBytes);
+        if (!detail::writeLe32At(f, dataStart - 4, static_cast<std::uint32_t>(size))) return false;
+    }
+    return true;
+}
+
 // Puts the pending bytes into the file. On failure the pending bytes are dropped, any part of
 // them that extended the file is cut off again, and the position goes back to where they began.
 bool flushPending(MmioFile& f)
 {
     if (f.pending.empty()) return true;
     const std::int64_t lengthBefore = diskLength(f.fd);
-    const bool ok = writeAllAt(f.fd, f.pending.data(), f.pending.size(), f.pendingStart);
+    bool ok = writeAllAt(f.fd, f.pending.data(), f.pending.size(), f.pendingStart);
     if (!ok) {
         if (lengthBefore >= 0 && diskLength(f.fd) > lengthBefore) {
             const std::int64_t keep = std::max(lengthBefore, f.pendingStart);
@@ -71,6 +85,7 @@ bool flushPending(MmioFile& f)
         f.position = f.pendingStart;
     }
     f.pending.clear();
+    if (ok && f.keepChunkSizes) ok = writeOpenChunkSizes(f);
     return ok;
 }
 
@@ -84,6 +99,13 @@ std::int64_t fileLength(MmioFile& f)
     const std::int64_t disk = diskLength(f.fd);
     if (disk < 0) return -1;
     return std::max<std::int64_t>(disk, f.pendingStart + static_cast<std::int64_t>(f.pending.size()));
+}
+
+bool writeLe32At(MmioFile& f, std::int64_t offset, std::uint32_t value)
+{
+    unsigned char bytes[4];
+    putLe32(bytes, value);
+    return writeAllAt(f.fd, reinterpret_cast<const char*>(bytes), sizeof bytes, offset);
 }
 
 }  // namespace detail
@@ -169,6 +191,22 @@ MMRESULT mmioFlush(HMMIO h)
     if (h == nullptr) return MMIOERR_INVALIDHANDLE;
     if (h->fd < 0) return MMSYSERR_NOERROR;
     return flushPending(*h) ? MMSYSERR_NOERROR : MMIOERR_CANNOTWRITE;
+}
+
+MMRESULT mmioSyncToDisk(HMMIO h)
+{
+    if (h == nullptr) return MMIOERR_INVALIDHANDLE;
+    if (h->fd < 0) return MMSYSERR_NOERROR;
+    if (!flushPending(*h)) return MMIOERR_CANNOTWRITE;
+    return ::fdatasync(h->fd) == 0 ? MMSYSERR_NOERROR : MMIOERR_CANNOTWRITE;
+}
+
+MMRESULT mmioKeepChunkSizes(HMMIO h)
+{
+    if (h == nullptr) return MMIOERR_INVALIDHANDLE;
+    if (!h->writable || h->fd < 0) return MMIOERR_CANNOTWRITE;
+    h->keepChunkSizes = true;
+    return MMSYSERR_NOERROR;
 }
 
 std::int32_t mmioRead(HMMIO h, void* data, std::int32_t size)

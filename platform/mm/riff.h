@@ -103,6 +103,15 @@ std::int32_t mmioWrite(HMMIO h, const void* data, std::int32_t size);
 std::int64_t mmioSeek(HMMIO h, std::int64_t offset, int origin);
 // Writes what is buffered.
 MMRESULT mmioFlush(HMMIO h);
+// Writes what is buffered and waits until the file's data is on the disk (fdatasync).
+// MMIOERR_CANNOTWRITE when either fails.
+MMRESULT mmioSyncToDisk(HMMIO h);
+// From now on, every write of the buffer into the file is followed by writing, into the headers of
+// the chunks created on this handle and not yet left, the sizes that the bytes then in the file
+// give them (from each chunk's data to the end of the file, no pad byte). The file on disk then
+// describes everything that reached it, whenever its writer stops. mmioAscend still writes the
+// true sizes, so a file that is finished holds the same bytes either way.
+MMRESULT mmioKeepChunkSizes(HMMIO h);
 
 // Writes a chunk header at the current position: ck->ckid (or "RIFF" / "LIST" with the form type
 // ck->fccType) and ck->cksize. Fills dwDataOffset and sets MMIO_DIRTY. The position is then at

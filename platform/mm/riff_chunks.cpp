@@ -47,6 +47,7 @@ MMRESULT mmioCreateChunk(HMMIO h, MMCKINFO* ck, std::uint32_t flags)
     ck->dwFlags = MMIO_DIRTY;
     bool ok = writeLe32(h, ck->ckid) && writeLe32(h, ck->cksize);
     if (ok && isGroupChunk(ck->ckid)) ok = writeLe32(h, ck->fccType);
+    if (ok) h->openChunks.push_back(start + 8);
     return ok ? MMSYSERR_NOERROR : MMIOERR_CANNOTWRITE;
 }
 
@@ -96,6 +97,8 @@ MMRESULT mmioAscend(HMMIO h, MMCKINFO* ck, std::uint32_t /*flags*/)
     const std::int64_t dataStart = ck->dwDataOffset;
 
     if ((ck->dwFlags & MMIO_DIRTY) != 0) {
+        // Left from now on: later flushes no longer keep its size.
+        std::erase(h->openChunks, dataStart);
         // A chunk created here: its data runs from its data offset to the current position.
         // Flushing first lets a failed write cut the file back before the size is measured, so
         // the size written describes what the file holds.
@@ -110,7 +113,8 @@ MMRESULT mmioAscend(HMMIO h, MMCKINFO* ck, std::uint32_t /*flags*/)
             }
         }
         const auto size = static_cast<std::uint32_t>(length);
-        if (size != ck->cksize) {
+        // Kept sizes may stand in the header whatever ck says: write the true one then.
+        if (size != ck->cksize || h->keepChunkSizes) {
             if (mmioSeek(h, dataStart - 4, MMIO_SEEK_SET) < 0 || !writeLe32(h, size)) result = MMIOERR_CANNOTWRITE;
             ck->cksize = size;
         }

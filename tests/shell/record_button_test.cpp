@@ -62,7 +62,7 @@ TEST_F(RecordButtonTest, RecordsPlaysBackAndReturnsToRec)
     EXPECT_TRUE(audio.backend.record(Direction::capture).open);
     // Five buffers: the fifth write takes the file past its first 8 KiB flush.
     audio.capture(5000);
-    ASSERT_TRUE(waitFor([&] { return readFile(recording()).size() >= 38 + 8192; }));
+    ASSERT_TRUE(waitFor([&] { return readFile(recording()).size() >= 46 + 8192; }));
 
     click();
     EXPECT_EQ(caption(), "Play");

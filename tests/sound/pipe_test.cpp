@@ -176,10 +176,10 @@ TEST_F(PipeTest, AWriteFailureEndsTheRecordingOnceAndLeavesAWholeFile)
     EXPECT_EQ(shown[0].text, "Unable to write to file");
     EXPECT_EQ(shown[0].style, platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
 
-    // Complete up to the last whole flush, with true sizes, and readable: the first 38 bytes
-    // (up to the end of the fmt chunk) and one full 8 KiB buffer reached the file.
+    // Complete up to the last whole flush, with true sizes, and readable: the 46-byte header
+    // (flushed when the file was made) and one full 8 KiB buffer reached the file.
     const Bytes data = recordedSamples(recording());
-    EXPECT_EQ(data.size(), 38u + 8192u - 46u);
+    EXPECT_EQ(data.size(), 8192u);
     EXPECT_TRUE(isTone(samples16(data)));
     {
         CSoundFile reader(recording(), nullptr);
@@ -187,7 +187,7 @@ TEST_F(PipeTest, AWriteFailureEndsTheRecordingOnceAndLeavesAWholeFile)
         Bytes back(10000);
         CBuffer b(back.data(), 10000);
         ASSERT_TRUE(reader.Read(&b));
-        EXPECT_EQ(b.m_length, 8184);
+        EXPECT_EQ(b.m_length, 8192);
     }
 
     // The next recording works.

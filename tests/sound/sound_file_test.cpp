@@ -97,21 +97,58 @@ TEST_F(SoundFileTest, WrittenFileHasTheRecordingLayoutAndReadsBack)
     EXPECT_TRUE(prompt.texts().empty());
 }
 
-TEST_F(SoundFileTest, WhileWritingTheHeaderHoldsPlaceholderSizes)
+TEST_F(SoundFileTest, WhileWritingTheFileOnDiskIsAlwaysAValidRiffWaveFile)
 {
     CSoundBase defaults;
     CSoundFile writer(path(), defaults.GetFormat());
-    for (int i = 0; i < 10; ++i)  // more than the I/O buffer: the header is on disk
-        ASSERT_TRUE(write(writer, samples(2000)));
-    const Bytes onDisk = readFile(path());
-    ASSERT_GE(onDisk.size(), 46u);
-    EXPECT_EQ(getLe32(onDisk, 4), 0u);
-    EXPECT_EQ(getLe32(onDisk, 42), 18u);
+    ASSERT_TRUE(writer.IsReady());
+    const Bytes empty = readFile(path());  // the header is on disk before any sound
+    ASSERT_EQ(empty.size(), 46u);
+    EXPECT_EQ(getLe32(empty, 4), 38u);
+    EXPECT_EQ(getLe32(empty, 42), 0u);
+
+    Bytes written;
+    for (int i = 0; i < 10; ++i) {
+        const Bytes block = samples(2000, i + 1);
+        ASSERT_TRUE(write(writer, block));
+        written = written + block;
+        // Whatever reached the disk so far is described by the sizes, and reads back whole.
+        const Bytes onDisk = readFile(path());
+        ASSERT_GE(onDisk.size(), 46u);
+        const auto n = static_cast<std::uint32_t>(onDisk.size() - 46);
+        EXPECT_EQ(getLe32(onDisk, 4), 38u + n);
+        EXPECT_EQ(getLe32(onDisk, 42), n);
+        EXPECT_EQ(Bytes(onDisk.begin() + 46, onDisk.end()), Bytes(written.begin(), written.begin() + n));
+    }
+    EXPECT_GT(readFile(path()).size(), 46u + 16000u);  // at least two I/O buffers were flushed
     writer.Close();
     const Bytes closed = readFile(path());
     EXPECT_EQ(getLe32(closed, 4), 38u + 20000u);
     EXPECT_EQ(getLe32(closed, 42), 20000u);
-    EXPECT_EQ(closed.size(), 46u + 20000u);
+    EXPECT_EQ(closed, Bytes(closed.begin(), closed.begin() + 46) + written);
+}
+
+TEST_F(SoundFileTest, ATakeThatWasNeverFinishedReadsToTheEndOfTheFile)
+{
+    // The sizes a writer that died before its first size update leaves: RIFF 0, data 18.
+    const Bytes data = samples(5000);
+    Bytes file;
+    tag(file, "RIFF");
+    le32(file, 0);
+    tag(file, "WAVE");
+    tag(file, "fmt ");
+    le32(file, 18);
+    file = file + pcmFormat16(1, 22050, 16);
+    le16(file, 0);
+    tag(file, "data");
+    le32(file, 18);
+    writeFile(path(), file + data);
+
+    CSoundFile reader(path(), nullptr);
+    ASSERT_TRUE(reader.IsReady());
+    EXPECT_EQ(reader.GetRate(), 22050u);
+    EXPECT_EQ(readAll(reader), data);
+    EXPECT_TRUE(prompt.texts().empty());
 }
 
 TEST_F(SoundFileTest, AnExistingFileIsReplaced)
