@@ -4,24 +4,42 @@
 #include "shell/PlyraDlg.h"
 #include "shell/RawPcmLength.h"
 
+#include "platform/mm/file_error.h"
 #include "platform/ui/prompt.h"
 
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
 #include <optional>
+#include <system_error>
 
 using namespace platform::ui;
 
 namespace {
+
 constexpr const char* kFormatRefused = "Format non support";
+
+// The byte count the length comes from is 32 bits: a longer file would play only its first
+// 2 GiB by the clock. Refused like any file too large to load, before it is read.
+void RefuseIfLongerThanTheByteCount(const std::string& path)
+{
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+    if (!ec && bytes > static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max()))
+        throw platform::mm::FileError(platform::mm::FileError::Cause::too_large, path);
 }
+
+}  // namespace
 
 void CPlyraDlg::PlayRawPcm()
 {
     StartAnimation();
     m_playing = 1;
     updateData(true);  // the fields the user typed
-    // No channels, no bits or no rate cannot be played, nor a rate whose length does not fit:
-    // refuse as for any format the device does not take.
+    // No channels, no bits or no rate cannot be played, nor fields the format record cannot
+    // hold, nor a rate whose length does not fit: refuse as for any format the device does not
+    // take. Nothing is converted before this check.
     const std::optional<int> seconds = RawPcmSeconds(m_fileBytes, m_channels, m_bits, m_kHz);
     if (!seconds) {
         StopAnimation();
@@ -51,9 +69,12 @@ void CPlyraDlg::PlayRawPcm()
             return;
         }
         // A file that cannot be read throws its file error; the message loop shows it.
+        RefuseIfLongerThanTheByteCount(m_fileName);
         m_wave.Load(m_fileName);
         if (!m_waveDevice.IsOutputFormat(m_wave)) {
-            appMessageBox(kFormatRefused, MB_OK);
+            // No device at all is not a refused format: say which it is.
+            const std::optional<std::string> missing = m_waveDevice.MissingOutputDevice(m_wave);
+            appMessageBox(missing ? "No sound output device: " + *missing : kFormatRefused, MB_OK);
             return;
         }
         m_waveOut.SetWave(m_wave);

@@ -1,11 +1,17 @@
 #pragma once
-// The length of a raw PCM file in whole seconds, from the format typed in the window: the byte
-// count divided by the channels and then the bits as integers, then by the kHz, times 8, over
-// 1000, truncated. Play and the speed buttons both use it.
+// The format fields of a raw PCM file and its length in whole seconds, from the format typed in
+// the window: the byte count divided by the channels and then the bits as integers, then by the
+// kHz, times 8, over 1000, truncated. Play and the speed buttons both use it.
 
 #include <cstdint>
 #include <optional>
 
-// Nothing when a field is 0 or less or not a number (the division would be by zero), or when the
-// seconds do not fit the 32-bit length (a rate of a tiny fraction of a kHz).
+// Whether the three fields can become a format record at all: channels and bits 1..65535 (its
+// 16-bit fields), a finite kHz above 0 whose rate in Hz fits its 32 bits (4294967 kHz at most). Checked
+// before any conversion; whether the device takes the format is the device's answer.
+bool RawPcmFieldsFit(int channels, int bits, float kHz);
+
+// Nothing when the fields do not fit (see above: a field of 0, a kHz that is not a number, a
+// value the format record cannot hold), or when the seconds do not fit the 32-bit length (a rate
+// of a tiny fraction of a kHz).
 std::optional<int> RawPcmSeconds(std::int32_t fileBytes, int channels, int bits, float kHz);

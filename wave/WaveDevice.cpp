@@ -1,6 +1,7 @@
 #include "wave/WaveDevice.h"
 
 #include "platform/mm/wave.h"
+#include "platform/mm/wave_missing.h"
 
 using namespace platform::mm;
 
@@ -14,4 +15,9 @@ bool CWaveDevice::IsInputFormat(const CWave& wave) const
 {
     const WAVEFORMATEX format = wave.GetFormat();
     return waveInOpen(nullptr, m_id, &format, WaveInNotify{}, WAVE_FORMAT_QUERY) == MMSYSERR_NOERROR;
+}
+
+std::optional<std::string> CWaveDevice::MissingOutputDevice(const CWave& wave) const
+{
+    return waveOutMissingDevice(wave.GetFormat());
 }

@@ -7,6 +7,8 @@
 #include "platform/mm/wave_types.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 class CWaveDevice {
 public:
@@ -20,6 +22,9 @@ public:
     // Whether the device would play (record) the wave's format record; only asks, opens nothing.
     bool IsOutputFormat(const CWave& wave) const;
     bool IsInputFormat(const CWave& wave) const;
+    // After a refusal: the sound system's words for why there is no output device at all, or
+    // nothing when there is one (and it refused the format).
+    std::optional<std::string> MissingOutputDevice(const CWave& wave) const;
 
 private:
     std::uint32_t m_id;

@@ -3,6 +3,8 @@
 
 #include "raw_pcm_fixture.h"
 
+#include <limits>
+
 #include "shell/resource.h"
 
 using namespace platform::ui;
@@ -100,22 +102,61 @@ TEST_F(RawPcmTest, ZeroSecondFileStopsOnTheFirstTick)
     EXPECT_EQ(dlg->m_playing, 0);
 }
 
-TEST_F(RawPcmTest, FieldsOfZeroAreRefusedWithoutACrash)
+TEST_F(RawPcmTest, FieldsOutOfRangeAreRefusedBeforeAnyConversion)
 {
+    // Refused by the range check: nothing converted, nothing loaded, the transport stays stopped.
+    // Refused by the device: the fields fit the format record, the device does not take it.
+    enum Refusal { by_range, by_device };
+    struct Case {
+        const char *channels, *bits, *kHz;
+        Refusal refusal;
+        const char* why;
+    } cases[] = {
+        {"0", "16", "8", by_range, "no channels"},
+        {"-1", "16", "8", by_range, "negative channels"},
+        {"1", "0", "8", by_range, "no bits"},
+        {"1", "16", "0", by_range, "no rate"},
+        {"1", "16", "-8", by_range, "a negative rate"},
+        {"1", "16", "0.000000001", by_range, "the seconds do not fit the length"},
+        {"1", "16", "1e-30", by_range, "the seconds do not fit the length"},
+        {"65536", "16", "8", by_range, "0 channels in 16 bits"},
+        {"65537", "16", "8", by_range, "mono in 16 bits"},
+        {"1", "65552", "8", by_range, "16 bits in 16 bits"},
+        {"1", "16", "2147483648", by_range, "past the int of whole kHz"},
+        {"1", "16", "4295000", by_range, "32704 Hz in 32 bits"},
+        {"1", "16", "4294967.5", by_range, "the first float past the 32-bit rate in Hz"},
+        {"1", "16", "3e38", by_range, "far past every rate"},
+        {"33", "16", "8", by_device, "more channels than the device carries"},
+        {"65535", "16", "8", by_device, "the most channels the record holds"},
+        {"1", "12", "8", by_device, "no sample layout of 12 bits"},
+        {"1", "65535", "8", by_device, "the most bits the record holds"},
+        {"1", "16", "0.0004", by_device, "a rate of 0 Hz"},
+    };
     open(pcm("z.pcm", 8000));
-    // A rate so small that the seconds do not fit the 32-bit length is refused the same way.
-    for (auto fields :
-         {std::array<const char*, 3>{"0", "16", "8"}, std::array<const char*, 3>{"1", "0", "8"},
-          std::array<const char*, 3>{"1", "16", "0"}, std::array<const char*, 3>{"1", "16", "0.000000001"},
-          std::array<const char*, 3>{"1", "16", "1e-30"}}) {
-        SCOPED_TRACE(fields[2]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.channels) + " / " + c.bits + " / " + c.kHz + ": " + c.why);
         prompt.clear();
-        setFormat(fields[0], fields[1], fields[2]);
+        command(IDC_CLOSE);
+        setFormat(c.channels, c.bits, c.kHz);
         command(IDC_PLAY);
         EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Format non support"});
-        EXPECT_EQ(dlg->m_playing, 0);
-        EXPECT_EQ(field(IDC_TOTAL_MIN), "0");
+        EXPECT_FALSE(dlg->m_waveOut.IsPlaying());
+        if (c.refusal == by_range) {
+            EXPECT_EQ(dlg->m_playing, 0);
+            EXPECT_EQ(field(IDC_TOTAL_MIN), "0");
+        } else {
+            EXPECT_EQ(dlg->m_playing, 1);  // the counter runs as if it had played
+            // What the device was asked about is what was typed, not a wrapped value.
+            EXPECT_EQ(dlg->m_wave.GetFormat().nChannels, std::stoi(c.channels));
+            EXPECT_EQ(dlg->m_wave.GetFormat().wBitsPerSample, std::stoi(c.bits));
+        }
     }
+    // The largest rate that fits is taken as typed (the device decides whether it plays it).
+    prompt.clear();
+    command(IDC_CLOSE);
+    setFormat("1", "16", "4294967");
+    command(IDC_PLAY);
+    EXPECT_EQ(dlg->m_wave.GetFormat().nSamplesPerSec, 4294967000u);
 }
 
 TEST_F(RawPcmTest, FormatTheDeviceRefusesIsReported)
@@ -126,6 +167,37 @@ TEST_F(RawPcmTest, FormatTheDeviceRefusesIsReported)
     command(IDC_PLAY);
     EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Format non support"});
     EXPECT_EQ(dlg->m_playing, 1);  // the counter runs as if it had played
+}
+
+TEST_F(RawPcmTest, NoOutputDeviceIsToldAsSuchNotAsARefusedFormat)
+{
+    backend.setOpenFailure(platform::audio::DeviceStatus::no_device);
+    open(pcm("none.pcm", 8000));
+    command(IDC_PLAY);
+    ASSERT_EQ(prompt.texts().size(), 1u);
+    EXPECT_EQ(prompt.texts()[0], "No sound output device: virtual device: cannot be opened (injected failure)");
+    EXPECT_FALSE(dlg->m_waveOut.IsPlaying());
+    // A device that is there and fails otherwise still refuses the format.
+    backend.setOpenFailure(platform::audio::DeviceStatus::failed);
+    prompt.clear();
+    command(IDC_CLOSE);
+    command(IDC_PLAY);
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Format non support"});
+}
+
+TEST_F(RawPcmTest, AFileLongerThanTheByteCountIsRefusedBeforeItIsRead)
+{
+    // Sparse: 3 GiB on no disk space. Its byte count is capped at 2^31 - 1, so it would play
+    // only its first part by the clock.
+    const std::string big = (folder / "big.pcm").string();
+    std::ofstream(big, std::ios::binary).put('\0');
+    std::filesystem::resize_file(big, 3ull << 30);
+    open(big);
+    EXPECT_EQ(dlg->m_fileBytes, std::numeric_limits<std::int32_t>::max());
+    command(IDC_PLAY);
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"'big.pcm' is too large."});
+    EXPECT_EQ(dlg->m_wave.GetNumSamples(), 0u);
+    EXPECT_FALSE(dlg->m_waveOut.IsPlaying());
 }
 
 TEST_F(RawPcmTest, UnreadableFileShowsItsFileErrorAndTheCounterRunsOn)
