@@ -19,7 +19,12 @@ void CPlyraDlg::OnRecButton()
     // OnPlayEnd and still ends as "Stop.".
     if (caption == "Rec") {
         m_recLabel.showWindow(SW_SHOWNORMAL);
-        StartRecording();
+        if (!StartRecording()) {
+            // Nothing records (the box said why): the cycle stays at its start.
+            m_recLabel.showWindow(SW_HIDE);
+            m_btnRec.setText("Rec");
+            return;
+        }
         m_btnRec.setText("Stop");
     } else if (caption == "Stop") {
         m_recLabel.showWindow(SW_HIDE);

@@ -1,12 +1,24 @@
 #include "sound/Pipe.h"
 
+#include "platform/mm/wave_missing.h"
 #include "platform/ui/prompt.h"
 #include "platform/ui/window_thread.h"
+
+#include <optional>
 
 namespace {
 
 // How long the destructor waits for the devices to give back their buffers after the stop.
 constexpr int kDrainLimitMs = 5000;
+
+// Why the input cannot record: no device at all, or the device's own failure.
+std::string InputFailureText(const CSoundIn& recorder)
+{
+    if (const std::optional<std::string> missing = platform::mm::waveInMissingDevice(*recorder.GetFormat()))
+        return "No sound input device: " + *missing;
+    const std::string reason = recorder.LastErrorText();
+    return "The sound input device cannot record" + (reason.empty() ? std::string(".") : ": " + reason);
+}
 
 }  // namespace
 
@@ -14,6 +26,7 @@ CPipe::CPipe()
 {
     m_recorder.m_callback = &CPipe::RecordCallback;
     m_recorder.m_owner = this;
+    m_recorder.m_deviceLost = &CPipe::RecordingDeviceLost;
     m_player.m_callback = &CPipe::PlayCallback;
     m_player.m_owner = this;
 }
@@ -58,17 +71,33 @@ void CPipe::PlayCallback(CBuffer* buffer, void* owner)
     static_cast<CPipe*>(owner)->FillPlaybackBuffer(buffer);
 }
 
-void CPipe::StartRecording()
+bool CPipe::StartRecording()
 {
-    auto* writer = new CSoundFile(RecordingPath(), m_recorder.GetFormat());
     {
         std::lock_guard lock(m_writerLock);
         delete m_writer;  // only when StartRecording ran twice without a stop between
-        m_writer = writer;
+        m_writer = nullptr;
         m_writeFailed = false;
     }
-    if (writer->IsReady()) m_recorder.Start(nullptr);
-    // Otherwise nothing is recorded and nothing is shown; the writer stays until StopRecording.
+    // The device first: a take that cannot record leaves the file of the previous one as it was.
+    // The writer lock is held until the file is made, so the first buffers wait for it.
+    std::unique_lock lock(m_writerLock);
+    if (!m_recorder.Start(nullptr)) {
+        lock.unlock();
+        platform::ui::appMessageBox(InputFailureText(m_recorder));
+        return false;
+    }
+    auto* writer = new CSoundFile(RecordingPath(), m_recorder.GetFormat());
+    if (!writer->IsReady()) {
+        const std::string text = "Unable to open file '" + RecordingPath() + "': " + writer->GetCreateError();
+        delete writer;
+        lock.unlock();
+        m_recorder.Stop();  // what it hands over until then finds no writer
+        platform::ui::appMessageBox(text);
+        return false;
+    }
+    m_writer = writer;
+    return true;
 }
 
 void CPipe::StopRecording()
@@ -112,6 +141,13 @@ void CPipe::WriteRecordedBuffer(CBuffer* buffer)
     ReportWriteFailure();
 }
 
+void CPipe::RecordingDeviceLost(void* owner)
+{
+    // On the recording thread, the recorder already stopped: what was recorded is in the file.
+    const std::string text = InputFailureText(static_cast<CPipe*>(owner)->m_recorder);
+    platform::ui::postToWindowThread([text] { platform::ui::appMessageBox("The recording stopped. " + text); });
+}
+
 void CPipe::ReportWriteFailure()
 {
     platform::ui::postToWindowThread([] { platform::ui::appMessageBox("Unable to write to file"); });
@@ -126,8 +162,13 @@ void CPipe::StartPlayback()
         m_reader = reader;
     }
     if (reader->IsReady()) {
-        // The player's Start fills its first three buffers here, on this thread.
-        m_player.Start(reader->GetFormat());
+        // The player's Start fills its first three buffers here, on this thread. A format the
+        // device refuses is reported by the player alone; no device at all is told.
+        if (m_player.Start(reader->GetFormat())) return;
+        const std::optional<std::string> missing = platform::mm::waveOutMissingDevice(*reader->GetFormat());
+        if (!missing) return;
+        platform::ui::appMessageBox("No sound output device: " + *missing);
+        OnPlayEnd();
         return;
     }
     platform::ui::appMessageBox("Unable to open file");

@@ -44,7 +44,10 @@ public:
     // those members go. Window thread; a second call does nothing more.
     void Shutdown();
 
-    void StartRecording();
+    // Opens the input device, then creates the recording file. False, after one message box
+    // saying why (no input device, a file that cannot be created), when nothing records; the
+    // previous recording is then left as it was.
+    bool StartRecording();
     void StopRecording();
     void StartPlayback();
     void StopPlayback();
@@ -73,6 +76,8 @@ private:
     void CloseWriter();
     // Shows "Unable to write to file" from the window thread, without waiting for it.
     static void ReportWriteFailure();
+    // The recorder's device went away during a take: shows why from the window thread.
+    static void RecordingDeviceLost(void* owner);
 
     std::mutex m_writerLock;
     std::mutex m_readerLock;

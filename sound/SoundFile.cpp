@@ -4,6 +4,8 @@
 #include "platform/ui/prompt.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 using namespace platform::mm;
@@ -39,8 +41,10 @@ CSoundFile::~CSoundFile()
 bool CSoundFile::CreateForWriting()
 {
     if (m_hFile != nullptr) return false;
+    errno = 0;
     m_hFile = mmioOpen(m_path, MMIO_CREATE | MMIO_WRITE | MMIO_EXCLUSIVE | MMIO_ALLOCBUF);
     if (m_hFile == nullptr) {
+        m_createError = errno != 0 ? std::strerror(errno) : "it cannot be created";
         m_mode = SF_NONE;
         return false;
     }
@@ -68,7 +72,9 @@ bool CSoundFile::CreateForWriting()
     // From the header on, every flush also brings the two sizes up to date: whenever the
     // program stops, the file holds a valid RIFF WAVE file of every byte that reached it.
     mmioKeepChunkSizes(m_hFile);
+    errno = 0;
     if (mmioFlush(m_hFile) != 0) {
+        m_createError = errno != 0 ? std::strerror(errno) : "its header cannot be written";
         mmioClose(m_hFile);
         m_hFile = nullptr;
         m_mode = SF_NONE;

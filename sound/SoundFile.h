@@ -39,6 +39,8 @@ public:
     CSoundFile& operator=(const CSoundFile&) = delete;
 
     bool IsReady() const { return m_mode != SF_NONE; }
+    // Writing: why the file could not be created ("Is a directory"), when IsReady is false.
+    const std::string& GetCreateError() const { return m_createError; }
     std::int32_t GetMode() const { return m_mode; }
 
     // Writing only: true when all m_length bytes of the buffer were taken.
@@ -70,6 +72,7 @@ private:
     std::string m_path;
     std::int32_t m_mode = SF_NONE;
     platform::mm::MMCKINFO m_riffChunk{};
-    platform::mm::MMCKINFO m_subChunk{};                // "fmt ", then "data"
+    platform::mm::MMCKINFO m_subChunk{};  // "fmt ", then "data"
+    std::string m_createError;
     std::chrono::steady_clock::time_point m_lastFlush;  // writing: the last flush asked for by time
 };

@@ -5,6 +5,7 @@
 
 #include "platform/trace/trace.h"
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 #include <thread>
@@ -153,9 +154,12 @@ void CSoundIn::OnWIM_DATA(std::uintptr_t device, std::intptr_t param)
         std::lock_guard lock(m_deviceLock);
         handOver = m_recording.load();
     }
+    bool lost = false;
     if (handOver) {
-        // While recording, buffers come back only when full: the whole block is sound.
-        CBuffer buffer(header->lpData, static_cast<std::int32_t>(header->dwBufferLength));
+        // While recording, buffers come back only when full, unless the device went away: then
+        // they come back with what they hold, and only that is sound.
+        const auto bytes = std::min(header->dwBytesRecorded, header->dwBufferLength);
+        CBuffer buffer(header->lpData, static_cast<std::int32_t>(bytes));
         m_callback(&buffer, m_owner);
 
         std::lock_guard lock(m_deviceLock);
@@ -168,9 +172,16 @@ void CSoundIn::OnWIM_DATA(std::uintptr_t device, std::intptr_t param)
                 waveInUnprepareHeader(handle, header, kHeaderBytes);
             }
             ReportWaveInError(rc, "in OnWIM_DATA()");
+            lost = rc == MMSYSERR_NODRIVER;
         }
     }
     RetireBuffer(header);
+    if (lost) {
+        // The device takes no buffer any more: the recording is over. Told once: after this
+        // Stop the other buffers come back with m_recording false.
+        Stop();
+        if (m_deviceLost != nullptr) m_deviceLost(m_owner);
+    }
 }
 
 void CSoundIn::RetireBuffer(WAVEHDR* header)
@@ -236,4 +247,12 @@ void CSoundIn::ReportWaveInError(MMRESULT code, const char* context)
     char text[100] = {};
     waveInGetErrorText(code, text, sizeof text);
     trace("CSoundIn: %s %s (%u)\n", text, context, static_cast<unsigned>(code));
+    std::lock_guard lock(m_errorLock);
+    m_lastError = text;
+}
+
+std::string CSoundIn::LastErrorText() const
+{
+    std::lock_guard lock(m_errorLock);
+    return m_lastError;
 }

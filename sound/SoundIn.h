@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 class CSoundIn : public platform::thread::MessageThread, public CSoundBase {
 public:
@@ -47,8 +48,11 @@ public:
 
     // Handler of MM_WIM_DATA: a filled buffer (or one given back by a reset).
     void OnWIM_DATA(std::uintptr_t device, std::intptr_t header);
-    // Fetches the text of a failed device call and traces it with its context.
+    // Fetches the text of a failed device call and traces it with its context; the text is
+    // kept for LastErrorText.
     void ReportWaveInError(platform::mm::MMRESULT code, const char* context);
+    // The text of the last failed device call ("" when none failed). Any thread.
+    std::string LastErrorText() const;
 
     bool IsRecording() const { return m_recording.load(); }
     // Sound the input lost during the last recording, in ms, as its device counted it at Stop:
@@ -63,6 +67,10 @@ public:
     // Set by the owner before the first Start.
     SoundDataCallback m_callback = nullptr;
     void* m_owner = nullptr;
+    // Called with m_owner on the recording thread, with no lock held, when the device went away
+    // during a recording (the sound server ended, the card was removed): the buffers that came
+    // back were handed over with what they held, and the recording has stopped. May be null.
+    void (*m_deviceLost)(void* owner) = nullptr;
 
 protected:
     bool initInstance() override;
@@ -86,4 +94,7 @@ private:
     mutable std::mutex m_deviceLock;
     mutable std::condition_variable m_drained;  // with m_deviceLock: m_queuedBuffers hit 0
     bool m_closeWhenDrained = false;            // guarded by m_deviceLock
+
+    mutable std::mutex m_errorLock;
+    std::string m_lastError;  // guarded by m_errorLock
 };

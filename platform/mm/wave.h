@@ -30,6 +30,9 @@
 // - Loops (WHDR_BEGINLOOP/ENDLOOP, dwLoops) are not supported: every header plays once.
 // - Device 0 and WAVE_MAPPER name the one device: the current audio backend's default.
 // - waveInStop returns the header being filled (when it holds bytes) and keeps the others.
+// - Input whose device fails for good (the sound server ended, the card went away) gives every
+//   queued header back with the bytes recorded so far; waveInAddBuffer then fails with
+//   MMSYSERR_NODRIVER.
 
 #include "platform/mm/wave_types.h"
 #include "platform/thread/message_thread.h"

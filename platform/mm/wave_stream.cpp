@@ -98,6 +98,7 @@ MMRESULT WaveStream::queue(WAVEHDR* header, std::uint32_t headerSize)
     if (m_closing) return MMSYSERR_INVALHANDLE;
     if (!(headerFlags(*header) & WHDR_PREPARED)) return WAVERR_UNPREPARED;
     if (isQueued(header)) return WAVERR_STILLPLAYING;
+    if (m_direction == audio::Direction::capture && m_deviceFailed) return MMSYSERR_NODRIVER;
     if (m_direction == audio::Direction::capture) header->dwBytesRecorded = 0;
     changeHeaderFlags(*header, WHDR_INQUEUE, WHDR_DONE);
     m_queuedBytes += header->dwBufferLength;
@@ -412,7 +413,10 @@ void WaveStream::serviceInput(std::unique_lock<std::mutex>& lock)
     if (m_dropPending || !m_wantRunning) return;  // stopped meanwhile: what was read is dropped
     if (t.error.status != audio::DeviceStatus::ok && t.error.status != audio::DeviceStatus::woken) {
         traceWarning("wave in: %s", t.error.text.c_str());
+        // Nothing more will be recorded: the headers come back with what they hold, and no
+        // new one is taken, so the owner learns that the device is gone.
         m_deviceFailed = true;
+        returnAll();
         return;
     }
     m_writtenFrames += t.frames;

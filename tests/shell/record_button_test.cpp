@@ -119,20 +119,17 @@ TEST_F(RecordButtonTest, PlayWithoutAReadableRecording)
                           Case{"not RIFF WAVE", true, {"Error descending into file", "Unable to open file"}}}) {
         SCOPED_TRACE(c.name);
         prompt.clear();
-        // The recording cannot be created there: Rec and Stop go on without a message.
-        dlg->m_pathPrefix = (dir / "missing" / "song.wav").string();
+        // A take beside song.wav, then another file opened: Play looks beside that one.
+        dlg->m_pathPrefix = (dir / "song.wav").string();
         ASSERT_EQ(caption(), "Rec");
         click();
         EXPECT_EQ(caption(), "Stop");
-        EXPECT_TRUE(labelShown());
         click();
         EXPECT_EQ(caption(), "Play");
         EXPECT_TRUE(prompt.texts().empty());
 
-        if (c.garbage) {
-            dlg->m_pathPrefix = (dir / "song.wav").string();
-            writeFile(recording(), Bytes(64, 'x'));
-        }
+        dlg->m_pathPrefix = (dir / "other.wav").string();
+        if (c.garbage) writeFile(dir / "other.wavrec.pcm", Bytes(64, 'x'));
         click();
         EXPECT_EQ(prompt.texts(), c.texts);
         EXPECT_EQ(caption(), "Stop.");
@@ -140,8 +137,44 @@ TEST_F(RecordButtonTest, PlayWithoutAReadableRecording)
         EXPECT_EQ(caption(), "Stop.");
         click();
         EXPECT_EQ(caption(), "Rec");
-        std::filesystem::remove(recording());
+        std::filesystem::remove(dir / "other.wavrec.pcm");
     }
-    EXPECT_EQ(audio.backend.openedCount(Direction::capture), 0u);
     EXPECT_EQ(audio.backend.openedCount(Direction::playback), 0u);
+}
+
+TEST_F(RecordButtonTest, RecThatCannotRecordShowsOneBoxAndStaysAtRec)
+{
+    std::filesystem::create_directory(recording());  // a folder in the file's place
+    click();
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Unable to open file '" + recording() + "': Is a directory"});
+    EXPECT_EQ(caption(), "Rec");
+    EXPECT_FALSE(labelShown());
+    EXPECT_EQ(dlg->m_recordPending, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(recording()));
+
+    std::filesystem::remove(recording());
+    writeFile(recording(), Bytes(10, 1));  // the previous take
+    audio.backend.setOpenFailure(platform::audio::DeviceStatus::no_device);
+    prompt.clear();
+    click();
+    EXPECT_EQ(prompt.texts(),
+              std::vector<std::string>{"No sound input device: virtual device: cannot be opened (injected failure)"});
+    EXPECT_EQ(caption(), "Rec");
+    EXPECT_FALSE(labelShown());
+    EXPECT_EQ(readFile(recording()), Bytes(10, 1));
+}
+
+TEST_F(RecordButtonTest, PlaybackWithNoOutputDeviceSaysSo)
+{
+    click();
+    audio.capture(2000);
+    click();
+    ASSERT_EQ(caption(), "Play");
+    audio.backend.setOpenFailure(platform::audio::DeviceStatus::no_device);
+    click();
+    EXPECT_EQ(prompt.texts(),
+              std::vector<std::string>{"No sound output device: virtual device: cannot be opened (injected failure)"});
+    EXPECT_EQ(caption(), "Stop.");
+    click();
+    EXPECT_EQ(caption(), "Rec");
 }

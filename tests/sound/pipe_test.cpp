@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include <sys/resource.h>
@@ -108,15 +110,64 @@ TEST_F(PipeTest, RecordsToThePrefixedPathAndPlaysItAllBack)
     EXPECT_EQ(pipe.playEnds.load(), 1);
 }
 
-TEST_F(PipeTest, ARecordingFileThatCannotBeCreatedRecordsNothingAndSaysNothing)
+TEST_F(PipeTest, ATakeThatCannotStartSaysWhyOnceAndLeavesThePreviousTake)
+{
+    struct Case {
+        const char* name;
+        std::string prefix;
+        bool noInputDevice;
+        std::string text;
+    };
+    const std::string inFolder = (dir / "folder" / "x").string();
+    const std::string missing = (dir / "missing" / "x").string();
+    const Case cases[] = {
+        {"no input device", prefix, true, "No sound input device: virtual device: cannot be opened (injected failure)"},
+        {"a folder in the file's place", inFolder, false,
+         "Unable to open file '" + inFolder + "rec.pcm': Is a directory"},
+        {"no such folder", missing, false, "Unable to open file '" + missing + "rec.pcm': No such file or directory"},
+    };
+    std::filesystem::create_directories(dir / "folder" / "xrec.pcm");
+    const Bytes previous = Bytes(100, 7);
+    writeFile(recording(), previous);
+    TestPipe pipe;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt.clear();
+        audio.backend.setOpenFailure(c.noInputDevice ? std::optional(platform::audio::DeviceStatus::no_device)
+                                                     : std::nullopt);
+        pipe.m_pathPrefix = c.prefix;
+        EXPECT_FALSE(pipe.StartRecording());
+        EXPECT_EQ(prompt.texts(), std::vector<std::string>{c.text});
+        EXPECT_FALSE(pipe.recorder().IsRecording());
+        EXPECT_FALSE(pipe.recorder().IsDeviceOpen());
+        pipe.StopRecording();
+        EXPECT_EQ(prompt.texts().size(), 1u);
+        EXPECT_EQ(readFile(recording()), previous);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder" / "xrec.pcm"));
+    // The device opens before the file is made: only the two file failures opened it.
+    EXPECT_EQ(audio.backend.openedCount(Direction::capture), 2u);
+}
+
+TEST_F(PipeTest, AnInputDeviceThatGoesAwayEndsTheTakeWithAMessageAndAWholeFile)
 {
     TestPipe pipe;
-    pipe.m_pathPrefix = (dir / "missing" / "x").string();
-    pipe.StartRecording();
+    pipe.m_pathPrefix = prefix;
+    audio.backend.setTransferFailureAfter(4500);  // in the fifth buffer
+    ASSERT_TRUE(pipe.StartRecording());
+    audio.capture(4500);
+    audio.backend.advanceFrames(250);  // the read that fails
+    ASSERT_TRUE(prompt.waitForMessages(1, 5000));
+    ASSERT_TRUE(waitFor([&] { return !pipe.recorder().IsDeviceOpen(); }));
     EXPECT_FALSE(pipe.recorder().IsRecording());
-    EXPECT_EQ(audio.backend.openedCount(Direction::capture), 0u);
     pipe.StopRecording();
-    EXPECT_TRUE(prompt.texts().empty());
+    const auto shown = prompt.texts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("The recording stopped. The sound input device cannot record: ", 0), 0u) << shown[0];
+    // Everything captured before the loss, the part of the last buffer included.
+    const Bytes data = recordedSamples(recording());
+    EXPECT_EQ(data.size(), 4500u * 2);
+    EXPECT_TRUE(isTone(samples16(data)));
 }
 
 TEST_F(PipeTest, PlaybackWithoutAReadableRecording)

@@ -138,7 +138,7 @@ TEST_F(WaveInTest, ResetReturnsEveryHeaderWithTheBytesRecordedSoFar)
     EXPECT_EQ(waveInStart(h), MMSYSERR_INVALHANDLE);
 }
 
-TEST_F(WaveInTest, ACaptureFailureLeavesTheHeadersForReset)
+TEST_F(WaveInTest, ACaptureFailureGivesTheHeadersBackAndTakesNoMore)
 {
     backend.setTransferFailureAfter(50);
     HWAVEIN h = nullptr;
@@ -151,8 +151,14 @@ TEST_F(WaveInTest, ACaptureFailureLeavesTheHeadersForReset)
     ASSERT_TRUE(eventually([&] { return backend.record(Direction::capture).running; }));
     backend.advanceFrames(200);
     ASSERT_TRUE(eventually([&] { return inSamples(h) == 50; }));
+    ASSERT_TRUE(eventually([&] { return (flagsOf(hdr) & WHDR_DONE) != 0; }));
+    EXPECT_EQ(hdr.dwBytesRecorded, 100u);
+    ASSERT_EQ(waveInUnprepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInAddBuffer(h, &hdr, sizeof hdr), MMSYSERR_NODRIVER);
     ASSERT_EQ(waveInReset(h), MMSYSERR_NOERROR);
     EXPECT_EQ(hdr.dwBytesRecorded, 100u);
+    ASSERT_EQ(waveInUnprepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
     ASSERT_EQ(waveInClose(h), MMSYSERR_NOERROR);
 }
 
