@@ -5,6 +5,7 @@
 #include "shell/PlyraResources.h"
 
 #include "platform/desktop/desktop.h"
+#include "platform/ui/end_signals.h"
 #include "platform/ui/prompt.h"
 
 CPlyraApp::CPlyraApp() = default;
@@ -38,7 +39,11 @@ bool RunPlyraStartUp(CPlyraApp& app)
     CPlyraDesktop player(dlg);
     desktop.serve(player, dlg);
     app.setMainWindow(&dlg);
+    platform::ui::onEndSignals([&dlg] { dlg.OnEndSignal(); });
     dlg.doModal();
+    // While the window object finishes (its take, its sound threads) no loop runs: a signal
+    // that comes now waits unread, and the program ends by itself.
+    platform::ui::onEndSignals([] {});
     app.setMainWindow(nullptr);
     desktop.stop();
     return false;

@@ -52,3 +52,14 @@ void CPlyraDlg::OnRecButton()
         m_btnRec.setText("Rec");
     }
 }
+
+void CPlyraDlg::OnEndSignal()
+{
+    // The take ends through the Stop's own StopRecording; no box then waits for an answer that
+    // a program asked to end would never get.
+    if (m_btnRec.text() == "Stop") {
+        m_recLabel.showWindow(SW_HIDE);
+        StopRecording();
+    }
+    endDialog(IDCANCEL);
+}

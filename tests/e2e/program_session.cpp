@@ -48,6 +48,7 @@ ProgramSession::ProgramSession(SessionOptions options) : m_options(std::move(opt
     spawn.env = env;
     spawn.stdoutPath = m_dir.file("program.out");
     spawn.stderrPath = m_dir.file("program.err");
+    spawn.workingDir = m_options.workingDir;
     m_program = ChildProcess::spawn(spawn);
     waitForMainWindow();
 }

@@ -35,6 +35,8 @@ struct SessionOptions {
     Millis waitTimeout{20000};      // for each wait: window, box, exit, tool
     // Extra variables for the program, NAME=value (the test bed's PULSE_* pass through anyway).
     std::vector<std::pair<std::string, std::string>> env;
+    // Its current folder (where a take goes before any file was opened); empty: the test's own.
+    std::string workingDir;
 };
 
 struct MessageBoxSeen {

@@ -55,6 +55,7 @@ public:
     }
     void openNullInput() { posix_spawn_file_actions_addopen(&m_actions, 0, "/dev/null", O_RDONLY, 0); }
     void dup(int from, int to) { posix_spawn_file_actions_adddup2(&m_actions, from, to); }
+    void changeDir(const std::string& dir) { posix_spawn_file_actions_addchdir_np(&m_actions, dir.c_str()); }
     posix_spawn_file_actions_t* get() { return &m_actions; }
 
 private:
@@ -138,6 +139,8 @@ ChildProcess ChildProcess::spawn(const SpawnOptions& options)
     actions.openNullInput();
     actions.openForWriting(1, options.stdoutPath);
     actions.openForWriting(2, options.stderrPath);
+    if (!options.workingDir.empty())
+        actions.changeDir(options.workingDir);  // after the opens: their paths stay as given
     if (options.passAsFd3 >= 0) {
         // dup2 onto itself would keep close-on-exec; move it out of the way first.
         Fd moved(fcntl(options.passAsFd3, F_DUPFD_CLOEXEC, 10));

@@ -46,6 +46,7 @@ struct SpawnOptions {
     std::string stderrPath;  // empty: /dev/null
     // A descriptor of ours that the child gets as descriptor 3 (-1: none), e.g. Xvfb's -displayfd.
     int passAsFd3 = -1;
+    std::string workingDir;  // empty: the test's own
 };
 
 struct ToolResult;

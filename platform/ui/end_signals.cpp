@@ -1,0 +1,109 @@
+// A self-pipe: the signal handler only writes one byte (async-signal-safe); a socket notifier of
+// the window thread reads it and calls the handler there.
+
+#include "platform/ui/end_signals.h"
+
+#include "platform/trace/trace.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform::ui {
+namespace {
+
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+int g_writeEnd = -1;  // written by the signal handler only
+
+extern "C" void onSignal(int signo)
+{
+    const int saved = errno;
+    const char byte = static_cast<char>(signo);
+    // A full pipe already holds a wake-up for the handler: nothing is lost by dropping this one.
+    [[maybe_unused]] const ssize_t n = ::write(g_writeEnd, &byte, 1);
+    errno = saved;
+}
+
+class SignalWatch {
+public:
+    bool open()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+        m_readEnd = fds[0];
+        g_writeEnd = fds[1];
+        m_notifier = std::make_unique<QSocketNotifier>(m_readEnd, QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { deliver(); });
+        return true;
+    }
+
+    std::function<void()> handler;
+
+private:
+    void deliver()
+    {
+        char bytes[64];
+        ssize_t n = 0;
+        int count = 0;
+        while ((n = ::read(m_readEnd, bytes, sizeof bytes)) > 0)
+            count += static_cast<int>(n);
+        for (int i = 0; i < count && handler; ++i) {
+            const std::function<void()> call = handler;  // the handler may replace itself
+            call();
+        }
+    }
+
+    int m_readEnd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+// Lives until the process ends: a signal may come at any moment of the shutdown.
+SignalWatch* watch()
+{
+    static SignalWatch* w = [] {
+        auto* created = new SignalWatch;
+        if (!created->open()) {
+            platform::traceWarning("end signals: no pipe for them (%s); they keep their default action",
+                                   std::strerror(errno));
+            delete created;
+            return static_cast<SignalWatch*>(nullptr);
+        }
+        return created;
+    }();
+    return w;
+}
+
+void setActions(bool ours)
+{
+    struct sigaction action {};
+    action.sa_handler = ours ? &onSignal : SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signo : kEndSignals)
+        ::sigaction(signo, &action, nullptr);
+}
+
+}  // namespace
+
+void onEndSignals(std::function<void()> handler)
+{
+    if (!handler) {
+        setActions(false);
+        if (SignalWatch* w = watch()) w->handler = nullptr;
+        return;
+    }
+    SignalWatch* w = watch();
+    if (w == nullptr) return;  // the default actions stay
+    w->handler = std::move(handler);
+    setActions(true);
+}
+
+}  // namespace platform::ui

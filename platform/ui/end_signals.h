@@ -1,0 +1,15 @@
+#pragma once
+// The signals that ask a program to end (SIGTERM, SIGINT, SIGHUP: a kill, Ctrl+C in its
+// terminal, the end of its session) turned into a call on the window thread, so that the
+// program can end as it would from its own window: what it was writing is finished first.
+
+#include <functional>
+
+namespace platform::ui {
+
+// From now on each of the three signals runs `handler` on the window thread, from its message
+// loop (modal loops included), once per signal that arrives; an empty handler puts the default
+// actions back (the signal ends the process). Window thread, once the application exists.
+void onEndSignals(std::function<void()> handler);
+
+}  // namespace platform::ui

@@ -1,0 +1,173 @@
+// A take as the real program makes it from the test bed's 440 Hz input, and what is left of it
+// when the program is killed or asked to end during it; Rec where no take can be made.
+//
+// With no file opened the take is "rec.pcm" in the program's current folder: the test's own.
+
+#include "tests/e2e/program_fixture.h"
+#include "tests/support/poll.h"
+
+#include "shell/resource.h"
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <regex>
+
+namespace e2e {
+namespace {
+
+constexpr const char* kAppTitle = "Plyra";  // caption of the framework's standard boxes
+constexpr double kInputHz = 440;            // the test bed's default input
+constexpr std::uintmax_t kHeaderBytes = 46;
+constexpr std::uintmax_t kBytesPerSecond = 44100;  // 22050 Hz, mono, 16 bits
+
+std::uintmax_t sizeOf(const std::string& path)
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+std::uint32_t le32At(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+// What sox makes of a file as RIFF WAVE: its length and its rough frequency.
+struct SoxView {
+    double seconds = 0;
+    double hz = 0;
+    std::string report;
+};
+
+SoxView soxView(const std::string& path)
+{
+    const ToolResult r = runTool({"sox", "-t", "wav", path, "-n", "stat"}, Environment::current(), Millis{20000});
+    SoxView view;
+    view.report = r.err;
+    std::smatch m;
+    if (std::regex_search(r.err, m, std::regex(R"(Length \(seconds\):\s+([0-9.]+))"))) view.seconds = std::stod(m[1]);
+    if (std::regex_search(r.err, m, std::regex(R"(Rough\s+frequency:\s+([0-9]+))"))) view.hz = std::stod(m[1]);
+    return view;
+}
+
+class RecordingTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (m_session && HasFailure()) {
+            m_files.keep();
+            std::cerr << "files kept in " << m_files.path() << " and " << m_session->keepFiles()
+                      << "\n--- the program's trace:\n"
+                      << m_session->trace() << "---\n";
+        }
+        m_session.reset();
+    }
+
+    // Starts the program in this test's folder.
+    void start(std::vector<std::pair<std::string, std::string>> env = {})
+    {
+        SessionOptions options;
+        options.program = programPath();
+        options.env = std::move(env);
+        options.workingDir = m_files.path();
+        m_session = std::make_unique<ProgramSession>(options);
+    }
+
+    ProgramSession& session() { return *m_session; }
+    std::string take() const { return m_files.file("rec.pcm"); }
+
+    // Rec, then waits until the file on disk holds `seconds` of sound.
+    void recordFor(double seconds)
+    {
+        session().clickControl(IDC_REC);
+        const auto wanted = kHeaderBytes + static_cast<std::uintmax_t>(seconds * kBytesPerSecond);
+        ASSERT_TRUE(testsupport::eventually([&] { return sizeOf(take()) >= wanted; }, Millis{10000}, Millis{20}))
+            << "the take has " << sizeOf(take()) << " bytes";
+    }
+
+    WorkDir m_files{"plyra-e2e-rec"};
+    std::unique_ptr<ProgramSession> m_session;
+};
+
+TEST_F(RecordingTest, AKilledProgramLeavesATakeOfWhatWasRecorded)
+{
+    start();
+    recordFor(2.5);
+    ASSERT_EQ(::kill(session().programPid(), SIGKILL), 0);
+    const ExitStatus status = session().waitForExit();
+    EXPECT_EQ(status.signal, SIGKILL) << status.describe();
+
+    const SoxView sox = soxView(take());
+    EXPECT_GE(sox.seconds, 2.0) << sox.report;
+    EXPECT_NEAR(sox.hz, kInputHz, 20) << sox.report;
+}
+
+TEST_F(RecordingTest, EndSignalsFinishTheTakeThenTheProgram)
+{
+    for (const int signo : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signo));
+        start();
+        recordFor(0.5);
+        ASSERT_EQ(::kill(session().programPid(), signo), 0);
+        const ExitStatus status = session().waitForExit();
+        EXPECT_TRUE(status.isSuccess()) << status.describe();
+        EXPECT_TRUE(session().tracedBoxes().empty()) << session().trace();
+
+        // Finished as Stop finishes it: true sizes, whole device buffers of 2000 bytes.
+        std::ifstream in(take(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), kHeaderBytes);
+        EXPECT_EQ(le32At(bytes, 4), bytes.size() - 8);
+        EXPECT_EQ(le32At(bytes, 42), bytes.size() - kHeaderBytes);
+        EXPECT_EQ((bytes.size() - kHeaderBytes) % 2000, 0u);
+        const SoxView sox = soxView(take());
+        EXPECT_GE(sox.seconds, 0.5) << sox.report;
+        EXPECT_NEAR(sox.hz, kInputHz, 20) << sox.report;
+        if (HasFailure()) return;
+        m_session.reset();
+    }
+}
+
+TEST_F(RecordingTest, RecWhereTheTakeCannotBeMadeSaysSoAndLeavesWhatIsThere)
+{
+    std::filesystem::create_directory(take());  // a folder in the file's place, even for root
+    start();
+    // Twice: after the box the button is at "Rec" again, so the second click tries again. The
+    // second click is a little off the first one: xdotool's synchronous move to where the pointer
+    // already is waits for a motion that never comes.
+    const platform::ui::Point centre = session().layout().windowCentreOf(IDC_REC);
+    for (const platform::ui::Point at : {centre, platform::ui::Point{centre.x + 2, centre.y + 1}}) {
+        session().clickWindowPoint(at);
+        const MessageBoxSeen box = session().waitForMessageBox(kAppTitle);
+        EXPECT_EQ(box.text, "Unable to open file 'rec.pcm': Is a directory");
+        session().dismiss(box);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(take()));
+    EXPECT_TRUE(session().isRunning());
+}
+
+TEST_F(RecordingTest, RecWithNoInputDeviceSaysSo)
+{
+    // An ALSA configuration that names no device: "default" is unknown, as on a machine with
+    // no card and no sound server.
+    const std::string noDevices = m_files.file("empty-alsa.conf");
+    std::ofstream(noDevices).put('\n');
+    start({{"ALSA_CONFIG_PATH", noDevices}});
+    session().clickControl(IDC_REC);
+    const MessageBoxSeen box = session().waitForMessageBox(kAppTitle);
+    EXPECT_EQ(box.text,
+              "No sound input device: cannot open ALSA device \"default\" for capture: No such file or directory");
+    session().dismiss(box);
+    EXPECT_FALSE(std::filesystem::exists(take()));
+    EXPECT_TRUE(session().isRunning());
+}
+
+}  // namespace
+}  // namespace e2e
