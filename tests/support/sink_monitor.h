@@ -54,3 +54,8 @@ private:
 };
 
 }  // namespace testsupport
+
+// In a test: skips it when there is no test bed to listen to.
+#define REQUIRE_TEST_BED()                                                                                             \
+    if (!testsupport::SinkMonitor::testBedRunning())                                                                   \
+    GTEST_SKIP() << "needs the test bed's sound server (scripts/test starts it)"

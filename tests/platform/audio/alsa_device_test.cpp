@@ -29,9 +29,6 @@ using testsupport::slice;
 using testsupport::WorkDir;
 using Clock = std::chrono::steady_clock;
 
-#define REQUIRE_TEST_BED()                                                                                             \
-    if (!SinkMonitor::testBedRunning()) GTEST_SKIP() << "needs the test bed's sound server (scripts/lib/testbed.sh)"
-
 std::vector<std::uint8_t> tone(const PcmFormat& f, double hz, double amplitude, std::uint32_t frames)
 {
     std::vector<std::uint8_t> v(std::size_t{frames} * f.bytesPerFrame());

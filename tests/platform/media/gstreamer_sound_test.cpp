@@ -35,7 +35,7 @@ class GstreamerSoundTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!SinkMonitor::testBedRunning()) GTEST_SKIP() << "no PULSE_SERVER: start the test bed (scripts/test does)";
+        REQUIRE_TEST_BED();
         media_test::ensureApplication();
     }
 

@@ -27,9 +27,6 @@ using testsupport::SinkMonitor;
 using testsupport::slice;
 using Clock = std::chrono::steady_clock;
 
-#define REQUIRE_TEST_BED()                                                                                             \
-    if (!SinkMonitor::testBedRunning()) GTEST_SKIP() << "needs the test bed's sound server (scripts/lib/testbed.sh)"
-
 // Keeps three 4096-byte chunks queued, refilled from the completion function.
 struct Player {
     std::vector<char> data;

@@ -62,7 +62,7 @@ class PipeReal : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!SinkMonitor::testBedRunning()) GTEST_SKIP() << "no PULSE_SERVER: start the test bed (scripts/test does)";
+        REQUIRE_TEST_BED();
         char name[] = "/tmp/plyra-pipe-real.XXXXXX";
         ASSERT_NE(::mkdtemp(name), nullptr);
         dir = name;

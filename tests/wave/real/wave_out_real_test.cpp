@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 // within one period of what the device granted, and what was held plays after Restart.
 TEST(WaveOutReal, PauseAndCloseDuringARawPlaybackSilenceTheMonitorWithinOnePeriod)
 {
-    if (!SinkMonitor::testBedRunning()) GTEST_SKIP() << "needs the test bed's sound server (scripts/lib/testbed.sh)";
+    REQUIRE_TEST_BED();
     TempDir dir;
     constexpr int kRate = 48000;
     std::size_t period = 0;  // in the monitor's samples: it runs at 48 kHz too
@@ -106,7 +106,7 @@ TEST(WaveOutReal, PauseAndCloseDuringARawPlaybackSilenceTheMonitorWithinOnePerio
 
 TEST(WaveOutReal, TwoSecondsOfA1kHzRawFilePlayToTheirEndWithoutAGap)
 {
-    if (!SinkMonitor::testBedRunning()) GTEST_SKIP() << "needs the test bed's sound server (scripts/lib/testbed.sh)";
+    REQUIRE_TEST_BED();
     TempDir dir;
 
     // 2 s of 1 kHz at 8 kHz mono 16-bit, half of full scale.
