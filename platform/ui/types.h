@@ -77,6 +77,7 @@ struct Message {
     static Message character(char32_t ch) { return {MessageKind::Char, 0, 0, static_cast<std::intptr_t>(ch)}; }
     static Message paint() { return {MessageKind::Paint, 0, 0, 0}; }
     // The point is on the screen, packed into the parameter: x in the low 32 bits, y above.
+    static_assert(sizeof(std::intptr_t) >= 8, "a screen point is packed into the parameter");
     static Message contextMenu(Point screen)
     {
         const auto x = static_cast<std::uint32_t>(screen.x);

@@ -336,6 +336,11 @@ void SliderField::setTrackRange(int minimum, int maximum)
     setPageStep(page < 1 ? 1 : static_cast<int>(page));
 }
 
+bool SliderField::isHeld() const
+{
+    return m_held && (QGuiApplication::mouseButtons() & Qt::LeftButton);
+}
+
 void SliderField::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) m_held = true;

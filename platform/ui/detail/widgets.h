@@ -177,8 +177,9 @@ class SliderField final : public QSlider {
 public:
     SliderField(DialogLink& link, int id, Qt::Orientation orientation, QWidget* parent);
 
-    // The user holds the mouse on it (on the thumb or on the groove).
-    bool isHeld() const { return m_held; }
+    // The user holds the mouse on it (on the thumb or on the groove). A press whose release
+    // never came (the mouse was taken by a box) does not count once the button is up.
+    bool isHeld() const;
     // The range, with the page a fifth of it (at least 1) as a track bar has.
     void setTrackRange(int minimum, int maximum);
 
