@@ -10,6 +10,7 @@
 
 #include "shell/resource.h"
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -19,14 +20,17 @@
 namespace e2e {
 namespace {
 
-constexpr Millis kSoundWithin{1000};  // sound after a click that plays
-constexpr Millis kBlock{10};          // the level is looked at in blocks of 10 ms
-constexpr Millis kPitchSpan{100};     // the pitch over 100 ms
+// Sound after a click that plays. What is tested here is what plays, not how soon: the limit
+// leaves room for a busy machine and the sanitizer builds.
+constexpr Millis kSoundWithin{2000};
+constexpr Millis kBlock{10};       // the level is looked at in blocks of 10 ms
+constexpr Millis kPitchBlock{20};  // the pitch in blocks of 20 ms ...
+constexpr int kPitchBlocks = 10;   // ... over the 200 ms after the first loud block
 constexpr double kLoudRms = 0.02;
 
 struct Heard {
     std::size_t at = 0;  // first loud sample, on the monitor's timeline
-    double pitch = 0;    // over the 100 ms after the first loud block
+    double pitch = 0;    // the median of the loud pitch blocks after it
 };
 
 class FirstUseTest : public ProgramTest {
@@ -75,23 +79,35 @@ protected:
         session().chooseInFileDialog(path);
     }
 
-    // The first loud block within `within` of `from`, with its pitch.
+    // The first loud block within `within` of `from`, with its pitch. The pitch is the median of
+    // the blocks' own, so that a short gap (the sound server's buffer running dry on a busy
+    // machine) does not pull it down.
     std::optional<Heard> findSound(std::size_t from, Millis within)
     {
         const std::size_t step = SinkMonitor::samplesIn(kBlock);
         const std::size_t end = from + SinkMonitor::samplesIn(within);
         for (std::size_t at = from; at < end; at += step) {
             m_monitor->waitFor(at + step);
-            if (rms(m_monitor->samples(at, at + step)) > kLoudRms) {
-                const std::size_t span = SinkMonitor::samplesIn(kPitchSpan);
-                m_monitor->waitFor(at + step + span);
-                return Heard{at, pitchHz(m_monitor->samples(at + step, at + step + span), SinkMonitor::kRate)};
-            }
+            if (rms(m_monitor->samples(at, at + step)) > kLoudRms) return Heard{at, pitchAfter(at + step)};
         }
         return std::nullopt;
     }
 
-    // Does `act` and expects sound within a second of it.
+    double pitchAfter(std::size_t from)
+    {
+        const std::size_t block = SinkMonitor::samplesIn(kPitchBlock);
+        m_monitor->waitFor(from + kPitchBlocks * block);
+        std::vector<double> pitches;
+        for (int i = 0; i < kPitchBlocks; ++i) {
+            const Samples b = m_monitor->samples(from + i * block, from + (i + 1) * block);
+            if (rms(b) > kLoudRms) pitches.push_back(pitchHz(b, SinkMonitor::kRate));
+        }
+        if (pitches.empty()) return 0;
+        std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+        return pitches[pitches.size() / 2];
+    }
+
+    // Does `act` and expects sound soon after it.
     std::optional<Heard> soundAfter(const std::function<void()>& act, const std::string& what)
     {
         const std::size_t at = m_monitor->position();
@@ -143,8 +159,11 @@ TEST_F(FirstUseTest, TypedFormatSurvivesTheTicksAndTheRawFilePlaysAtItsPitch)
 
 TEST_F(FirstUseTest, SlowDragHeldOverTwoTicksSeeksWhereItIsLetGo)
 {
-    // 400 Hz at the start to 2000 Hz at the end, in 12 s: the pitch tells the place.
+    // 400 Hz at the start to 2000 Hz at the end, in 12 s: the pitch tells the place. It has
+    // played once and C has put it back to its start.
     open(wav("rising.wav", 12, 400, 2000));
+    ASSERT_TRUE(soundAfter([&] { session().clickControl(IDC_PLAY); }, "Play"));
+    session().clickControl(IDC_CLOSE);
     listenFor(Millis{300});
 
     // The thumb is at the left end (position 0); it is dragged in small steps to three
