@@ -22,7 +22,7 @@ namespace {
 
 // Sound after a click that plays. What is tested here is what plays, not how soon: the limit
 // leaves room for a busy machine and the sanitizer builds.
-constexpr Millis kSoundWithin{2000};
+constexpr Millis kSoundWithin{5000};
 constexpr Millis kBlock{10};       // the level is looked at in blocks of 10 ms
 constexpr Millis kPitchBlock{20};  // the pitch in blocks of 20 ms ...
 constexpr int kPitchBlocks = 10;   // ... over the 200 ms after the first loud block
@@ -211,9 +211,14 @@ TEST_F(FirstUseTest, RightClickShowsTheMenuAndAboutSonaroOpensTheAboutBox)
 TEST_F(FirstUseTest, CtrlPPlays)
 {
     open(wav("tone.wav", 4, 440, 440));
+    // The keyboard on the window itself: Ctrl+P is a command there, not a character ("Char").
+    const std::vector<platform::ui::Point> background = layout().backgroundPoints();
+    ASSERT_FALSE(background.empty());
+    session().clickWindowPoint(background.front());
     const auto heard = soundAfter([&] { session().key("ctrl+p"); }, "Ctrl+P");
     ASSERT_TRUE(heard);
     EXPECT_NEAR(heard->pitch, 440.0, 30.0);
+    EXPECT_EQ(session().tracedBoxes(), std::vector<TracedBox>{}) << session().trace();
     session().clickControl(IDC_CLOSE);
 }
 
