@@ -9,9 +9,11 @@
 
 #include "shell/resource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -41,6 +43,15 @@ protected:
         return true;
     }
 
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            m_files.keep();
+            std::cerr << "fixtures and the monitor's recording (48 kHz mono s16le) kept in " << m_files.path() << "\n";
+        }
+        ProgramTest::TearDown();
+    }
+
     WorkDir m_files{"plyra-e2e-speed"};
 };
 
@@ -57,8 +68,7 @@ TEST_F(SpeedChangeTest, SlowDownOnAStereoWavFilePlaysInItsOwnFormat)
     session().clickControl(IDC_SLOW_DOWN);
     ASSERT_TRUE(traced("speed change done", Millis{10000})) << session().trace();
 
-    // Played as 8 kHz mono it would be a low rumble, as 44.1 kHz mono an octave down: a few
-    // per cent of slack leave room for the sound server's resampling on a busy machine.
+    // Played as 8 kHz mono it would be a low rumble, as 44.1 kHz mono an octave down.
     const std::size_t step = SinkMonitor::samplesIn(Millis{10});
     std::size_t at = clicked;
     const std::size_t end = clicked + SinkMonitor::samplesIn(Millis{5000});
@@ -67,32 +77,40 @@ TEST_F(SpeedChangeTest, SlowDownOnAStereoWavFilePlaysInItsOwnFormat)
         if (rms(monitor.samples(at, at + step)) > kLoudRms) break;
     }
     ASSERT_LT(at, end) << "nothing was heard after SD";
+    // The median of five 100 ms pieces: a gap that a busy machine tears into the playback spoils
+    // one piece, not the figure.
     const std::size_t from = at + SinkMonitor::samplesIn(Millis{200});
-    monitor.waitFor(from + SinkMonitor::samplesIn(Millis{500}));
-    EXPECT_NEAR(pitchHz(monitor.samples(from, from + SinkMonitor::samplesIn(Millis{500})), SinkMonitor::kRate), kToneHz,
-                10.0);
+    const std::size_t piece = SinkMonitor::samplesIn(Millis{100});
+    monitor.waitFor(from + 5 * piece);
+    std::vector<double> pitches;
+    for (std::size_t i = 0; i < 5; ++i)
+        pitches.push_back(pitchHz(monitor.samples(from + i * piece, from + (i + 1) * piece), SinkMonitor::kRate));
+    std::sort(pitches.begin(), pitches.end());
+    EXPECT_NEAR(pitches[2], kToneHz, 0.03 * kToneHz) << pitches[0] << " … " << pitches[4] << " Hz";
     EXPECT_TRUE(std::filesystem::exists(wav + "x2.pcm"));
     session().clickControl(IDC_CLOSE);
 }
 
 TEST_F(SpeedChangeTest, CDuringALongRetimingCancelsItAndRemovesThePartialFile)
 {
-    // 40 million samples: the re-timing takes a good part of a second even on a fast machine.
+    // 100 million samples: the re-timing takes seconds even on a fast machine, far longer than
+    // the click takes to arrive.
     const std::string pcm = m_files.file("long.pcm");
     {
         std::vector<std::int16_t> block(1 << 20);
         for (std::size_t i = 0; i < block.size(); ++i)
             block[i] = std::int16_t(8000.0 * std::sin(double(i) * 0.05));
         std::ofstream out(pcm, std::ios::binary);
-        for (int n = 0; n < 40; ++n)
+        for (int n = 0; n < 100; ++n)
             out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * 2));
     }
     open(pcm);
     session().clickControl(IDC_SPEED_UP);
     ASSERT_TRUE(traced("speed change: TIME 1%", Millis{10000})) << session().trace();
     session().clickControl(IDC_CLOSE);
-    ASSERT_TRUE(traced("speed change cancelled", Millis{10000})) << session().trace();
-    EXPECT_EQ(session().trace().find("speed change done"), std::string::npos) << "it ran to its end before C";
+    ASSERT_TRUE(traced("speed change cancelled", Millis{10000}))
+        << (session().trace().find("speed change done") != std::string::npos ? "it ran to its end before C\n" : "")
+        << session().trace();
     EXPECT_FALSE(std::filesystem::exists(pcm + "x2.pcm"));
     EXPECT_TRUE(session().isRunning());
 }
