@@ -8,6 +8,7 @@
 
 #include "platform/audio/backend.h"
 #include "platform/audio/buffer_sizes.h"
+#include "platform/audio/sample_codec.h"
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
@@ -286,6 +287,7 @@ public:
             if (int err = snd_pcm_pause(pcm(), hold ? 1 : 0); err < 0) return alsaFailure(err, what("pause"));
         }
         m_paused = hold;
+        if (!hold) padForRestart();
         noteWrite();  // the played-out estimate starts again from here
         return {};
     }
@@ -293,6 +295,7 @@ public:
     DeviceError drop() override
     {
         m_transferred = 0;
+        m_padFrames = 0;
         m_paused = false;
         if (int err = snd_pcm_drop(pcm()); err < 0) return alsaFailure(err, what("drop"));
         if (int err = snd_pcm_prepare(pcm()); err < 0) return alsaFailure(err, what("prepare"));
@@ -373,6 +376,25 @@ private:
         return static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, due - m_writtenSinceStart));
     }
 
+    // A sound server may start a resumed stream only once a whole period is buffered (PulseAudio
+    // does): with less left, as at the end of a playback, the stream would stay silent for good.
+    // A period of silence after it makes up the rest; it is heard after the last frame.
+    void padForRestart()
+    {
+        const std::uint32_t delay = delayFrames();
+        // The delay counts the server's own latency too, which is not in its buffer.
+        if (m_dir != Direction::playback || delay >= 2 * m_periodFrames) return;
+        const std::uint32_t frames = m_periodFrames;
+        std::vector<std::uint8_t> silence(std::size_t{frames} * m_format.bytesPerFrame(),
+                                          silenceByte(m_format.bitsPerSample));
+        const snd_pcm_sframes_t n = snd_pcm_writei(pcm(), silence.data(), frames);
+        if (n < 0) {
+            recover(static_cast<int>(n));
+            return;
+        }
+        m_padFrames = static_cast<std::uint32_t>(n);
+    }
+
     // An overrun discards what the buffer held and what came while it was full; the device
     // does not say how much that was, so it is what the clock says was captured since the
     // stream started, less what was read.
@@ -392,7 +414,12 @@ private:
             recover(err);  // an underrun means everything written was played
             return 0;
         }
-        if (d <= 0) return 0;
+        // The silence after a restart (padForRestart) is not the caller's sound.
+        if (d <= static_cast<snd_pcm_sframes_t>(m_padFrames)) {
+            m_padFrames = 0;
+            return 0;
+        }
+        d -= m_padFrames;
         if (m_dir == Direction::playback && !m_paused) {
             // Some servers keep reporting their latency after the stream ran dry.
             const auto idle = std::chrono::steady_clock::now() - m_lastWrite;
@@ -453,6 +480,7 @@ private:
     std::uint64_t m_transferred = 0;
     std::uint32_t m_xruns = 0;
     std::uint64_t m_lostFrames = 0;
+    std::uint32_t m_padFrames = 0;                      // playback: silence of padForRestart not yet heard
     std::chrono::steady_clock::time_point m_startedAt;  // playback: the stream's start
     std::uint64_t m_writtenSinceStart = 0;
     std::chrono::steady_clock::time_point m_captureStart;

@@ -2,13 +2,10 @@
 // The buffer and period every driver asks for, by direction. What a device grants may differ;
 // DeviceState tells what it is.
 //
-// Playback carries raw PCM and the recording's play-back: up to half a second ahead. Its period
-// stays short: a sound server such as PulseAudio starts a stream again after a pause only once
-// a whole period is buffered, and the wave-out player has no more than three chunks of 4096
-// bytes out at a time (64 ms of 48 kHz stereo), so a longer period would leave a resumed
-// playback silent for good.
-// Capture keeps two seconds: a recorder held up that long (a slow disk write) loses nothing;
-// it is read a tenth of a second at a time.
+// Playback carries raw PCM and the recording's play-back, where nobody waits on latency: half
+// a second of sound ahead in steps of a tenth, so that a steady stream costs the process and
+// the sound server a few wake-ups a second, while a pause or a reset still acts within a step.
+// Capture keeps two seconds: a recorder held up that long (a slow disk write) loses nothing.
 
 #include <cstdint>
 
@@ -19,7 +16,7 @@ struct BufferRequest {
     std::uint32_t periodUs;
 };
 
-inline constexpr BufferRequest kPlaybackRequest{500000, 20000};
+inline constexpr BufferRequest kPlaybackRequest{500000, 100000};
 inline constexpr BufferRequest kCaptureRequest{2000000, 100000};
 
 // Frames of `us` microseconds at `rateHz`, at least one.

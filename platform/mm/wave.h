@@ -18,9 +18,10 @@
 // - Every call may be made from any thread; calls on one handle are serialised inside.
 // - A null or closed handle gives MMSYSERR_INVALHANDLE.
 // - Output: a header is done when its frames have been heard (the device's delay has passed
-//   them), not merely written; the device is written ahead by up to its own buffer (about
-//   0.5 s) so that a completion function or thread refilling done headers keeps the sound
-//   gapless. A playback that runs out of headers thus ends with every buffer heard.
+//   them), or, when another header is queued behind it, once its frames are at the device: so
+//   the device is written ahead by up to its own buffer (about 0.5 s) even by a caller that
+//   keeps three small headers queued, and the last header queued comes back only when it was
+//   heard. A playback that runs out of headers thus ends with every buffer heard.
 // - Input: the device is read only into queued headers; while none has room the sound waits in
 //   the device's buffer (about 2 s), so a recorder that is late loses nothing.
 // - Frames: the device's frame layout comes from nChannels and wBitsPerSample (8, 16, 24 or

@@ -38,7 +38,9 @@ MMRESULT checkHeader(const WAVEHDR* h, std::uint32_t size)
 
 WaveStream::WaveStream(std::unique_ptr<audio::Device> device, std::shared_ptr<WaveNotifier> notifier)
     : m_direction(device->direction()), m_bytesPerFrame(device->format().bytesPerFrame()),
-      m_rateHz(device->format().rateHz), m_chunkFrames(std::max(1u, device->state().periodFrames)),
+      m_rateHz(device->format().rateHz),
+      m_chunkFrames(std::max(1u, m_direction == audio::Direction::playback ? device->state().bufferFrames
+                                                                           : device->state().periodFrames)),
       m_device(std::move(device)), m_notifier(std::move(notifier))
 {
 }
@@ -103,12 +105,10 @@ MMRESULT WaveStream::queue(WAVEHDR* header, std::uint32_t headerSize)
     changeHeaderFlags(*header, WHDR_INQUEUE, WHDR_DONE);
     m_queuedBytes += header->dwBufferLength;
     m_queue.push_back(Entry{header, header->lpData, header->dwBufferLength, m_queuedBytes, 0});
-    if (m_direction == audio::Direction::playback) {
-        poke();
-    } else {
-        // A read in progress already has its room; this header's is counted at the next one.
-        m_changed.notify_all();
-    }
+    // A write waiting for room in the device takes this header's bytes when it comes back, and a
+    // read in progress already has its room: only a service idle for want of data is woken.
+    m_changed.notify_all();
+    if (m_direction == audio::Direction::playback && !m_writing) m_device->wake();
     return MMSYSERR_NOERROR;
 }
 
@@ -243,7 +243,14 @@ void WaveStream::completeHeard()
     // Less than a frame left and nothing after it: those bytes cannot be played until more
     // come, so they do not hold their header back.
     if (m_copied == m_queue.size() && m_scratch.size() < m_bytesPerFrame) heard += m_scratch.size();
-    while (m_copied > 0 && m_queue.front().endByte <= heard) {
+    // A header whose bytes are all at the device and that has another one behind it is done
+    // too: its sound is the device's now, and its block can be refilled while the device plays,
+    // so the device is kept full by callers that queue only a few headers at a time. The last
+    // header queued waits until it was heard: so a caller that stops when the last header is
+    // back never cuts the end.
+    const std::uint64_t written = m_writtenFrames * m_bytesPerFrame;
+    while (m_copied > 0 &&
+           (m_queue.front().endByte <= heard || (m_queue.size() > 1 && m_queue.front().endByte <= written))) {
         complete(m_queue.front().header);
         m_queue.pop_front();
         --m_copied;
@@ -345,10 +352,12 @@ void WaveStream::serviceOutput(std::unique_lock<std::mutex>& lock)
     }
 
     const std::uint32_t frames = static_cast<std::uint32_t>(m_scratch.size() / m_bytesPerFrame);
+    m_writing = true;
     lock.unlock();
     const audio::Transfer t = m_device->write(levelled(frames), frames);
     const audio::DeviceState state = m_device->state();
     lock.lock();
+    m_writing = false;
     if (m_dropPending) return;  // a reset came: these frames are dropped with the rest
     if (t.error.status != audio::DeviceStatus::ok && t.error.status != audio::DeviceStatus::woken) {
         traceWarning("wave out: %s", t.error.text.c_str());

@@ -13,9 +13,10 @@
 //   delivered by its thread with no lock held.
 //
 // Output: a header is done when its last frame has been heard, as far as the device's delay
-// tells: so a buffer that comes back has really been played, the end of a playback is never cut
-// by a reset that follows its last notice, and the device is written ahead by up to its own
-// buffer so that done headers can be refilled in time.
+// tells, or once all its bytes are at the device with another header queued behind it. So the
+// device is written ahead by up to its own buffer even by callers that queue three small
+// headers, and the last header comes back only when it was heard: the end of a playback is
+// never cut by a reset or close that follows its last notice.
 // Input: a header is done when it is full; stop and reset hand back the one being filled with
 // the bytes recorded so far. The device is read only for as many frames as the queued headers
 // have room for: with none free, the sound waits in the device's buffer (two seconds), so a
@@ -95,7 +96,7 @@ private:
     const audio::Direction m_direction;
     const std::uint32_t m_bytesPerFrame;
     const std::uint32_t m_rateHz;
-    const std::uint32_t m_chunkFrames;         // output: frames per device write at most; the device's period
+    const std::uint32_t m_chunkFrames;         // frames per device call at most: output a buffer, input a period
     std::unique_ptr<audio::Device> m_device;   // service thread only, except wake()
     std::shared_ptr<WaveNotifier> m_notifier;  // null: no notices
     std::thread m_service;
@@ -120,6 +121,7 @@ private:
     bool m_wantPaused = false;   // output: held by pause
     bool m_wantRunning = false;  // input: started
     bool m_closing = false;
+    bool m_writing = false;       // output: the service is in a device write (it waits for room there)
     bool m_deviceFailed = false;  // a transfer failed for good: headers return unplayed
 };
 

@@ -42,7 +42,7 @@ protected:
 
 class WaveOutModes : public WaveOutService, public ::testing::WithParamInterface<Mode> {};
 
-TEST_P(WaveOutModes, HeadersComeBackInOrderOnceEachWhenHeard)
+TEST_P(WaveOutModes, HeadersComeBackInOrderOnceEachAtTheDeviceAndTheLastWhenHeard)
 {
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, outNotify(GetParam(), log, thread)), MMSYSERR_NOERROR);
@@ -57,23 +57,25 @@ TEST_P(WaveOutModes, HeadersComeBackInOrderOnceEachWhenHeard)
     }
     EXPECT_TRUE(flagsOf(headers[2]) & WHDR_INQUEUE);
 
-    // The device's buffer fills up; half of the first header heard is not enough.
+    // The device's buffer fills up with the first header: all of it is at the device, with
+    // two behind it, so it is done; the others are not.
     ASSERT_TRUE(eventually([&] { return delay() == 800; }));
-    backend.advanceMs(50);
-    ASSERT_TRUE(eventually([&] { return outSamples(h) == 400; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(log.count(MM_WOM_DONE), 0u) << "done means heard, not written";
+    ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 1));
+    EXPECT_TRUE(flagsOf(headers[0]) & WHDR_DONE);
+    EXPECT_FALSE(flagsOf(headers[1]) & WHDR_DONE);
 
-    std::uint64_t clock = 400;
-    while (clock < 2400) {
+    for (std::uint64_t clock = 0; clock < 2400; clock += 100) {
         ASSERT_TRUE(eventually([&] { return delay() == std::min<std::uint64_t>(800, 2400 - clock); }));
-        backend.advanceFrames(100);
-        clock += 100;
         if (clock == 800) {
-            ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 1));
-            EXPECT_TRUE(flagsOf(headers[0]) & WHDR_DONE);
-            EXPECT_FALSE(flagsOf(headers[1]) & WHDR_DONE);
+            // The second one is all at the device now.
+            ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 2));
+            EXPECT_TRUE(flagsOf(headers[1]) & WHDR_DONE);
         }
+        if (clock == 2300) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            EXPECT_EQ(log.count(MM_WOM_DONE), 2u) << "the last header is done when heard, not written";
+        }
+        backend.advanceFrames(100);
     }
     ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 3));
     EXPECT_EQ(outSamples(h), 2400u);
@@ -389,8 +391,7 @@ TEST_F(WaveOutService, ACompletionFunctionMayResetAndCloseItsOwnHandle)
         ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
         ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
     }
-    ASSERT_TRUE(eventually([&] { return delay() == 800; }));
-    backend.advanceFrames(200);
+    // The first header is at the device with two behind it: its notice comes without the clock.
     ASSERT_TRUE(closer.log.waitFor(MM_WOM_CLOSE, 1));
     EXPECT_EQ(closer.resetResult, MMSYSERR_NOERROR);
     EXPECT_EQ(closer.closeResult, MMSYSERR_NOERROR);
