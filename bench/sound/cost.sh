@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the cost benchmark (see plyra_bench_build: PLYRA_BENCH_DIR, PLYRA_JOBS), starts the
+# test bed's PulseAudio, compares raw PCM play-back and a recording with aplay and arecord
+# (about 2.5 minutes), and stops the test bed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+source scripts/lib/build.sh
+source scripts/lib/testbed.sh
+
+plyra_bench_build bench_sound_cost
+
+plyra_pulse_start
+status=0
+"$PLYRA_BENCH_DIR"/bench/sound/bench_sound_cost || status=$?
+plyra_pulse_stop
+exit $status
