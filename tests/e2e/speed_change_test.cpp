@@ -64,6 +64,7 @@ TEST_F(SpeedChangeTest, SlowDownOnAStereoWavFilePlaysInItsOwnFormat)
     ASSERT_TRUE(sox.status.isSuccess()) << sox.err;
     SinkMonitor monitor(m_files.file("monitor.raw"), Millis{15000});
     open(wav);
+    ASSERT_TRUE(traced("media: opened", Millis{10000})) << session().trace();
     const std::size_t clicked = monitor.position();
     session().clickControl(IDC_SLOW_DOWN);
     ASSERT_TRUE(traced("speed change done", Millis{10000})) << session().trace();
@@ -105,8 +106,15 @@ TEST_F(SpeedChangeTest, CDuringALongRetimingCancelsItAndRemovesThePartialFile)
             out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * 2));
     }
     open(pcm);
-    session().clickControl(IDC_SPEED_UP);
-    ASSERT_TRUE(traced("speed change: TIME 1%", Millis{10000})) << session().trace();
+    // The window takes the file once the dialog's answer is handled, which a slow build may not
+    // have done by the first click: until the progress shows, SI is clicked again (a second SI
+    // while one runs is ignored).
+    bool started = false;
+    for (int i = 0; i < 10 && !started; ++i) {
+        session().clickControl(IDC_SPEED_UP);
+        started = traced("speed change: TIME 1%", Millis{1000});
+    }
+    ASSERT_TRUE(started) << session().trace();
     session().clickControl(IDC_CLOSE);
     ASSERT_TRUE(traced("speed change cancelled", Millis{10000}))
         << (session().trace().find("speed change done") != std::string::npos ? "it ran to its end before C\n" : "")
