@@ -135,7 +135,9 @@ public:
 
     // Opening media and the playlist.
     void OnOpen();
-    void CreateMediaWindow(std::string path);
+    // False, after a message naming the file and the reason, when the medium cannot be played:
+    // the window is then as after an Open of nothing.
+    bool CreateMediaWindow(std::string path);
     // Files from outside the window (command line, a drop, the session bus): opened as Open
     // opens chosen files, then the first plays.
     void OpenAndPlay(const std::vector<std::string>& paths);
@@ -221,4 +223,14 @@ private:
     void ReleaseMedium(ReleaseSteps steps);
     // Measures `path` into m_fileBytes; false, after showing why, when it cannot be read.
     bool MeasureIntoFileBytes(const std::string& path);
+    // A medium that cannot be played: closed and forgotten, as if nothing had been opened.
+    void ForgetMedium();
+    // The elapsed time from where the sound is: the media window's position, or the wave-out
+    // player's on the raw PCM path; shown at once.
+    void ElapsedFromPosition();
+    // The media window's length when it differs from m_lengthMs (known only late): the total
+    // time and the position slider's range follow it.
+    void TakeMediaLength();
+    // The raw PCM path's sound has been heard to its end (or never started).
+    bool RawPcmDone() const;
 };

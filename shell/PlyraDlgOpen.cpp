@@ -58,6 +58,30 @@ void CPlyraDlg::ReleaseMedium(ReleaseSteps steps)
     updateData(false);
 }
 
+void CPlyraDlg::ForgetMedium()
+{
+    StopAnimation();
+    media::close(m_hMedia);
+    killTimer(0);
+    m_hMedia = media::kNullMedia;
+    m_mediaWnd = media::kNullMedia;
+    m_loaded = 0;
+    m_playing = 0;
+    m_paused = 0;
+    m_mediaRunning = 0;
+    m_title.clear();
+    m_lengthMs = 0;
+    m_elapsed = 0.0;
+    m_elapsedSec = 0;
+    m_elapsedMin = 0;
+    m_elapsedSecShown = 0;
+    m_totalMin = 0;
+    m_totalSec = 0;
+    m_posSlider.setRange(0, 0, true);
+    m_posSlider.setPos(0);
+    updateData(false);
+}
+
 bool CPlyraDlg::MeasureIntoFileBytes(const std::string& path)
 {
     std::string error;
@@ -134,7 +158,7 @@ bool CPlyraDlg::OpenChosen(const std::vector<std::string>& chosen)
 
     if (m_isPcm == 0) {
         if (m_firstOpen == 0) StopAndRewind();
-        CreateMediaWindow(m_curPath);
+        if (!CreateMediaWindow(m_curPath)) return false;
     }
     m_playing = 0;
     m_paused = 0;
@@ -153,7 +177,7 @@ void CPlyraDlg::OpenRecording()
     m_recordPending = 0;
     if (m_isPcm == 0) {
         if (m_firstOpen == 0) StopAndRewind();
-        CreateMediaWindow(m_curPath);
+        if (!CreateMediaWindow(m_curPath)) return;
     }
     m_playing = 0;
     m_paused = 0;
@@ -175,7 +199,7 @@ void CPlyraDlg::OpenStretched()
     OnPlay();  // whatever the Auto box says
 }
 
-void CPlyraDlg::CreateMediaWindow(std::string path)
+bool CPlyraDlg::CreateMediaWindow(std::string path)
 {
     if (m_hMedia != media::kNullMedia) StopAndRewind();
     m_curPath = path;
@@ -183,7 +207,8 @@ void CPlyraDlg::CreateMediaWindow(std::string path)
     killTimer(0);
     setTimer(0, 1000);
     // An existing media window stays and keeps its medium.
-    if (m_hMedia == media::kNullMedia && m_mediaRunning == 0) {
+    const bool created = m_hMedia == media::kNullMedia && m_mediaRunning == 0;
+    if (created) {
         m_hMedia = media::create(m_animate.ownerKey(), kMediaStyle, m_curPath);
         media::showMaximized(m_hMedia);
     }
@@ -201,4 +226,11 @@ void CPlyraDlg::CreateMediaWindow(std::string path)
     updateData(false);
     SetOutputVolume(m_hMedia, m_volumeLevel);
     m_firstOpen = 0;
+
+    // A file that cannot be played says so once, and nothing of it stays to count or animate.
+    const std::string reason = created ? media::getError(m_hMedia) : std::string();
+    if (reason.empty()) return true;
+    ForgetMedium();
+    appMessageBox("'" + fileNameOf(path) + "' cannot be played: " + reason, MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }

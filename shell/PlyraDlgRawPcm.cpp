@@ -71,7 +71,10 @@ void CPlyraDlg::PlayRawPcm()
         // A file that cannot be read throws its file error; the message loop shows it.
         RefuseIfLongerThanTheByteCount(m_fileName);
         m_wave.Load(m_fileName);
+        // Nothing plays after a refusal, so nothing counts or animates either.
         if (!m_waveDevice.IsOutputFormat(m_wave)) {
+            StopAnimation();
+            m_playing = 0;
             // No device at all is not a refused format: say which it is.
             const std::optional<std::string> missing = m_waveDevice.MissingOutputDevice(m_wave);
             appMessageBox(missing ? "No sound output device: " + *missing : kFormatRefused, MB_OK);
@@ -80,6 +83,8 @@ void CPlyraDlg::PlayRawPcm()
         m_waveOut.SetWave(m_wave);
         m_waveOut.SetDevice(m_waveDevice);
         if (!m_waveOut.Open()) {
+            StopAnimation();
+            m_playing = 0;
             appMessageBox(m_waveOut.GetErrorText(), MB_OK);
             return;
         }

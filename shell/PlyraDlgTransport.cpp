@@ -102,36 +102,62 @@ void CPlyraDlg::OnPauseButton()
         m_waveOut.Restart();
 }
 
+void CPlyraDlg::ElapsedFromPosition()
+{
+    if (m_isPcm == 0) {
+        m_elapsed = media::getPosition(m_hMedia) / 1000.0;
+    } else {
+        const std::int32_t samples = m_waveOut.GetPosition();
+        const std::uint32_t rate = m_wave.GetFormat().nSamplesPerSec;
+        m_elapsed = samples > 0 && rate > 0 ? static_cast<double>(samples) / rate : 0.0;
+    }
+    m_elapsedSec = static_cast<int>(m_elapsed);
+    m_elapsedSecShown = m_elapsedSec % 60;
+    m_elapsedMin = (m_elapsedSec - m_elapsedSecShown) / 60;
+    updateData(false);
+}
+
+void CPlyraDlg::TakeMediaLength()
+{
+    if (m_hMedia == media::kNullMedia) return;
+    const int length = media::getLength(m_hMedia);
+    if (length == m_lengthMs) return;
+    m_lengthMs = length;
+    m_totalSec = (m_lengthMs / 1000) % 60;
+    m_totalMin = (m_lengthMs / 1000 - m_totalSec) / 60;
+    m_posSlider.setRange(0, m_lengthMs, true);
+    updateData(false);
+}
+
+bool CPlyraDlg::RawPcmDone() const
+{
+    // Done means heard: the player's last header comes back once its sound has been played.
+    return !m_waveOut.IsPlaying();
+}
+
 void CPlyraDlg::OnTimer(int)
 {
     if (m_isPcm == 0) {
+        TakeMediaLength();
         m_mediaPos = media::getPosition(m_hMedia);
-        if (m_mediaRunning == 1) {
-            m_elapsed += 1.0;
-            m_elapsedSec = static_cast<int>(m_elapsed);
-            m_elapsedSecShown = m_elapsedSec % 60;
-            m_elapsedMin = (m_elapsedSec - m_elapsedSecShown) / 60;
-            updateData(false);
-        }
+        if (m_mediaRunning == 1) ElapsedFromPosition();
         m_posSlider.setPos(m_mediaPos);
-        // The end test counts ticks in whole seconds, strictly past the length.
-        if (m_elapsedSec > m_lengthMs / 1000) {
+        // The end test is the medium's own end-of-stream: a skip, a seek or a length known
+        // late cannot end it early or let it run on in silence.
+        if (media::isAtEnd(m_hMedia)) {
             StopAndRewind();
             if (m_repeat == 1) OnPlay();
         }
     } else {
-        // Raw PCM: the length is in whole seconds; a file of L seconds stops on the tick that
-        // makes the counter L + 1, after the display showed L.
+        // Raw PCM: the time is the player's position, and the end is the end of its sound.
         if (m_paused == 0 && m_playing == 1) {
-            m_elapsed += 1.0;
-            if (static_cast<double>(m_lengthMs) < m_elapsed) {
+            ElapsedFromPosition();
+            if (RawPcmDone()) {
                 StopAndRewind();
                 m_elapsed = 0.0;
+                m_elapsedSec = 0;
                 if (m_repeat == 1) OnPlay();
             }
-            m_elapsedSec = static_cast<int>(m_elapsed);
-            m_elapsedSecShown = m_elapsedSec % 60;
-            m_elapsedMin = (m_elapsedSec - m_elapsedSecShown) / 60;
         }
         m_posSlider.setPos(static_cast<int>(m_elapsed));
         updateData(false);
@@ -145,9 +171,9 @@ void CPlyraDlg::OnSeekRelease(std::intptr_t& result)
     const int p = m_posSlider.getPos();
     media::seek(m_hMedia, p);
     m_posSlider.setPos(p);
-    m_elapsed = media::getPosition(m_hMedia) / 1000.0;
     m_mediaPos = p;
     if (m_paused == 0 && m_playing == 1) media::play(m_hMedia);
+    ElapsedFromPosition();
     if (m_hMedia == media::kNullMedia) m_posSlider.setPos(0);
     result = 0;
 }
@@ -158,6 +184,7 @@ void CPlyraDlg::OnForward()
     const int target = media::getPosition(m_hMedia) + kSkipMs;
     if (target < m_lengthMs) media::seek(m_hMedia, target);
     media::play(m_hMedia);
+    ElapsedFromPosition();
 }
 
 void CPlyraDlg::OnBack()
@@ -167,6 +194,7 @@ void CPlyraDlg::OnBack()
     if (m_lengthMs > kSkipMs && p < m_lengthMs) p -= kSkipMs;
     if (p > 0) media::seek(m_hMedia, p);
     media::play(m_hMedia);
+    ElapsedFromPosition();
 }
 
 void CPlyraDlg::OnPrevious()
@@ -175,8 +203,10 @@ void CPlyraDlg::OnPrevious()
     if (m_playIndex > 0) --m_playIndex;
     const std::string& entry = m_playlist[static_cast<std::size_t>(m_playIndex)];
     if (!entry.empty()) {
-        CreateMediaWindow(entry);
-        OnPlay();
+        if (CreateMediaWindow(entry)) {
+            OnPlay();
+            ElapsedFromPosition();
+        }
     } else {
         OnOpen();
     }

@@ -40,7 +40,11 @@ GstMediaWindow::~GstMediaWindow()
 
 bool GstMediaWindow::load(const std::string& path, int prerollTimeoutMs)
 {
-    if (path.empty()) return false;
+    m_path = path;
+    if (path.empty()) {
+        m_lastError = "no file was named";
+        return false;
+    }
     GError* rawError = nullptr;
     std::unique_ptr<gchar, GFreeDeleter> uri(gst_filename_to_uri(path.c_str(), &rawError));
     std::unique_ptr<GError, GFreeDeleter> error(rawError);
@@ -81,6 +85,7 @@ bool GstMediaWindow::load(const std::string& path, int prerollTimeoutMs)
     }
     updateLength();
     watchBus();
+    m_opened = true;
     m_loadedAt = std::chrono::steady_clock::now();
     trace("media: opened %s: %d ms", path.c_str(), m_lengthMs);
     return true;
@@ -98,8 +103,33 @@ void GstMediaWindow::release()
     m_wanted = Wanted::stopped;
     m_actual = GST_STATE_NULL;
     m_hasPlayed = false;
+    m_atEnd = false;
     m_lengthMs = 0;
     m_positionMs = 0;
+}
+
+// After an error (the sound server went away, a decoder gave up): the medium is loaded again
+// with a new output, at the position the window stood at.
+void GstMediaWindow::reopen()
+{
+    const std::int32_t at = m_positionMs;
+    trace("media: loading %s afresh after: %s", m_path.c_str(), m_lastError.c_str());
+    release();
+    m_failed = false;
+    m_lastError.clear();
+    m_missing.clear();
+    if (!load(m_path, m_prerollTimeoutMs)) {
+        m_failed = true;  // still nothing to play; the next play tries again
+        release();
+        return;
+    }
+    if (at > 0) {
+        m_positionMs = m_lengthMs > 0 ? std::min(at, m_lengthMs) : at;
+        const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+        if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags,
+                                     static_cast<gint64>(m_positionMs) * GST_MSECOND))
+            trace("media: seek back to %d ms refused after loading afresh", m_positionMs);
+    }
 }
 
 void GstMediaWindow::requestState(GstState state)
@@ -196,7 +226,23 @@ void GstMediaWindow::setTimeFormat(const std::string& format)
 std::int32_t GstMediaWindow::lengthMs()
 {
     handlePending();
+    // A stream without a length in its header gets one once the parser has seen enough of it;
+    // a duration-changed message says so, but asking costs little and misses nothing.
+    if (m_lengthMs == 0 && playable()) updateLength();
     return m_lengthMs;
+}
+
+bool GstMediaWindow::atEnd()
+{
+    handlePending();
+    return m_atEnd;
+}
+
+std::string GstMediaWindow::errorText()
+{
+    handlePending();
+    if (playable()) return {};
+    return m_lastError.empty() ? std::string("the medium could not be opened") : m_lastError;
 }
 
 std::int32_t GstMediaWindow::positionMs()
@@ -218,6 +264,7 @@ void GstMediaWindow::setVolume(int level)
 void GstMediaWindow::play()
 {
     handlePending();
+    if (m_failed && m_opened) reopen();
     if (!playable() || m_wanted == Wanted::playing) return;
     if (m_lengthMs > 0 && m_positionMs >= m_lengthMs) return;  // at the end: nothing left to play
     m_wanted = Wanted::playing;
@@ -232,11 +279,17 @@ void GstMediaWindow::play()
 void GstMediaWindow::seek(std::int32_t ms)
 {
     handlePending();
+    std::int32_t target = std::max<std::int32_t>(ms, 0);  // -1, the start marker, is 0 too
+    if (m_lengthMs > 0) target = std::min(target, m_lengthMs);
+    if (m_failed && m_opened) {
+        m_positionMs = target;  // where the medium loaded afresh by the next play() starts
+        m_atEnd = false;
+        return;
+    }
     if (!playable()) return;
     if (m_wanted == Wanted::playing) holdAtCurrentPosition();
     m_wanted = Wanted::stopped;
-    std::int32_t target = std::max<std::int32_t>(ms, 0);  // -1, the start marker, is 0 too
-    if (m_lengthMs > 0) target = std::min(target, m_lengthMs);
+    m_atEnd = false;
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     if (gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags, static_cast<gint64>(target) * GST_MSECOND))
         m_positionMs = target;

@@ -4,6 +4,7 @@
 #include "platform/trace/trace.h"
 
 #include <memory>
+#include <utility>
 
 namespace platform::media::detail {
 
@@ -43,7 +44,8 @@ void GstMediaWindow::handle(GstMessage* message)
     case GST_MESSAGE_WARNING: onWarning(message); break;
     case GST_MESSAGE_STATE_CHANGED: onStateChanged(message); break;
     case GST_MESSAGE_DURATION_CHANGED: onDurationChanged(); break;
-    default: break;  // buffering, tags, stream status, missing decoders for skipped pictures: not ours
+    case GST_MESSAGE_ELEMENT: onElement(message); break;
+    default: break;  // buffering, tags, stream status: not ours
     }
 }
 
@@ -60,11 +62,13 @@ void GstMediaWindow::onEndOfStream()
         if (queryPositionMs(&now)) m_positionMs = now;
     }
     m_wanted = Wanted::stopped;
+    m_atEnd = true;
     requestState(GST_STATE_PAUSED);
     trace("media: end of medium at %d ms", m_positionMs);
 }
 
-// An error ends playing for good; the length and the last position stay for the queries.
+// An error ends the pipeline; the length and the last position stay for the queries, and the
+// next play() loads the medium afresh.
 void GstMediaWindow::onError(GstMessage* message)
 {
     GError* raw = nullptr;
@@ -72,10 +76,15 @@ void GstMediaWindow::onError(GstMessage* message)
     gst_message_parse_error(message, &raw, &rawDebug);
     std::unique_ptr<GError, GFreeDeleter> error(raw);
     std::unique_ptr<gchar, GFreeDeleter> debug(rawDebug);
-    m_lastError = error ? error->message : "unknown error";
-    trace("media: error from %s: %s (%s)", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), m_lastError.c_str(),
+    trace("media: error from %s: %s (%s)", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), error ? error->message : "",
           debug ? debug.get() : "");
-    if (m_failed) return;
+    if (m_failed) return;  // the first error says why; the rest follow from it
+    m_lastError = error ? error->message : "unknown error";
+    // A format no plugin decodes: say which plugin is missing and what brings it.
+    const bool pluginMissing =
+        error && (g_error_matches(error.get(), GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN) ||
+                  g_error_matches(error.get(), GST_STREAM_ERROR, GST_STREAM_ERROR_CODEC_NOT_FOUND));
+    if (pluginMissing && !m_missing.empty()) m_lastError = missingPluginReason(m_missing);
     m_failed = true;
     m_wanted = Wanted::stopped;
     if (m_pipeline) gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
@@ -102,6 +111,18 @@ void GstMediaWindow::onStateChanged(GstMessage* message)
 void GstMediaWindow::onDurationChanged()
 {
     if (m_pipeline) updateLength();
+}
+
+// Missing-plugin messages come before the error they cause; decoders of pictures are never
+// missing, as the picture is not decoded.
+void GstMediaWindow::onElement(GstMessage* message)
+{
+    MissingPlugin missing;
+    if (!parseMissingPlugin(message, &missing)) return;
+    trace("media: missing plugin: %s (%s)", missing.description.c_str(), missing.installerDetail.c_str());
+    for (const MissingPlugin& m : m_missing)
+        if (m.installerDetail == missing.installerDetail) return;
+    m_missing.push_back(std::move(missing));
 }
 
 }  // namespace platform::media::detail

@@ -3,6 +3,8 @@
 #include "platform/media/detail/empty_window.h"
 #include "platform/media/detail/gst_window.h"
 
+#include <gst/pbutils/pbutils.h>
+
 #include <mutex>
 
 namespace platform::media {
@@ -30,7 +32,7 @@ public:
 
     std::unique_ptr<MediaWindow> open(const OpenRequest& request) override
     {
-        if (!started()) return std::make_unique<detail::EmptyMediaWindow>();
+        if (!started()) return std::make_unique<detail::EmptyMediaWindow>("GStreamer could not be started");
         return detail::GstMediaWindow::open(request.path, kPrerollTimeoutMs);
     }
 
@@ -43,6 +45,7 @@ private:
             m_started = gst_init_check(nullptr, nullptr, &error) != FALSE;
             if (error) g_error_free(error);
             if (!m_started) return;
+            gst_pb_utils_init();  // the missing-plugin messages
             preferLighterMp3Decoder();
         });
         return m_started;

@@ -8,8 +8,10 @@
 //   none may be made from another thread. A window belongs to the engine that opened it.
 // - No call shows a message, a dialog or a picture, and no call throws.
 // - Units: positions, lengths and periods in milliseconds. "ms" is the only time format.
-// - A window that could not open its medium still exists: its length and position are 0 and the
-//   transport calls do nothing.
+// - A window that could not open its medium still exists: its length and position are 0, the
+//   transport calls do nothing and errorText() says why.
+// - The length may be known only some time after the open (a stream without a length in its
+//   header): lengthMs() is 0 until then, and a medium ends only at its end-of-stream (atEnd()).
 
 #include <cstdint>
 #include <memory>
@@ -68,6 +70,15 @@ public:
     virtual void resume() = 0;
     // Closes the medium; afterwards every call does nothing and the queries give 0.
     virtual void close() = 0;
+
+    // Whether playing reached the end of the medium (the engine's end-of-stream) and nothing has
+    // moved it since: true from then until a seek or close.
+    virtual bool atEnd() = 0;
+    // Why the medium cannot be played: the engine's own words, and for a format that no
+    // installed plugin decodes, which one is missing and the package that brings it. Empty while
+    // it can be played. A window whose output failed (the sound server went away) makes a new
+    // output at its next play(); until then this says why it stopped.
+    virtual std::string errorText() = 0;
 };
 
 class MediaEngine {

@@ -55,7 +55,7 @@ bool registerClass()
 MediaHandle create(const void* parent, std::uint32_t style, const std::string& path)
 {
     std::unique_ptr<MediaWindow> window = currentEngine().open(OpenRequest{parent, style, path});
-    if (!window) window = std::make_unique<detail::EmptyMediaWindow>();
+    if (!window) window = std::make_unique<detail::EmptyMediaWindow>("the media engine opened nothing");
     const MediaHandle h = nextHandle();
     registry().windows.emplace(h, Entry{parent, std::move(window)});
     return h;
@@ -121,6 +121,18 @@ void pause(MediaHandle h)
 void resume(MediaHandle h)
 {
     if (MediaWindow* w = find(h)) w->resume();
+}
+
+bool isAtEnd(MediaHandle h)
+{
+    MediaWindow* w = find(h);
+    return w && w->atEnd();
+}
+
+std::string getError(MediaHandle h)
+{
+    MediaWindow* w = find(h);
+    return w ? w->errorText() : std::string();
 }
 
 void close(MediaHandle h)

@@ -21,8 +21,8 @@ inline constexpr MediaHandle kNullMedia = 0;
 bool registerClass();
 
 // Opens `path` in a new window. Never shows a message: a file the engine cannot open still gives
-// a handle, whose length is 0. May block while the medium is opened (bounded by a time-out).
-// `parent` is an owner key for closeAllOf(); it is never dereferenced.
+// a handle, whose length is 0 and whose getError() says why. May block while the medium is opened (bounded by a
+// time-out). `parent` is an owner key for closeAllOf(); it is never dereferenced.
 MediaHandle create(const void* parent, std::uint32_t style, const std::string& path);
 
 // No picture is ever shown: these accept any handle and change nothing that can be seen.
@@ -39,6 +39,11 @@ void seek(MediaHandle h, std::int32_t ms);  // moves there and stops; -1 is the 
 void stop(MediaHandle h);
 void pause(MediaHandle h);
 void resume(MediaHandle h);
+
+// Whether playing reached the medium's end (its end-of-stream) and no seek moved it since.
+bool isAtEnd(MediaHandle h);
+// Why the medium cannot be played; empty while it can (and for a null handle).
+std::string getError(MediaHandle h);
 
 // Closes the medium and destroys the window; the handle becomes stale.
 void close(MediaHandle h);

@@ -18,7 +18,7 @@ public:
     void showMaximized() override { m_record->receive({MediaOp::show_maximized}); }
     void repaint() override { m_record->receive({MediaOp::repaint}); }
     void setTimeFormat(const std::string& format) override { m_record->receive({MediaOp::set_time_format, 0, format}); }
-    std::int32_t lengthMs() override { return m_record->closed() ? 0 : m_record->length(); }
+    std::int32_t lengthMs() override { return m_record->closed() || m_record->lengthHidden() ? 0 : m_record->length(); }
     std::int32_t positionMs() override { return m_record->closed() ? 0 : m_record->position(); }
     void setVolume(int level) override { m_record->receive({MediaOp::set_volume, level}); }
     void setActiveTimer(int periodMs) override { m_record->receive({MediaOp::set_active_timer, periodMs}); }
@@ -31,6 +31,8 @@ public:
     {
         if (!m_record->closed()) m_record->receive({MediaOp::close});
     }
+    bool atEnd() override { return !m_record->closed() && m_record->atEnd(); }
+    std::string errorText() override { return m_record->closed() ? std::string() : m_record->error(); }
 
 private:
     std::shared_ptr<ScriptedMediaWindow> m_record;
@@ -38,8 +40,9 @@ private:
 
 }  // namespace
 
-ScriptedMediaWindow::ScriptedMediaWindow(OpenRequest request, std::int32_t lengthMs)
-    : m_request(std::move(request)), m_lengthMs(std::max<std::int32_t>(lengthMs, 0))
+ScriptedMediaWindow::ScriptedMediaWindow(OpenRequest request, std::int32_t lengthMs, std::string error)
+    : m_request(std::move(request)), m_lengthMs(error.empty() ? std::max<std::int32_t>(lengthMs, 0) : 0),
+      m_error(std::move(error))
 {
 }
 
@@ -68,6 +71,7 @@ void ScriptedMediaWindow::reachEnd()
     m_positionMs = m_lengthMs;
     m_playing = false;
     m_paused = false;
+    m_atEnd = true;
 }
 
 std::size_t ScriptedMediaWindow::count(MediaOp op) const
@@ -87,14 +91,15 @@ void ScriptedMediaWindow::receive(const MediaCall& call)
     case MediaOp::set_volume: m_volume = std::max<int>(static_cast<int>(call.value), 0); break;
     case MediaOp::set_active_timer: m_activeTimerMs = static_cast<int>(call.value); break;
     case MediaOp::play:
-        // At the end already there is nothing left to play.
-        m_playing = m_positionMs < m_lengthMs;
+        // At the end already, or with nothing opened, there is nothing to play.
+        m_playing = m_error.empty() && m_positionMs < m_lengthMs;
         m_paused = false;
         break;
     case MediaOp::seek:
         setPosition(call.value < 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(call.value, m_lengthMs)));
         m_playing = false;
         m_paused = false;
+        m_atEnd = false;
         break;
     case MediaOp::stop:
         m_playing = false;
@@ -138,7 +143,10 @@ std::unique_ptr<MediaWindow> ScriptedMediaEngine::open(const OpenRequest& reques
 {
     auto it = m_lengths.find(request.path);
     const std::int32_t length = it == m_lengths.end() ? m_defaultLengthMs : it->second;
-    auto record = std::make_shared<ScriptedMediaWindow>(request, length);
+    auto error = m_errors.find(request.path);
+    auto record =
+        std::make_shared<ScriptedMediaWindow>(request, length, error == m_errors.end() ? std::string() : error->second);
+    record->hideLength(m_lateLengths.count(request.path) != 0);
     m_windows.push_back(record);
     return std::make_unique<ScriptedProxy>(std::move(record));
 }

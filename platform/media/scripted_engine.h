@@ -51,7 +51,8 @@ struct MediaCall {
 // handle: the test can look at a window after it was closed.
 class ScriptedMediaWindow {
 public:
-    explicit ScriptedMediaWindow(OpenRequest request, std::int32_t lengthMs);
+    // `error`: the reason a medium that cannot be played gives; such a window has no length.
+    ScriptedMediaWindow(OpenRequest request, std::int32_t lengthMs, std::string error = {});
 
     const OpenRequest& request() const { return m_request; }
 
@@ -61,8 +62,13 @@ public:
     // Lets `ms` of play pass: the position moves on while playing and stops at the length, where
     // the window stops, as a real medium does at its end.
     void advance(std::int32_t ms);
-    // The medium plays to its end now: position = length, stopped.
+    // The medium plays to its end now: position = length, stopped, at its end-of-stream.
     void reachEnd();
+
+    // While hidden, the length is not known yet: lengthMs() answers 0, and the medium still
+    // plays within its length, as a stream without a length in its header does.
+    void hideLength(bool hidden) { m_lengthHidden = hidden; }
+    bool lengthHidden() const { return m_lengthHidden; }
 
     // Reading back.
     std::int32_t length() const { return m_lengthMs; }
@@ -70,8 +76,10 @@ public:
     bool isPlaying() const { return m_playing; }
     bool isPaused() const { return m_paused; }
     bool closed() const { return m_closed; }
-    int volume() const { return m_volume; }              // last level set; 1000 until then
-    int activeTimer() const { return m_activeTimerMs; }  // last period set; 0 until then
+    bool atEnd() const { return m_atEnd; }                // reached the end-of-stream; a seek clears it
+    const std::string& error() const { return m_error; }  // why it cannot be played; "" while it can
+    int volume() const { return m_volume; }               // last level set; 1000 until then
+    int activeTimer() const { return m_activeTimerMs; }   // last period set; 0 until then
     const std::vector<MediaCall>& calls() const { return m_calls; }
     std::size_t count(MediaOp op) const;
     void clearCalls() { m_calls.clear(); }
@@ -86,6 +94,9 @@ private:
     bool m_playing = false;
     bool m_paused = false;
     bool m_closed = false;
+    bool m_atEnd = false;
+    bool m_lengthHidden = false;
+    std::string m_error;
     int m_volume = 1000;
     int m_activeTimerMs = 0;
     std::vector<MediaCall> m_calls;
@@ -96,6 +107,10 @@ public:
     // Length given to windows opened for `path`; paths not set get the default length.
     void setLength(const std::string& path, std::int32_t ms) { m_lengths[path] = ms; }
     void setDefaultLength(std::int32_t ms) { m_defaultLengthMs = ms; }
+    // Windows opened for `path` learn their length only when the test reveals it (hideLength).
+    void setLengthKnownLate(const std::string& path) { m_lateLengths[path] = true; }
+    // Windows opened for `path` cannot play it, for `reason`.
+    void setError(const std::string& path, const std::string& reason) { m_errors[path] = reason; }
     // Makes available() answer false (an engine that cannot start). Windows still open.
     void setAvailable(bool available) { m_available = available; }
 
@@ -109,6 +124,8 @@ public:
 
 private:
     std::map<std::string, std::int32_t> m_lengths;
+    std::map<std::string, std::string> m_errors;
+    std::map<std::string, bool> m_lateLengths;
     std::int32_t m_defaultLengthMs = 0;
     bool m_available = true;
     // Shared with the window objects in the registry, so a record outlives either side.

@@ -7,6 +7,10 @@
 #include "platform/audio/backend.h"
 #include "platform/audio/virtual_device.h"
 
+#include "tests/support/poll.h"
+
+#include <algorithm>
+
 #include <cstdint>
 #include <fstream>
 #include <vector>
@@ -42,6 +46,27 @@ protected:
         setField(1061, channels);
         setField(1060, bits);
         setField(1059, kHz);
+    }
+
+    // Lets `ms` of the playing file be heard, 10 ms at a time, each step once the device's buffer
+    // is full again or holds all that is left, so the sound never runs dry; then waits until the
+    // player's position has followed.
+    void hear(int ms)
+    {
+        using platform::audio::Direction;
+        const std::uint64_t total = dlg->m_wave.GetNumSamples();  // frames
+        for (int done = 0; done < ms; done += 10) {
+            ASSERT_TRUE(testsupport::eventually([&] {
+                const auto r = backend.record(Direction::playback);
+                return r.delayFrames == r.bufferFrames || r.writtenFrames >= total;
+            }));
+            backend.advanceMs(10);
+        }
+        const auto heard = [&] { return backend.record(Direction::playback).heardBytes.size(); };
+        const std::size_t frameBytes = std::max<std::size_t>(1, dlg->m_wave.GetFormat().nBlockAlign);
+        ASSERT_TRUE(testsupport::eventually([&] {
+            return static_cast<std::size_t>(std::max(0, dlg->m_waveOut.GetPosition())) * frameBytes >= heard();
+        }));
     }
 
     platform::audio::VirtualBackend backend{platform::audio::VirtualBackend::Pacing::driven};

@@ -1,5 +1,6 @@
 // The transport on the raw PCM path: the format typed in the window, the length in whole
-// seconds, the wave-out player, and the end of the file on the one-second ticks.
+// seconds, the wave-out player, and on the one-second ticks the time from the player's position
+// and the end once the file has been heard.
 
 #include "raw_pcm_fixture.h"
 
@@ -41,9 +42,9 @@ TEST_F(RawPcmTest, PlayTakesTheFieldsAndComputesWholeSeconds)
     }
 }
 
-TEST_F(RawPcmTest, PlayingFileGoesToTheDeviceAndTheTicksEndIt)
+TEST_F(RawPcmTest, PlayingFileGoesToTheDeviceAndTheTicksEndItOnceHeard)
 {
-    open(pcm("tone.pcm", 16000 * 2));  // 2 s at 16 kHz
+    open(pcm("tone.pcm", 16000 * 5 / 2));  // 2.5 s at 16 kHz
     setFormat("1", "16", "16");
     command(IDC_PLAY);
     ASSERT_TRUE(prompt.texts().empty()) << prompt.texts().front();
@@ -51,25 +52,36 @@ TEST_F(RawPcmTest, PlayingFileGoesToTheDeviceAndTheTicksEndIt)
     EXPECT_TRUE(dlg->m_waveOut.IsPlaying());
     EXPECT_EQ(dlg->m_animRunning, 1);
     EXPECT_EQ(backend.openedCount(platform::audio::Direction::playback), 1u);
+    tick();  // nothing heard yet: the time is the player's, not a count of ticks
+    EXPECT_EQ(field(IDC_ELAPSED_SEC), "0");
+    hear(1500);
     tick();
+    EXPECT_DOUBLE_EQ(dlg->m_elapsed, 1.5);
+    EXPECT_EQ(field(IDC_ELAPSED_SEC), "1");
+    hear(600);
     tick();
+    tick();  // two ticks past the whole seconds of the length: the last half second still plays
     EXPECT_EQ(dlg->m_playing, 1);
     EXPECT_EQ(field(IDC_ELAPSED_SEC), "2");
-    tick();  // the counter would become 3 > 2
+    hear(400);
+    ASSERT_TRUE(testsupport::eventually([&] { return !dlg->m_waveOut.IsPlaying(); }));
+    tick();  // all of it heard
     EXPECT_EQ(dlg->m_playing, 0);
     EXPECT_FALSE(dlg->m_waveOut.IsPlaying());
     EXPECT_EQ(dlg->m_elapsed, 0.0);
     EXPECT_EQ(dlg->m_animRunning, 0);
 }
 
-TEST_F(RawPcmTest, PauseHoldsTheCounterAndPlayResumes)
+TEST_F(RawPcmTest, PauseHoldsTheTimeAndPlayResumes)
 {
     open(pcm("p.pcm", 8000 * 10));
     command(IDC_PLAY);
+    hear(1000);
     tick();
     command(IDC_PAUSE);
     EXPECT_EQ(dlg->m_paused, 1);
     EXPECT_EQ(dlg->m_animRunning, 0);
+    backend.advanceMs(1000);
     tick();
     tick();
     EXPECT_EQ(dlg->m_elapsed, 1.0);
@@ -77,6 +89,7 @@ TEST_F(RawPcmTest, PauseHoldsTheCounterAndPlayResumes)
     EXPECT_EQ(dlg->m_paused, 0);
     EXPECT_EQ(dlg->m_playing, 1);
     EXPECT_EQ(dlg->m_animRunning, 1);
+    hear(1000);
     tick();
     EXPECT_EQ(dlg->m_elapsed, 2.0);
     // Playing: Play closes and plays again from the start.
@@ -90,7 +103,11 @@ TEST_F(RawPcmTest, ShortFileIsQueuedWholeAndReportedWithAnEmptyBox)
     open(pcm("short.pcm", 4096));  // 8192 bytes: two chunks
     command(IDC_PLAY);
     EXPECT_EQ(prompt.texts(), std::vector<std::string>{""});
-    EXPECT_EQ(dlg->m_playing, 1);  // the counter runs up to the length as if it had played
+    EXPECT_EQ(dlg->m_playing, 1);  // it plays, and ends once heard
+    hear(600);
+    ASSERT_TRUE(testsupport::eventually([&] { return !dlg->m_waveOut.IsPlaying(); }));
+    tick();
+    EXPECT_EQ(dlg->m_playing, 0);
 }
 
 TEST_F(RawPcmTest, ZeroSecondFileStopsOnTheFirstTick)
@@ -141,11 +158,11 @@ TEST_F(RawPcmTest, FieldsOutOfRangeAreRefusedBeforeAnyConversion)
         command(IDC_PLAY);
         EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Format non support"});
         EXPECT_FALSE(dlg->m_waveOut.IsPlaying());
+        EXPECT_EQ(dlg->m_playing, 0);  // nothing plays, so nothing counts
+        EXPECT_EQ(dlg->m_animRunning, 0);
         if (c.refusal == by_range) {
-            EXPECT_EQ(dlg->m_playing, 0);
             EXPECT_EQ(field(IDC_TOTAL_MIN), "0");
         } else {
-            EXPECT_EQ(dlg->m_playing, 1);  // the counter runs as if it had played
             // What the device was asked about is what was typed, not a wrapped value.
             EXPECT_EQ(dlg->m_wave.GetFormat().nChannels, std::stoi(c.channels));
             EXPECT_EQ(dlg->m_wave.GetFormat().wBitsPerSample, std::stoi(c.bits));
@@ -166,7 +183,13 @@ TEST_F(RawPcmTest, FormatTheDeviceRefusesIsReported)
     setFormat("1", "8", "8");
     command(IDC_PLAY);
     EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Format non support"});
-    EXPECT_EQ(dlg->m_playing, 1);  // the counter runs as if it had played
+    // Nothing plays, so nothing counts or animates.
+    EXPECT_EQ(dlg->m_playing, 0);
+    EXPECT_EQ(dlg->m_animRunning, 0);
+    tick();
+    tick();
+    EXPECT_EQ(field(IDC_ELAPSED_SEC), "0");
+    EXPECT_EQ(dlg->m_animRunning, 0);
 }
 
 TEST_F(RawPcmTest, NoOutputDeviceIsToldAsSuchNotAsARefusedFormat)
@@ -200,7 +223,7 @@ TEST_F(RawPcmTest, AFileLongerThanTheByteCountIsRefusedBeforeItIsRead)
     EXPECT_FALSE(dlg->m_waveOut.IsPlaying());
 }
 
-TEST_F(RawPcmTest, UnreadableFileShowsItsFileErrorAndTheCounterRunsOn)
+TEST_F(RawPcmTest, UnreadableFileShowsItsFileErrorAndTheNextTickStops)
 {
     open(pcm("gone.pcm", 8000));
     std::filesystem::remove(folder / "gone.pcm");
@@ -208,20 +231,24 @@ TEST_F(RawPcmTest, UnreadableFileShowsItsFileErrorAndTheCounterRunsOn)
     ASSERT_EQ(prompt.texts().size(), 1u);
     EXPECT_NE(prompt.texts()[0].find("gone.pcm"), std::string::npos);
     EXPECT_EQ(dlg->m_playing, 1);
+    tick();  // nothing plays: nothing to wait for
+    EXPECT_EQ(dlg->m_playing, 0);
+    EXPECT_EQ(dlg->m_animRunning, 0);
 }
 
-TEST_F(RawPcmTest, SeekReleaseRestartsTheCounterAndLeavesTheSound)
+TEST_F(RawPcmTest, SeekReleaseLeavesTheSoundAndTheTimeWhereThePlayerIs)
 {
     open(pcm("s.pcm", 8000 * 5));
     command(IDC_PLAY);
-    tick();
+    hear(2000);
     tick();
     send(Message::notify(IDC_POS_SLIDER, NM_RELEASEDCAPTURE));
-    EXPECT_EQ(dlg->m_elapsed, 0.0);
-    EXPECT_EQ(dlg->m_posSlider.getPos(), 0);
+    EXPECT_EQ(dlg->m_elapsed, 2.0);
+    EXPECT_EQ(dlg->m_posSlider.getPos(), 0);  // no media window to seek
     EXPECT_TRUE(dlg->m_waveOut.IsPlaying());
+    hear(1000);
     tick();
-    EXPECT_EQ(field(IDC_ELAPSED_SEC), "1");
+    EXPECT_EQ(field(IDC_ELAPSED_SEC), "3");
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST_F(RawPcmTest, SlowDownFromThePointReachedWritesTheRest)
     const std::string path = pcm("long.pcm", 8000 * 4);
     open(path);
     command(IDC_PLAY);
-    tick();
+    hear(2000);
     tick();  // two seconds of four reached
     command(IDC_SLOW_DOWN);
     ASSERT_TRUE(finished(*dlg));

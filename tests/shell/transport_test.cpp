@@ -99,7 +99,7 @@ TEST_F(TransportTest, PauseButtonWhenStoppedStillToggles)
     EXPECT_EQ(dlg->m_paused, 1);
 }
 
-TEST_F(TransportTest, TicksCountSecondsAndTheEndStopsAndRewinds)
+TEST_F(TransportTest, TheTimeIsThePositionAndTheMediumsEndStopsAndRewinds)
 {
     load(3500);
     command(IDC_PLAY);
@@ -111,16 +111,113 @@ TEST_F(TransportTest, TicksCountSecondsAndTheEndStopsAndRewinds)
     }
     EXPECT_EQ(field(IDC_ELAPSED_SEC), "3");
     EXPECT_EQ(dlg->m_posSlider.getPos(), 3000);
-    media()->advance(1000);
-    tick();  // the counter becomes 4 > 3: stop
+    media()->advance(400);  // 3.4 s: past the whole seconds of the length, still playing
+    tick();
+    EXPECT_EQ(dlg->m_playing, 1);
+    media()->advance(1000);  // the end of the medium
+    tick();
     EXPECT_EQ(dlg->m_playing, 0);
     EXPECT_FALSE(media()->isPlaying());
     EXPECT_EQ(field(IDC_ELAPSED_SEC), "0");
     EXPECT_EQ(dlg->m_posSlider.getPos(), 0);
-    // The counter is not reset, so later ticks keep finding the end until play starts again.
+    // Rewound, the medium is no longer at its end: later ticks find nothing to stop.
+    media()->clearCalls();
+    tick();
+    EXPECT_TRUE(media()->calls().empty());
+}
+
+// The time follows the position through the skips, and only the medium's end ends it: BACK near
+// the end plays to the end, forward near the end stops at the end, not on a count of ticks.
+TEST_F(TransportTest, SkipsMoveTheTimeAndTheEndIsWhereTheMediumEnds)
+{
+    load(12000);
+    command(IDC_PLAY);
+    for (int i = 0; i < 10; ++i) {
+        media()->advance(1000);
+        tick();
+    }
+    command(IDC_BACK);  // 10 s -> 5 s
+    EXPECT_EQ(field(IDC_ELAPSED_SEC), "5");
+    for (int i = 0; i < 6; ++i) {
+        media()->advance(1000);
+        tick();
+        EXPECT_EQ(dlg->m_playing, 1) << "stopped at " << media()->position() << " ms of 12000";
+    }
+    EXPECT_EQ(field(IDC_ELAPSED_SEC), "11");
+    media()->advance(1000);
     tick();
     EXPECT_EQ(dlg->m_playing, 0);
-    EXPECT_EQ(dlg->m_elapsedSec, 4);
+
+    command(IDC_PLAY);
+    command(IDC_FORWARD);
+    command(IDC_FORWARD);  // 0 s -> 10 s
+    EXPECT_EQ(field(IDC_ELAPSED_SEC), "10");
+    media()->advance(1000);
+    tick();
+    EXPECT_EQ(dlg->m_playing, 1);
+    media()->advance(1000);  // the end, two ticks after Play
+    tick();
+    EXPECT_EQ(dlg->m_playing, 0);
+    EXPECT_EQ(dlg->m_animRunning, 0);
+}
+
+// A stream whose length the engine learns only while it plays: the total time and the slider
+// take it when it comes, and the medium is not ended before its end.
+TEST_F(TransportTest, ALengthKnownLateIsTakenAndNothingEndsBeforeIt)
+{
+    const std::string path = file("speech.mp3", 65000);
+    engine.setLengthKnownLate(path);
+    open(path);
+    EXPECT_EQ(field(IDC_TOTAL_SEC), "0");
+    command(IDC_PLAY);
+    for (int i = 0; i < 2; ++i) {
+        media()->advance(1000);
+        tick();
+        EXPECT_EQ(dlg->m_playing, 1);
+        EXPECT_EQ(field(IDC_ELAPSED_SEC), std::to_string(i + 1));
+    }
+    EXPECT_EQ(dlg->m_lengthMs, 0);
+    media()->hideLength(false);
+    media()->advance(1000);
+    tick();
+    EXPECT_EQ(field(IDC_TOTAL_MIN), "1");
+    EXPECT_EQ(field(IDC_TOTAL_SEC), "5");
+    EXPECT_EQ(dlg->m_posSlider.getRangeMax(), 65000);
+    EXPECT_EQ(dlg->m_posSlider.getPos(), 3000);
+}
+
+TEST_F(TransportTest, AFileThatCannotBePlayedSaysSoOnceAndLeavesNothingToPlay)
+{
+    load(10000);  // a file that plays, then one that does not
+    command(IDC_PLAY);
+    auto* good = media();
+    const std::string bad = file("noise.mp3");
+    engine.setError(bad, "Could not determine type of stream.");
+    open(bad);
+    EXPECT_EQ(prompt.texts(),
+              std::vector<std::string>{"'noise.mp3' cannot be played: Could not determine type of stream."});
+    EXPECT_TRUE(good->closed());
+    EXPECT_TRUE(media()->closed());
+    EXPECT_EQ(dlg->m_hMedia, platform::media::kNullMedia);
+    EXPECT_EQ(dlg->m_loaded, 0);
+    EXPECT_EQ(field(IDC_TITLE), "");
+    EXPECT_EQ(field(IDC_TOTAL_SEC), "0");
+    // As after an Open of nothing: Play, the pause button and the ticks do nothing.
+    command(IDC_PLAY);
+    command(IDC_PAUSE);
+    tick();
+    tick();
+    EXPECT_EQ(dlg->m_playing, 0);
+    EXPECT_EQ(dlg->m_animRunning, 0);
+    EXPECT_EQ(field(IDC_ELAPSED_SEC), "0");
+    EXPECT_EQ(prompt.texts().size(), 1u);
+    // With Auto on, nothing plays either; a good file opens as before.
+    dlg->m_autoPlay = 1;
+    open(bad);
+    EXPECT_EQ(dlg->m_playing, 0);
+    open(file("fine.mp3", 4000));
+    EXPECT_EQ(dlg->m_playing, 1);
+    EXPECT_EQ(prompt.texts().size(), 2u);
 }
 
 TEST_F(TransportTest, RepeatPlaysAgainAtOnceAndItsLabelShowsWhileOn)
@@ -147,11 +244,12 @@ TEST_F(TransportTest, ElapsedTimeStandsStillWhilePaused)
 {
     load(120000);
     command(IDC_PLAY);
-    for (int i = 0; i < 61; ++i)
-        tick();
+    media()->advance(61500);
+    tick();
     EXPECT_EQ(field(IDC_ELAPSED_MIN), "1");
     EXPECT_EQ(field(IDC_ELAPSED_SEC), "1");
     command(IDC_PAUSE);
+    media()->advance(2000);
     tick();
     tick();
     EXPECT_EQ(dlg->m_elapsedSec, 61);

@@ -5,11 +5,16 @@
 #include "platform/media/media_engine.h"
 
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace platform::media::detail {
 
 class EmptyMediaWindow final : public MediaWindow {
 public:
+    // `reason`: what errorText() gives, why nothing could be opened.
+    explicit EmptyMediaWindow(std::string reason = {}) : m_reason(std::move(reason)) {}
+
     void showMaximized() override {}
     void repaint() override {}
     void setTimeFormat(const std::string&) override {}
@@ -23,6 +28,11 @@ public:
     void pause() override {}
     void resume() override {}
     void close() override {}
+    bool atEnd() override { return false; }
+    std::string errorText() override { return m_reason; }
+
+private:
+    std::string m_reason;
 };
 
 }  // namespace platform::media::detail

@@ -33,6 +33,10 @@ inline void releaseRef(GSource* p)
 {
     g_source_unref(p);
 }
+inline void releaseRef(GstCaps* p)
+{
+    gst_caps_unref(p);
+}
 
 inline void takeRef(GstElement* p)
 {
@@ -53,6 +57,10 @@ inline void takeRef(GstMessage* p)
 inline void takeRef(GSource* p)
 {
     g_source_ref(p);
+}
+inline void takeRef(GstCaps* p)
+{
+    gst_caps_ref(p);
 }
 
 // A new element comes with a floating reference; sinking it makes it the reference we own.

@@ -11,8 +11,10 @@
 // that opened the window (Qt's event loop runs it on Linux) and, before anything else, by every
 // call on the window, so no answer depends on whether the loop has run. One small handler per
 // message type. A state change that fails means the error is on the bus: its handler says what
-// happens next.
+// happens next. An error ends the pipeline; the next play() loads the medium afresh, with a new
+// output (so a sound server that went away and came back is heard again).
 
+#include "platform/media/detail/gst_missing_plugin.h"
 #include "platform/media/detail/gst_ref.h"
 #include "platform/media/media_engine.h"
 
@@ -45,6 +47,8 @@ public:
     void pause() override;
     void resume() override;
     void close() override;
+    bool atEnd() override;
+    std::string errorText() override;
 
     // Whether a medium is open and can be played (false after a failed open, an error or close).
     bool playable() const { return m_pipeline && !m_failed; }
@@ -69,6 +73,7 @@ private:
     void onWarning(GstMessage* message);
     void onStateChanged(GstMessage* message);
     void onDurationChanged();
+    void onElement(GstMessage* message);
     static gboolean busWatch(GstBus* bus, GstMessage* message, gpointer self);
 
     // Pipeline.
@@ -77,6 +82,7 @@ private:
     void updateLength();
     void holdAtCurrentPosition();
     void prerollAfresh();
+    void reopen();
     void release();
 
     GstRef<GstElement> m_pipeline;  // the playbin; null when nothing is open
@@ -84,7 +90,10 @@ private:
     GstRef<GSource> m_busWatch;  // attached to the opening thread's main context
     Wanted m_wanted = Wanted::stopped;
     GstState m_actual = GST_STATE_NULL;
+    std::string m_path;                                // the medium, kept for loading it afresh
+    bool m_opened = false;                             // the medium loaded once: an error can be mended by reopen()
     bool m_failed = false;                             // an error stopped the pipeline; only queries remain
+    bool m_atEnd = false;                              // playing reached the end-of-stream; a seek clears it
     bool m_hasPlayed = false;                          // the pipeline has been asked to play since it was loaded
     std::chrono::steady_clock::time_point m_loadedAt;  // when the open's preroll ended
     int m_prerollTimeoutMs = 0;                        // how long a preroll may take (opening, the first play)
@@ -93,6 +102,7 @@ private:
     int m_volumeLevel = 1000;
     int m_activeTimerMs = 0;
     std::string m_lastError;
+    std::vector<MissingPlugin> m_missing;  // what the missing-plugin messages named since the load
 };
 
 }  // namespace platform::media::detail

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace media = platform::media;
@@ -68,12 +69,29 @@ TEST_F(GstreamerWindowTest, LengthIsWhatTheFfmpegToolsMeasure)
     }
 }
 
-TEST_F(GstreamerWindowTest, WhatCannotBeOpenedGivesAHandleOfLengthZeroThatNeverPlays)
+TEST_F(GstreamerWindowTest, WhatCannotBeOpenedGivesAHandleOfLengthZeroThatNeverPlaysAndSaysWhy)
 {
-    for (const std::string& path : {files.text(), files.path("missing.mp3"), std::string()}) {
-        SCOPED_TRACE(path);
-        const MediaHandle h = open(path);
+    const std::string noise = files.path("noise.mp3");  // random bytes under a sound's name
+    {
+        std::ofstream out(noise, std::ios::binary);
+        std::uint32_t x = 12345;
+        for (int i = 0; i < 20000; ++i) {
+            x = x * 1664525u + 1013904223u;
+            out.put(static_cast<char>(x >> 24));
+        }
+    }
+    const std::string empty = files.path("empty.mp3");
+    std::ofstream(empty).close();
+    struct Case {
+        std::string path, reason;
+    };
+    for (const Case& c : {Case{noise, "Could not determine type of stream."}, Case{empty, "Stream contains no data."},
+                          Case{files.text(), "Could not determine type of stream."},
+                          Case{files.path("missing.mp3"), "Resource not found."}, Case{"", "no file was named"}}) {
+        SCOPED_TRACE(c.path);
+        const MediaHandle h = open(c.path);
         EXPECT_NE(h, media::kNullMedia);
+        EXPECT_EQ(media::getError(h), c.reason);
         EXPECT_EQ(media::getLength(h), 0);
         media::play(h);
         pumpFor(200);
@@ -81,6 +99,53 @@ TEST_F(GstreamerWindowTest, WhatCannotBeOpenedGivesAHandleOfLengthZeroThatNeverP
         media::seek(h, 1000);
         EXPECT_EQ(media::getPosition(h), 0);
     }
+}
+
+// A format that no installed plugin decodes (here FLAC, its two decoders taken out of the
+// registry) names the missing decoder and the Debian packages that bring one.
+TEST_F(GstreamerWindowTest, AFormatNoPluginDecodesNamesThePluginAndItsPackage)
+{
+    const std::string flac = files.path("tone.flac");
+    media_test::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                     "sine=frequency=440:duration=1", "-c:a", "flac", flac});
+    media::close(open(files.wav()));  // starts GStreamer
+    std::vector<GstPluginFeature*> removed;
+    for (const char* name : {"flacdec", "avdec_flac"}) {
+        if (GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name)) {
+            gst_registry_remove_feature(gst_registry_get(), f);  // the registry's reference goes; ours stays
+            removed.push_back(f);
+        }
+    }
+    ASSERT_FALSE(removed.empty());
+    const MediaHandle h = open(flac);
+    const std::string reason = media::getError(h);
+    for (GstPluginFeature* f : removed) {
+        gst_registry_add_feature(gst_registry_get(), f);
+        gst_object_unref(f);
+    }
+    EXPECT_NE(reason.find("no installed plugin decodes it (Free Lossless Audio Codec (FLAC) decoder)"),
+              std::string::npos)
+        << reason;
+    EXPECT_NE(reason.find("gstreamer1.0-plugins-good"), std::string::npos) << reason;
+    EXPECT_EQ(media::getError(open(flac)), "") << "the decoders are back";
+}
+
+// A stream whose header gives no length (speech from espeak-ng through lame at 32 kbit/s) opens
+// with none; the length comes while it plays, and its end is its end-of-stream.
+TEST_F(GstreamerWindowTest, ALengthKnownLateComesWhilePlayingAndTheEndIsTheEndOfStream)
+{
+    const std::string speech = files.speechMp3();
+    const std::int32_t reference = media_test::decodedLengthMs(speech);
+    const MediaHandle h = open(speech);
+    EXPECT_EQ(media::getError(h), "");
+    media::play(h);
+    EXPECT_TRUE(pumpUntil([&] { return media::getLength(h) > 0; }, 2000)) << "no length while playing";
+    EXPECT_NEAR(media::getLength(h), reference, 100);
+    EXPECT_FALSE(media::isAtEnd(h));
+    EXPECT_TRUE(pumpUntil([&] { return media::isAtEnd(h); }, reference + 2000));
+    EXPECT_EQ(media::getPosition(h), media::getLength(h));
+    media::seek(h, 0);
+    EXPECT_FALSE(media::isAtEnd(h)) << "a seek leaves the end";
 }
 
 TEST_F(GstreamerWindowTest, PositionRunsInRealTimeWhilePlayingAndHoldsWhilePausedOrStopped)

@@ -68,6 +68,17 @@ std::string MediaFiles::avi()
     return p;
 }
 
+std::string MediaFiles::speechMp3()
+{
+    const std::string wav = path("speech.wav");
+    const std::string p = path("speech.mp3");
+    if (!std::filesystem::exists(p)) {
+        run({"espeak-ng", "-w", wav, "One two three four five six."});
+        run({"lame", "--quiet", "-b", "32", "--resample", "22.05", "-m", "m", wav, p});
+    }
+    return p;
+}
+
 std::string MediaFiles::text()
 {
     const std::string p = path("notes.txt");

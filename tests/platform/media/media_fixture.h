@@ -23,10 +23,11 @@ public:
     MediaFiles(const MediaFiles&) = delete;
     MediaFiles& operator=(const MediaFiles&) = delete;
 
-    std::string wav();   // 5 s, 1 kHz sine at 0.3 of full scale, 48 kHz stereo 16-bit
-    std::string mp3();   // the same sound as MP3
-    std::string avi();   // 5 s of a moving test picture (mpeg4) with a 660 Hz sine (MP3)
-    std::string text();  // a text file
+    std::string wav();        // 5 s, 1 kHz sine at 0.3 of full scale, 48 kHz stereo 16-bit
+    std::string mp3();        // the same sound as MP3
+    std::string avi();        // 5 s of a moving test picture (mpeg4) with a 660 Hz sine (MP3)
+    std::string speechMp3();  // about 2.5 s of speech (espeak-ng), 22.05 kHz mono 32 kbit/s MP3 (lame)
+    std::string text();       // a text file
     std::string path(const std::string& name) const { return m_dir + "/" + name; }
 
 private:
