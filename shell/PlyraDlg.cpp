@@ -118,6 +118,10 @@ bool CPlyraDlg::OnInitDialog()
     m_kHz = 8.0f;
     m_bits = 16;
     m_channels = 1;
+    // The volume slider sets one level for everything played, raw PCM too, so it has its range
+    // from the start, at the level the window starts with.
+    m_volSlider.setRange(0, 1000, true);
+    m_volSlider.setPos(1000 - m_volumeLevel);
     // No transfer to the controls here: the format fields show 0 until the next one.
 
     DescribeControls();

@@ -33,7 +33,10 @@ PA
 
 plyra_pulse_stop() {
   [ -n "${PLYRA_PULSE_PID:-}" ] || return 0
-  kill -TERM "$PLYRA_PULSE_PID" 2>/dev/null || true
+  # A test may have stopped the daemon and started it again: the pid file names the one running.
+  local pid
+  pid=$(cat "$PLYRA_PULSE_DIR/pid" 2>/dev/null || echo "$PLYRA_PULSE_PID")
+  kill -TERM "$pid" 2>/dev/null || true
   local i
   for i in $(seq 1 50); do
     [ -e "$PLYRA_PULSE_DIR/pid" ] || break

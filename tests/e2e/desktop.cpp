@@ -104,6 +104,13 @@ bool Desktop::requestFocus(WindowId w) const
 
 void Desktop::click(int x, int y) const
 {
+    // "mousemove --sync" waits for the pointer to move, which takes many seconds when it is
+    // already there (a second click on the same control): then it only clicks.
+    const std::string at = run({"xdotool", "getmouselocation", "--shell"});
+    if (at.find("X=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n") == 0) {
+        run({"xdotool", "click", "1"});
+        return;
+    }
     run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
 }
 

@@ -6,6 +6,7 @@
 #include "platform/media/media_window.h"
 #include "tests/support/sink_monitor.h"
 #include "tests/support/sound_measure.h"
+#include "tests/support/sound_server.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,28 @@ TEST_F(GstreamerSoundTest, WithoutASoundServerTheMediumStillOpensAndKeepsTime)
     setenv("PULSE_SERVER", saved.c_str(), 1);
     EXPECT_GT(position, 600);
     EXPECT_LT(position, 1300);
+}
+
+// The sound server goes away while a medium plays and comes back at the same address: the
+// window's output fails, and the next play makes a new one that is heard.
+TEST_F(GstreamerSoundTest, AfterTheSoundServerRestartsTheNextPlayIsHeard)
+{
+    const MediaHandle h = media::create(nullptr, 0xC00A, files.mp3());
+    pumpFor(300);
+    media::play(h);
+    pumpFor(300);
+    restartSoundServer();
+    pumpFor(300);  // the output finds its server gone
+    SinkMonitor monitor(files.path("after.raw"), std::chrono::milliseconds(3000));
+    media::play(h);
+    pumpFor(1000);
+    media::seek(h, 0);
+    media::play(h);
+    pumpFor(500);
+    const Samples heard = monitor.samplesFrom(0);
+    EXPECT_GT(loudest(heard), kWavRms / 4) << media::getError(h);
+    EXPECT_EQ(media::getError(h), "");
+    media::close(h);
 }
 
 }  // namespace

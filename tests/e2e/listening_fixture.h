@@ -1,0 +1,65 @@
+#pragma once
+// A program under test whose sound is heard on the sink's monitor: fixtures made with sox, lame
+// and espeak-ng, Open through the file dialog, clicks marked on the monitor's timeline, and
+// where sound or silence comes. The fixture's files and the monitor's recording are kept after a
+// failure.
+
+#include "tests/e2e/program_fixture.h"
+#include "tests/support/sink_monitor.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace e2e {
+
+class ListeningTest : public ProgramTest {
+protected:
+    static constexpr double kLoudRms = 0.02;
+    static constexpr double kSilentRms = 0.002;
+    static constexpr const char* kAppTitle = "Plyra";  // caption of the program's boxes
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // An MP3 of a sine whose pitch rises from `fromHz` to `toHz` over `seconds`, at 44.1 kHz.
+    std::string risingMp3(const std::string& name, int seconds, int fromHz, int toHz);
+    // Spoken `text` (espeak-ng) as a 22.05 kHz mono 32 kbit/s MP3 (lame).
+    std::string speechMp3(const std::string& name, const std::string& text);
+    // Raw 16-bit mono PCM at 8 kHz: a 440 Hz sine of `seconds` at half of full scale.
+    std::string rawTone(const std::string& name, int seconds);
+    std::string file(const std::string& name) const { return m_files.file(name); }
+
+    void open(const std::string& path);
+    // Clicks control `id`; where on the monitor's timeline that was.
+    std::size_t click(int id);
+
+    // The first 10 ms block at or after `from`, within `within`, whose level is above silence.
+    std::optional<std::size_t> soundWithin(std::size_t from, Millis within);
+    // Where silence begins at or after `from` (the end of the last loud block) and then holds
+    // for `holds`, looking no further than `within`.
+    std::optional<std::size_t> silenceWithin(std::size_t from, Millis within, Millis holds = Millis{400});
+    // The pitch of the 100 ms that end at `at`.
+    double pitchBefore(std::size_t at);
+    void listenUntil(std::size_t at) { m_monitor->waitFor(at); }
+    std::size_t heardSoFar() const { return m_monitor->position(); }
+    static std::size_t samplesIn(Millis span) { return SinkMonitor::samplesIn(span); }
+    static double millisOf(std::size_t samples) { return SinkMonitor::millisOf(samples); }
+
+    // A new monitor, as after the sound server was started again.
+    void listenAgain();
+
+    // The screen's pixels of control `id`.
+    PixelRect screenRectOf(int id) { return session().onScreen(layout().windowRectOf(id)); }
+    // Whether control `id` looks as it does in `reference` within `within` (polling screenshots).
+    bool looksAsIn(const ScreenImage& reference, int id, Millis within);
+
+private:
+    void make(const std::vector<std::string>& argv);
+
+    WorkDir m_files{"plyra-e2e-listen"};
+    std::unique_ptr<SinkMonitor> m_monitor;
+    int m_monitors = 0;
+};
+
+}  // namespace e2e

@@ -1,0 +1,66 @@
+// Files that cannot be played, and a sound server that goes away: one box naming the file and
+// the reason, after which nothing counts or plays; and after the test bed's sound server was
+// stopped and started again at the same address, the next Play is heard.
+
+#include "tests/e2e/listening_fixture.h"
+#include "tests/support/sound_server.h"
+
+#include "shell/resource.h"
+
+#include <fstream>
+
+namespace e2e {
+namespace {
+
+using MediaFailureTest = ListeningTest;
+
+TEST_F(MediaFailureTest, ACorruptAndAnEmptyFileEachShowOneBoxAndNothingCountsAfterwards)
+{
+    const std::string noise = file("noise.mp3");  // random bytes under a sound's name
+    {
+        std::ofstream out(noise, std::ios::binary);
+        std::uint32_t x = 987654321u;
+        for (int i = 0; i < 30000; ++i) {
+            x = x * 1664525u + 1013904223u;
+            out.put(static_cast<char>(x >> 24));
+        }
+    }
+    const std::string empty = file("empty.mp3");
+    std::ofstream(empty).close();
+    const ScreenImage before = session().screenshot();
+
+    std::vector<TracedBox> expected;
+    for (const auto& [path, reason] :
+         {std::pair{noise, "Could not determine type of stream."}, std::pair{empty, "Stream contains no data."}}) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        SCOPED_TRACE(name);
+        open(path);
+        const MessageBoxSeen box = session().waitForMessageBox(kAppTitle);
+        EXPECT_EQ(box.text, "'" + name + "' cannot be played: " + reason);
+        session().dismiss(box);
+        expected.push_back({kAppTitle, box.text});
+        // As after an Open of nothing: Play plays nothing and nothing counts.
+        const std::size_t play = click(IDC_PLAY);
+        EXPECT_FALSE(soundWithin(play, Millis{2200})) << "something plays";
+        EXPECT_TRUE(looksAsIn(before, IDC_ELAPSED_SEC, Millis{0})) << "the elapsed time counts";
+        EXPECT_TRUE(looksAsIn(before, IDC_TOTAL_SEC, Millis{0})) << "a length is shown";
+    }
+    EXPECT_EQ(session().tracedBoxes(), expected) << session().trace();
+    EXPECT_TRUE(session().isRunning());
+}
+
+TEST_F(MediaFailureTest, AfterTheSoundServerRestartsTheNextPlayAndCPlayAreHeard)
+{
+    open(risingMp3("rising", 6, 400, 2000));
+    ASSERT_TRUE(soundWithin(click(IDC_PLAY), Millis{1500})) << "no sound before the restart";
+    restartSoundServer();
+    listenAgain();
+    EXPECT_FALSE(soundWithin(heardSoFar(), Millis{300})) << "sound without a Play";
+    EXPECT_TRUE(soundWithin(click(IDC_PLAY), Millis{1500})) << "the next Play is not heard";
+    EXPECT_TRUE(silenceWithin(click(IDC_CLOSE), Millis{800}, Millis{300})) << "C did not stop it";
+    EXPECT_TRUE(soundWithin(click(IDC_PLAY), Millis{1500})) << "C, Play is not heard";
+    EXPECT_EQ(session().tracedBoxes(), std::vector<TracedBox>{}) << session().trace();
+}
+
+}  // namespace
+}  // namespace e2e
