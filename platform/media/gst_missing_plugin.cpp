@@ -89,9 +89,10 @@ bool parseMissingPlugin(GstMessage* message, MissingPlugin* out)
     std::unique_ptr<gchar, GFreeDeleter> detail(gst_missing_plugin_message_get_installer_detail(message));
     if (!detail) return false;
     const std::string what = detail.get();
-    for (const char* picture : {"decoder-video/", "decoder-image/"})
-        if (what.find(picture) != std::string::npos) return false;
-    *out = MissingPlugin{description ? description.get() : "", what};
+    bool picture = false;
+    for (const char* kind : {"decoder-video/", "decoder-image/"})
+        picture = picture || what.find(kind) != std::string::npos;
+    *out = MissingPlugin{description ? description.get() : "", what, picture};
     return true;
 }
 

@@ -74,6 +74,7 @@ bool GstMediaWindow::load(const std::string& path, int prerollTimeoutMs)
     const GstStateChangeReturn preroll = gst_element_get_state(
         m_pipeline.get(), nullptr, nullptr, static_cast<GstClockTime>(prerollTimeoutMs) * GST_MSECOND);
     handlePending();
+    if (preroll == GST_STATE_CHANGE_FAILURE) awaitError();
     if (m_failed || preroll == GST_STATE_CHANGE_FAILURE) {
         trace("media: cannot open %s: %s", path.c_str(), m_lastError.c_str());
         return false;
@@ -89,6 +90,22 @@ bool GstMediaWindow::load(const std::string& path, int prerollTimeoutMs)
     m_loadedAt = std::chrono::steady_clock::now();
     trace("media: opened %s: %d ms", path.c_str(), m_lengthMs);
     return true;
+}
+
+// A failed state change means the error is on the bus, or about to be: the element that failed
+// posts it from its own thread, and the missing-plugin messages before it.
+void GstMediaWindow::awaitError()
+{
+    constexpr gint64 kWaitUs = 1000 * 1000;
+    const gint64 until = g_get_monotonic_time() + kWaitUs;
+    while (!m_failed && m_bus) {
+        const gint64 left = until - g_get_monotonic_time();
+        if (left <= 0) break;
+        GstMessage* raw = gst_bus_timed_pop(m_bus.get(), static_cast<GstClockTime>(left) * GST_USECOND);
+        if (!raw) break;
+        auto message = GstRef<GstMessage>::adopt(raw);
+        handle(message.get());
+    }
 }
 
 void GstMediaWindow::release()

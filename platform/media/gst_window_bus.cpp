@@ -84,7 +84,15 @@ void GstMediaWindow::onError(GstMessage* message)
     const bool pluginMissing =
         error && (g_error_matches(error.get(), GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN) ||
                   g_error_matches(error.get(), GST_STREAM_ERROR, GST_STREAM_ERROR_CODEC_NOT_FOUND));
-    if (pluginMissing && !m_missing.empty()) m_lastError = missingPluginReason(m_missing);
+    if (pluginMissing) {
+        std::vector<MissingPlugin> sound;
+        for (const MissingPlugin& m : m_missing)
+            if (!m.picture) sound.push_back(m);
+        if (!sound.empty())
+            m_lastError = missingPluginReason(sound);
+        else if (!m_missing.empty())
+            m_lastError = "it has no sound, only a picture (which this player never shows)";
+    }
     m_failed = true;
     m_wanted = Wanted::stopped;
     if (m_pipeline) gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
@@ -113,8 +121,9 @@ void GstMediaWindow::onDurationChanged()
     if (m_pipeline) updateLength();
 }
 
-// Missing-plugin messages come before the error they cause; decoders of pictures are never
-// missing, as the picture is not decoded.
+// Missing-plugin messages come before the error they cause. The decoders of pictures are asked
+// for too (they are skipped, as the picture is never decoded): they only tell that a medium
+// without sound has nothing else.
 void GstMediaWindow::onElement(GstMessage* message)
 {
     MissingPlugin missing;

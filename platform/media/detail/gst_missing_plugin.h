@@ -14,10 +14,10 @@ namespace platform::media::detail {
 struct MissingPlugin {
     std::string description;      // GStreamer's words: "FLAC audio decoder"
     std::string installerDetail;  // "gstreamer|1.0|app|FLAC audio decoder|decoder-audio/x-flac"
+    bool picture = false;         // a decoder of pictures: never used, so never really missing
 };
 
-// The missing plugin a missing-plugin message names; false for any other message, and for
-// decoders of pictures (the picture is never decoded, so those are not missing).
+// The missing plugin a missing-plugin message names; false for any other message.
 bool parseMissingPlugin(GstMessage* message, MissingPlugin* out);
 
 // The Debian packages whose GStreamer fields (Gstreamer-Decoders, -Elements, -Uri-Sources) name

@@ -67,6 +67,7 @@ private:
     // Bus.
     void watchBus();
     void handlePending();
+    void awaitError();
     void handle(GstMessage* message);
     void onEndOfStream();
     void onError(GstMessage* message);

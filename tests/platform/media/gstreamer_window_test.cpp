@@ -82,11 +82,15 @@ TEST_F(GstreamerWindowTest, WhatCannotBeOpenedGivesAHandleOfLengthZeroThatNeverP
     }
     const std::string empty = files.path("empty.mp3");
     std::ofstream(empty).close();
+    const std::string silentFilm = files.path("silent.avi");  // a picture and no sound
+    media_test::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                     "testsrc=duration=1:size=160x120:rate=10", "-c:v", "mpeg4", silentFilm});
     struct Case {
         std::string path, reason;
     };
     for (const Case& c : {Case{noise, "Could not determine type of stream."}, Case{empty, "Stream contains no data."},
                           Case{files.text(), "Could not determine type of stream."},
+                          Case{silentFilm, "it has no sound, only a picture (which this player never shows)"},
                           Case{files.path("missing.mp3"), "Resource not found."}, Case{"", "no file was named"}}) {
         SCOPED_TRACE(c.path);
         const MediaHandle h = open(c.path);
