@@ -120,6 +120,11 @@ double ListeningTest::pitchBefore(std::size_t at)
     return pitchHz(m_monitor->samples(at > span ? at - span : 0, at), SinkMonitor::kRate);
 }
 
+void ListeningTest::pointerAway()
+{
+    session().clickWindowPoint(layout().backgroundPoints().front());
+}
+
 bool ListeningTest::looksAsIn(const ScreenImage& reference, int id, Millis within)
 {
     const PixelRect rect = screenRectOf(id);

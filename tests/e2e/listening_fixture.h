@@ -17,6 +17,8 @@ class ListeningTest : public ProgramTest {
 protected:
     static constexpr double kLoudRms = 0.02;
     static constexpr double kSilentRms = 0.002;
+    // The first sound of a file may take a while on a busy machine: its first decoding.
+    static constexpr Millis kFirstSoundWithin{3000};
     static constexpr const char* kAppTitle = "Plyra";  // caption of the program's boxes
 
     void SetUp() override;
@@ -49,6 +51,9 @@ protected:
     // A new monitor, as after the sound server was started again.
     void listenAgain();
 
+    // Moves the pointer off the controls (a click on the window's background), so that no
+    // tooltip covers the fields a test looks at.
+    void pointerAway();
     // The screen's pixels of control `id`.
     PixelRect screenRectOf(int id) { return session().onScreen(layout().windowRectOf(id)); }
     // Whether control `id` looks as it does in `reference` within `within` (polling screenshots).

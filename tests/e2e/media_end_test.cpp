@@ -23,7 +23,7 @@ constexpr double hzAt(double seconds)
 TEST_F(MediaEndTest, BackNearTheEndStillPlaysToTheLastSecond)
 {
     open(risingMp3("rising", kLengthS, 400, 2000));
-    const auto start = soundWithin(click(IDC_PLAY), Millis{1500});
+    const auto start = soundWithin(click(IDC_PLAY), kFirstSoundWithin);
     ASSERT_TRUE(start) << "no sound after Play";
     listenUntil(*start + samplesIn(Millis{9500}));
     const std::size_t back = click(IDC_BACK);  // at about 9.5 s: back to about 4.5 s
@@ -38,11 +38,13 @@ TEST_F(MediaEndTest, BackNearTheEndStillPlaysToTheLastSecond)
 TEST_F(MediaEndTest, ForwardNearTheEndStopsWithinASecondOfTheMediumsEnd)
 {
     open(risingMp3("rising", kLengthS, 400, 2000));
+    pointerAway();
     const ScreenImage stopped = session().screenshot();  // the elapsed time reads 0
-    const auto start = soundWithin(click(IDC_PLAY), Millis{1500});
+    const auto start = soundWithin(click(IDC_PLAY), kFirstSoundWithin);
     ASSERT_TRUE(start) << "no sound after Play";
     click(IDC_FORWARD);
     const std::size_t forward = click(IDC_FORWARD);  // at about 10 s
+    pointerAway();
     const auto end = silenceWithin(forward, Millis{4000});
     ASSERT_TRUE(end) << "the sound did not end";
     EXPECT_GT(pitchBefore(*end), hzAt(kLengthS - 1));
@@ -58,9 +60,11 @@ TEST_F(MediaEndTest, ForwardNearTheEndStopsWithinASecondOfTheMediumsEnd)
 TEST_F(MediaEndTest, ASpeechMp3PlaysToItsEndAndShowsItsLength)
 {
     open(speechMp3("speech", "One, two, three, four, five, six, seven."));
+    pointerAway();
     const ScreenImage opened = session().screenshot();  // length not known yet: 0
-    const auto start = soundWithin(click(IDC_PLAY), Millis{1500});
+    const auto start = soundWithin(click(IDC_PLAY), kFirstSoundWithin);
     ASSERT_TRUE(start) << "no sound after Play";
+    pointerAway();
     listenUntil(*start + samplesIn(Millis{1500}));
     EXPECT_FALSE(looksAsIn(opened, IDC_TOTAL_SEC, Millis{0})) << "the total time still shows no length";
     // Still speaking past two seconds, and then ending by itself.

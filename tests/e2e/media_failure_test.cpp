@@ -27,6 +27,7 @@ TEST_F(MediaFailureTest, ACorruptAndAnEmptyFileEachShowOneBoxAndNothingCountsAft
     }
     const std::string empty = file("empty.mp3");
     std::ofstream(empty).close();
+    pointerAway();
     const ScreenImage before = session().screenshot();
 
     std::vector<TracedBox> expected;
@@ -41,6 +42,7 @@ TEST_F(MediaFailureTest, ACorruptAndAnEmptyFileEachShowOneBoxAndNothingCountsAft
         expected.push_back({kAppTitle, box.text});
         // As after an Open of nothing: Play plays nothing and nothing counts.
         const std::size_t play = click(IDC_PLAY);
+        pointerAway();
         EXPECT_FALSE(soundWithin(play, Millis{2200})) << "something plays";
         EXPECT_TRUE(looksAsIn(before, IDC_ELAPSED_SEC, Millis{0})) << "the elapsed time counts";
         EXPECT_TRUE(looksAsIn(before, IDC_TOTAL_SEC, Millis{0})) << "a length is shown";
@@ -52,7 +54,7 @@ TEST_F(MediaFailureTest, ACorruptAndAnEmptyFileEachShowOneBoxAndNothingCountsAft
 TEST_F(MediaFailureTest, AfterTheSoundServerRestartsTheNextPlayAndCPlayAreHeard)
 {
     open(risingMp3("rising", 6, 400, 2000));
-    ASSERT_TRUE(soundWithin(click(IDC_PLAY), Millis{1500})) << "no sound before the restart";
+    ASSERT_TRUE(soundWithin(click(IDC_PLAY), kFirstSoundWithin)) << "no sound before the restart";
     restartSoundServer();
     listenAgain();
     EXPECT_FALSE(soundWithin(heardSoFar(), Millis{300})) << "sound without a Play";

@@ -14,7 +14,7 @@ TEST_F(RawPcmVolumeTest, TheVolumeSliderAtItsBottomSilencesRawPcm)
 {
     open(rawTone("tone", 6));                 // 1 channel, 16 bits, 8 kHz: the fields as they start
     session().clickControl(IDC_SOUND_CHECK);  // sound on: the slider's level is handed over
-    ASSERT_TRUE(soundWithin(click(IDC_PLAY), Millis{1500})) << "no sound after Play" << session().trace();
+    ASSERT_TRUE(soundWithin(click(IDC_PLAY), kFirstSoundWithin)) << "no sound after Play" << session().trace();
     // Clicks at the bottom of the groove page the thumb down to the bottom.
     const platform::ui::Rect groove = layout().windowRectOf(IDC_VOLUME_SLIDER);
     const std::size_t from = heardSoFar();
