@@ -242,10 +242,14 @@ void ProgramSession::chooseInFileDialog(const std::string& path)
         if (Clock::now() >= deadline) fail("the open-file dialog did not go away after Return on " + path);
         std::this_thread::sleep_for(kPollStep);
     }
-    // As after a box: the keyboard goes back to the main window, as a window manager gives it.
-    if (!isMainWindowVisible() || m_desktop->focusedWindow() == m_mainWindow) return;
+    // As after a box: the keyboard goes back to the main window, as a window manager gives it,
+    // unless a window the Open showed (a box saying the file cannot be played) has taken it.
+    const auto shownByTheOpen = [&](WindowId w) { return w != 0 && w != m_mainWindow && w != dialog && isVisible(w); };
+    WindowId focused = m_desktop->focusedWindow();
+    if (!isMainWindowVisible() || focused == m_mainWindow || shownByTheOpen(focused)) return;
     m_desktop->requestFocus(m_mainWindow);
-    while (m_desktop->focusedWindow() != m_mainWindow && isMainWindowVisible()) {
+    while ((focused = m_desktop->focusedWindow()) != m_mainWindow && isMainWindowVisible()) {
+        if (shownByTheOpen(focused)) return;
         if (Clock::now() >= deadline) fail("the main window did not take the keyboard back after the open-file dialog");
         std::this_thread::sleep_for(kPollStep);
     }
