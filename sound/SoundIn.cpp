@@ -176,9 +176,10 @@ void CSoundIn::OnWIM_DATA(std::uintptr_t device, std::intptr_t param)
         }
     }
     RetireBuffer(header);
-    if (lost) {
-        // The device takes no buffer any more: the recording is over. Told once: after this
-        // Stop the other buffers come back with m_recording false.
+    // The device takes no buffer any more, and gave back all it had, each with what it holds:
+    // the recording ends when the last of them has been handed over. Told once: Stop clears
+    // m_recording.
+    if (lost && QueuedBuffers() == 0) {
         Stop();
         if (m_deviceLost != nullptr) m_deviceLost(m_owner);
     }

@@ -69,7 +69,7 @@ public:
     void* m_owner = nullptr;
     // Called with m_owner on the recording thread, with no lock held, when the device went away
     // during a recording (the sound server ended, the card was removed): the buffers that came
-    // back were handed over with what they held, and the recording has stopped. May be null.
+    // back were all handed over with what they held, and the recording has stopped. May be null.
     void (*m_deviceLost)(void* owner) = nullptr;
 
 protected:
