@@ -11,6 +11,7 @@
 
 #include "sound/Pipe.h"
 
+#include "platform/audio/buffer_sizes.h"
 #include "platform/ui/recording_prompt.h"
 
 #include <algorithm>
@@ -221,8 +222,11 @@ int main(int argc, char** argv)
             print("pipe", o);
             if (!theirs.empty()) print("parecord", analyse(theirs, refRate));
             // The file holds every whole buffer the device delivered: the last, part-filled one is
-            // dropped at Stop by design.
-            const bool lengthOk = o.seconds <= captured + 0.005 && captured - o.seconds <= buffer + 0.005;
+            // dropped at Stop by design. The input delivers a period at a time, so the first buffer
+            // may come up to a period after its first sample, not one buffer: the file may be that
+            // much longer than the estimate.
+            const double period = platform::audio::kCaptureRequest.periodUs / 1e6;
+            const bool lengthOk = o.seconds <= captured + period + 0.005 && captured - o.seconds <= buffer + 0.005;
             // One lost or doubled sample moves the phase by 7.2 degrees.
             const bool continuous = o.worstPhaseDeg < 3.6 && o.quietestRms > 0.5 && o.largestStep < 1.5;
             std::printf("length %s (%.3f s in the file of %.3f s delivered, %d s asked; one buffer is %.3f s); "
