@@ -133,6 +133,7 @@ void GstMediaWindow::reopen()
     trace("media: loading %s afresh after: %s", m_path.c_str(), m_lastError.c_str());
     release();
     m_failed = false;
+    m_outputLost = false;
     m_lastError.clear();
     m_missing.clear();
     if (!load(m_path, m_prerollTimeoutMs)) {
@@ -147,6 +148,23 @@ void GstMediaWindow::reopen()
                                      static_cast<gint64>(m_positionMs) * GST_MSECOND))
             trace("media: seek back to %d ms refused after loading afresh", m_positionMs);
     }
+}
+
+// A sound server that goes away while the output is held (paused, or stopped after playing) is
+// found out only when the output is asked to play again: as the pipeline takes its base time
+// from the output's clock, the output posts its error, before the request returns. The medium is
+// then loaded afresh with a new output, at the held position, and goes on playing, so that the
+// Play which found the server gone is heard. Once per request: when the new output fails too,
+// the window stays failed and the next play tries again.
+void GstMediaWindow::replaceLostOutput()
+{
+    handlePending();
+    if (!m_failed || !m_outputLost || !m_opened) return;
+    reopen();
+    if (!playable()) return;
+    m_wanted = Wanted::playing;
+    m_hasPlayed = true;
+    requestState(GST_STATE_PLAYING);
 }
 
 void GstMediaWindow::requestState(GstState state)
@@ -289,8 +307,11 @@ void GstMediaWindow::play()
         m_hasPlayed = true;
         if (std::chrono::steady_clock::now() - m_loadedAt >= kLoadAfreshAfter) prerollAfresh();
         if (!playable()) return;  // loading afresh failed: the error handler has stopped the window
+        requestState(GST_STATE_PLAYING);
+        return;
     }
     requestState(GST_STATE_PLAYING);
+    replaceLostOutput();  // the output has been held since it played
 }
 
 void GstMediaWindow::seek(std::int32_t ms)
@@ -336,6 +357,7 @@ void GstMediaWindow::resume()
     if (!playable() || m_wanted != Wanted::paused) return;
     m_wanted = Wanted::playing;
     requestState(GST_STATE_PLAYING);
+    replaceLostOutput();
 }
 
 void GstMediaWindow::close()

@@ -94,8 +94,20 @@ void GstMediaWindow::onError(GstMessage* message)
             m_lastError = "it has no sound, only a picture (which this player never shows)";
     }
     m_failed = true;
+    m_outputLost = error && error->domain == GST_RESOURCE_ERROR && fromOutput(GST_MESSAGE_SRC(message));
     m_wanted = Wanted::stopped;
     if (m_pipeline) gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+}
+
+// Whether `source` is the pipeline's sound output or an element inside it (autoaudiosink's
+// child).
+bool GstMediaWindow::fromOutput(GstObject* source) const
+{
+    if (!m_pipeline || !source) return false;
+    GstElement* raw = nullptr;
+    g_object_get(m_pipeline.get(), "audio-sink", &raw, nullptr);
+    const auto sink = GstRef<GstElement>::adopt(raw);
+    return sink && gst_object_has_as_ancestor(source, GST_OBJECT(sink.get()));
 }
 
 void GstMediaWindow::onWarning(GstMessage* message)

@@ -12,7 +12,9 @@
 // call on the window, so no answer depends on whether the loop has run. One small handler per
 // message type. A state change that fails means the error is on the bus: its handler says what
 // happens next. An error ends the pipeline; the next play() loads the medium afresh, with a new
-// output (so a sound server that went away and came back is heard again).
+// output (so a sound server that went away and came back is heard again). An output found dead
+// by the very play() or resume() that asks a held medium to play again is replaced at once
+// (see replaceLostOutput).
 
 #include "platform/media/detail/gst_missing_plugin.h"
 #include "platform/media/detail/gst_ref.h"
@@ -71,6 +73,7 @@ private:
     void handle(GstMessage* message);
     void onEndOfStream();
     void onError(GstMessage* message);
+    bool fromOutput(GstObject* source) const;
     void onWarning(GstMessage* message);
     void onStateChanged(GstMessage* message);
     void onDurationChanged();
@@ -79,6 +82,7 @@ private:
 
     // Pipeline.
     void requestState(GstState state);
+    void replaceLostOutput();
     bool queryPositionMs(std::int32_t* ms) const;
     void updateLength();
     void holdAtCurrentPosition();
@@ -94,6 +98,7 @@ private:
     std::string m_path;                                // the medium, kept for loading it afresh
     bool m_opened = false;                             // the medium loaded once: an error can be mended by reopen()
     bool m_failed = false;                             // an error stopped the pipeline; only queries remain
+    bool m_outputLost = false;                         // that error came from the sound output
     bool m_atEnd = false;                              // playing reached the end-of-stream; a seek clears it
     bool m_hasPlayed = false;                          // the pipeline has been asked to play since it was loaded
     std::chrono::steady_clock::time_point m_loadedAt;  // when the open's preroll ended

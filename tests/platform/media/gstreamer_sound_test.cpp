@@ -157,4 +157,39 @@ TEST_F(GstreamerSoundTest, AfterTheSoundServerRestartsTheNextPlayIsHeard)
     media::close(h);
 }
 
+// The server restarts while the medium is held after playing: the dead output shows only when it
+// is asked to play again, so that very Play (or Resume) loads the medium afresh where it stood.
+TEST_F(GstreamerSoundTest, AfterTheSoundServerRestartsWhileHeldTheFirstPlayIsHeardFromWhereItStood)
+{
+    struct Case {
+        const char* name;
+        void (*hold)(MediaHandle);
+        void (*go)(MediaHandle);
+    };
+    for (const Case c : {Case{"paused, then play", media::pause, media::play},
+                         Case{"paused, then resume", media::pause, media::resume},
+                         Case{"stopped, then play", media::stop, media::play}}) {
+        SCOPED_TRACE(c.name);
+        const MediaHandle h = media::create(nullptr, 0xC00A, files.mp3());
+        ASSERT_GT(media::getLength(h), 0);
+        media::play(h);
+        pumpFor(600);
+        c.hold(h);
+        const std::int32_t heldAt = media::getPosition(h);
+        restartSoundServer();
+        pumpFor(300);
+        SinkMonitor monitor(files.path("held.raw"), std::chrono::milliseconds(3000));
+        c.go(h);
+        pumpFor(1000);
+        const std::int32_t position = media::getPosition(h);
+        const Samples heard = monitor.samplesFrom(0);
+        EXPECT_GT(loudest(heard), kWavRms / 4) << media::getError(h);
+        EXPECT_EQ(media::getError(h), "");
+        EXPECT_GT(position, heldAt + 500);
+        EXPECT_LT(position, heldAt + 1300);
+        media::close(h);
+        pumpFor(100);
+    }
+}
+
 }  // namespace
