@@ -2,10 +2,13 @@
 
 #include "wave/Stretch.h"
 
+#include <algorithm>
+
 std::vector<float> StretchFadeWeights(int divisor)
 {
     std::vector<float> weights;
     if (divisor < 1) return weights;
+    weights.reserve(std::size_t(std::min(divisor + 2, kStretchWindow)));
     const double step = 1.0 / double(divisor);
     float w = 0.0f;
     while (w <= 1.0f && weights.size() < std::size_t(kStretchWindow)) {
@@ -21,10 +24,15 @@ std::span<const float> CStretchFadeTable::Weights(int divisor)
     if (std::size_t(divisor) >= m_weights.size()) m_weights.resize(std::size_t(divisor) + 1);
     std::vector<float>& weights = m_weights[std::size_t(divisor)];
     if (weights.empty()) {
-        const std::vector<float> plain = StretchFadeWeights(divisor);
-        weights.reserve(plain.size() * std::size_t(m_channels));
-        for (float w : plain)
-            weights.insert(weights.end(), std::size_t(m_channels), w);
+        std::vector<float> plain = StretchFadeWeights(divisor);
+        if (m_channels == 1) {
+            weights = std::move(plain);
+        } else {
+            const std::size_t C = std::size_t(m_channels);
+            weights.resize(plain.size() * C);
+            for (std::size_t i = 0; i < weights.size(); ++i)
+                weights[i] = plain[i / C];
+        }
     }
     return weights;
 }

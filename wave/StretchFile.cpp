@@ -4,6 +4,7 @@
 #include "platform/mm/file_error.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,12 @@ public:
 
     std::size_t Read(std::int16_t* samples, std::size_t count) override
     {
+        if constexpr (std::endian::native == std::endian::little) {
+            // The file's order is the processor's: read straight into the samples, no copy.
+            const std::size_t got = std::fread(samples, 2, count, m_file.get());
+            if (got < count && std::ferror(m_file.get())) throw FileError::fromErrno(errno, m_path);
+            return got;
+        }
         m_bytes.resize(count * 2);
         const std::size_t got = std::fread(m_bytes.data(), 1, count * 2, m_file.get());
         if (got < count * 2 && std::ferror(m_file.get())) throw FileError::fromErrno(errno, m_path);
@@ -67,6 +74,10 @@ public:
 
     void Write(const std::int16_t* samples, std::size_t count) override
     {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (std::fwrite(samples, 2, count, m_file.get()) != count) throw FileError::fromErrno(errno, m_path);
+            return;
+        }
         m_bytes.resize(count * 2);
         for (std::size_t i = 0; i < count; ++i)
             platform::mm::putLeSample16(&m_bytes[2 * i], samples[i]);

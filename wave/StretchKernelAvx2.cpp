@@ -10,14 +10,16 @@
 // with its sign and mantissa bits cleared, so M costs one bit mask and one exact multiplication;
 // x = 0 gives M = 0.
 //
-// The cross-fade runs four samples per register as well; its steps are independent, so there it
-// is only the width that counts.
+// The cross-fade runs eight samples per register for its two products and four for the rest; its
+// steps are independent, so there it is only the width that counts.
 //
 // The search (Search) needs the exact sums only where they can decide the offset. It first takes
-// every shift's sum in plain single precision, eight products per fused multiply-add and no
-// rounding chain: A(s). Both A(s) and the exact C(s) lie within γ(n) × Σ|products| of the true
-// integer sum (γ(n) = n u / (1 − n u), u = 2^−24, n the roundings of each: L × C for C(s), the
-// vector steps plus three for A(s)), and Σ|products| ≤ ‖frame‖ × ‖output‖ (Cauchy–Schwarz). So
+// every shift's sum approximately: sixteen products per multiply-add of 16-bit pairs (exact in
+// 32 bits), the pair sums converted to and added in plain single precision, no rounding chain:
+// A(s). Both A(s) and the exact C(s) lie within γ(n) × Σ|products| of the true integer sum
+// (γ(n) = n u / (1 − n u), u = 2^−24, n the roundings of each: L × C for C(s), a conversion, the
+// lane's additions and three across lanes for A(s)), and Σ|products| ≤ ‖frame‖ × ‖output‖
+// (Cauchy–Schwarz); A(s) adds 32768 for each frame sample of −32768 it takes as −32767. So
 // with e the sum of both bounds, a shift whose A(s) lies more than 2e below the largest A
 // cannot have the largest C, and one whose A(s) + e ≤ 0 has C(s) ≤ 0. When one shift is left and
 // its C is certainly above 0 it is the offset; otherwise the exact sums of the few shifts left
@@ -33,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -48,15 +51,15 @@ class CStretchKernelAvx2 final : public CStretchKernel {
 public:
     CStretchKernelAvx2(int halfWidth, int channels)
         : CStretchKernel(halfWidth, channels), m_lanes(halfWidth, channels, kAvx2Lanes),
-          m_samples(halfWidth * channels), m_padded((m_samples + 7) / 8 * 8), m_frameF(std::size_t(m_padded), 0.0f),
-          m_windowF(std::size_t((2 * halfWidth - 2) * channels + m_padded), 0.0f),
-          m_frameD(std::size_t(m_samples), 0.0), m_windowD(m_windowF.size(), 0.0),
-          m_approx(std::size_t(2 * halfWidth - 1) + 8)
+          m_samples(halfWidth * channels), m_padded((m_samples + 15) / 16 * 16), m_frameI(std::size_t(m_padded), 0),
+          m_windowI(std::size_t((2 * halfWidth - 2) * channels + m_padded), 0), m_frameD(std::size_t(m_samples), 0.0),
+          m_windowD(m_windowI.size(), 0.0), m_approx(std::size_t(2 * halfWidth - 1) + 8)
     {
         const double u = 1.0 / 16777216.0;
         auto gamma = [u](double n) { return n * u / (1.0 - n * u); };
-        // A small margin over the two bounds for the rounding of the bound itself.
-        m_errorScale = (gamma(double(m_samples)) + gamma(double(m_padded / 8 + 3))) * (1.0 + 1e-6);
+        // A small margin over the two bounds for the rounding of the bound itself. A's products
+        // meet one conversion, their lane's chain of additions and three steps across lanes.
+        m_errorScale = (gamma(double(m_samples)) + gamma(double(m_padded / 16 + 4))) * (1.0 + 1e-6);
     }
 
     StretchKernelKind Kind() const override { return StretchKernelKind::Avx2; }
@@ -64,7 +67,7 @@ public:
     void CrossFade(std::int16_t* output, const std::int16_t* input, std::span<const float> weights) override
     {
         const std::size_t n = weights.size();
-        const std::size_t vectors = n / 4 * 4;
+        const std::size_t vectors = n / 8 * 8;
         FadeVectors(output, input, weights.data(), vectors);
         StretchCrossFade(output + vectors, input + vectors, weights.subspan(vectors));
     }
@@ -91,7 +94,8 @@ public:
         double frameSquares = 0.0, outputSquares = 0.0;
         Prepare(frame, output, frameSquares, outputSquares);
         ApproximateSums();
-        const double error = m_errorScale * std::sqrt(frameSquares) * std::sqrt(outputSquares);
+        const double error =
+            m_errorScale * std::sqrt(frameSquares) * std::sqrt(outputSquares) + 32768.0 * double(m_clamped);
         double largest = m_approx[0];
         for (int o = 1; o < shifts; ++o)
             largest = std::max(largest, double(m_approx[std::size_t(o)]));
@@ -125,24 +129,32 @@ public:
     }
 
 private:
-    // The frame and the output window as floats, and their squared norms (exact: the sums of
-    // squares stay far below 2^53).
+    // The frame and the output window as 16-bit pairs for the multiply-adds, and their squared
+    // norms (exact: the sums of squares stay far below 2^53). A frame sample of −32768 is taken
+    // as −32767, so that no pair of products reaches 2^31: each such sample moves A(s) by at most
+    // 32768, which the error bound adds (m_clamped of them).
     __attribute__((target("avx2,fma"))) void Prepare(const std::int16_t* frame, const std::int16_t* output,
                                                      double& frameSquares, double& outputSquares)
     {
         const std::size_t lead = std::size_t((HalfWidth() - 1) * Channels());
-        frameSquares = Convert(frame, m_frameF.data());
-        outputSquares = Convert(output, m_windowF.data() + lead);
+        frameSquares = Squares(frame);
+        outputSquares = Squares(output);
+        std::copy(output, output + m_samples, m_windowI.begin() + std::ptrdiff_t(lead));
+        m_clamped = 0;
+        for (int x = 0; x < m_samples; ++x) {
+            const std::int16_t v = frame[x];
+            m_clamped += v == INT16_MIN;
+            m_frameI[std::size_t(x)] = v == INT16_MIN ? std::int16_t(-32767) : v;
+        }
     }
 
-    __attribute__((target("avx2,fma"))) double Convert(const std::int16_t* from, float* to) const
+    __attribute__((target("avx2,fma"))) double Squares(const std::int16_t* from) const
     {
         __m256d squares = _mm256_setzero_pd();
         int x = 0;
         for (; x + 8 <= m_samples; x += 8) {
             const __m256 v =
                 _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x))));
-            _mm256_storeu_ps(to + x, v);
             const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(v));
             const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
             squares = _mm256_fmadd_pd(lo, lo, _mm256_fmadd_pd(hi, hi, squares));
@@ -150,36 +162,42 @@ private:
         alignas(32) double parts[4];
         _mm256_store_pd(parts, squares);
         double sum = parts[0] + parts[1] + parts[2] + parts[3];
-        for (; x < m_samples; ++x) {
-            to[x] = float(from[x]);
+        for (; x < m_samples; ++x)
             sum += double(from[x]) * double(from[x]);
-        }
         return sum;
     }
 
-    // m_approx[o] = Σ frame[x] × window[x + o × C] in single precision, eight offsets at a time
-    // sharing each load of the frame: eight independent chains keep the multiply-add units busy.
+    __attribute__((target("avx2,fma"), always_inline)) static __m256 PairStep(__m256i rv, const std::int16_t* w,
+                                                                              __m256 a)
+    {
+        const __m256i pairs = _mm256_madd_epi16(rv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)));
+        return _mm256_add_ps(a, _mm256_cvtepi32_ps(pairs));
+    }
+
+    // m_approx[o] ≈ Σ frame[x] × window[x + o × C]: sixteen products per multiply-add of 16-bit
+    // pairs, exact in 32 bits, each pair's sum converted to single precision and added there;
+    // eight offsets at a time share each load of the frame, eight independent chains.
     __attribute__((target("avx2,fma"))) void ApproximateSums()
     {
         const int C = Channels();
         const int shifts = 2 * HalfWidth() - 1;
-        const float* r = m_frameF.data();
+        const std::int16_t* r = m_frameI.data();
         for (int o0 = 0; o0 < shifts; o0 += 8) {
             const int lanes = std::min(8, shifts - o0);
-            auto at = [&](int i) { return m_windowF.data() + std::size_t((o0 + std::min(i, lanes - 1)) * C); };
-            const float *w0 = at(0), *w1 = at(1), *w2 = at(2), *w3 = at(3), *w4 = at(4), *w5 = at(5), *w6 = at(6),
-                        *w7 = at(7);
+            auto at = [&](int i) { return m_windowI.data() + std::size_t((o0 + std::min(i, lanes - 1)) * C); };
+            const std::int16_t *w0 = at(0), *w1 = at(1), *w2 = at(2), *w3 = at(3), *w4 = at(4), *w5 = at(5),
+                               *w6 = at(6), *w7 = at(7);
             __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
-            for (int x = 0; x < m_padded; x += 8) {
-                const __m256 rv = _mm256_loadu_ps(r + x);
-                a0 = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w0 + x), a0);
-                a1 = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w1 + x), a1);
-                a2 = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w2 + x), a2);
-                a3 = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w3 + x), a3);
-                a4 = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w4 + x), a4);
-                a5 = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w5 + x), a5);
-                a6 = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w6 + x), a6);
-                a7 = _mm256_fmadd_ps(rv, _mm256_loadu_ps(w7 + x), a7);
+            for (int x = 0; x < m_padded; x += 16) {
+                const __m256i rv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x));
+                a0 = PairStep(rv, w0 + x, a0);
+                a1 = PairStep(rv, w1 + x, a1);
+                a2 = PairStep(rv, w2 + x, a2);
+                a3 = PairStep(rv, w3 + x, a3);
+                a4 = PairStep(rv, w4 + x, a4);
+                a5 = PairStep(rv, w5 + x, a5);
+                a6 = PairStep(rv, w6 + x, a6);
+                a7 = PairStep(rv, w7 + x, a7);
             }
             const __m256 acc[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
             // Each lane's eight parts added in three steps: pairs, quads, halves.
@@ -257,45 +275,53 @@ private:
         return _mm256_sub_pd(_mm256_add_pd(x, magic), magic);
     }
 
-    // Four samples at a time, each step the one of StretchCrossFade: x × (1 − w) and y × w are
-    // exact in double and rounded to single, and their sum s is added in double. The plain loop
-    // then takes r = s truncated and adds one where fl32(s) − r ≥ 0.5. For s ≥ 0, r ≤ fl32(s) ≤
-    // r + 1 (the rounding keeps the integers around s), so that is floor(fl32(s) + 0.5); for
-    // s < 0, fl32(s) ≤ r and it is r: a blend on the sign of s and one truncating conversion in
-    // place of the compare chain.
+    // Eight samples at a time, each step the one of StretchCrossFade: x × (1 − w) and y × w are
+    // exact in double and rounded to single, and their sum s is added in double. Both terms are
+    // taken in single precision directly, each rounded once from its exact value as the plain
+    // loop rounds it: y × w by one multiplication, x × (1 − w) = x − x × w by one fused
+    // multiply-add (1 − w itself has no single-precision form). The plain loop then takes r = s
+    // truncated and adds one where fl32(s) − r ≥ 0.5. For s ≥ 0, r ≤ fl32(s) ≤ r + 1 (the
+    // rounding keeps the integers around s), so that is floor(fl32(s) + 0.5); for s < 0,
+    // fl32(s) ≤ r and it is r: a blend on the sign of s and one truncating conversion in place of
+    // the compare chain.
+    __attribute__((target("avx2,fma"))) static __m128i FadeHalf(__m128 u, __m128 t)
+    {
+        const __m256d sum = _mm256_add_pd(_mm256_cvtps_pd(u), _mm256_cvtps_pd(t));
+        const __m256d v = ToSingle(sum);
+        // Truncating the conversion gives floor(fl32(s) + 0.5) for s ≥ 0 and r for s < 0.
+        return _mm256_cvttpd_epi32(_mm256_blendv_pd(_mm256_add_pd(v, _mm256_set1_pd(0.5)), sum, sum));
+    }
+
     __attribute__((target("avx2,fma"))) static void FadeVectors(std::int16_t* output, const std::int16_t* input,
                                                                 const float* weights, std::size_t n)
     {
-        const __m256d one = _mm256_set1_pd(1.0);
-        const __m256d half = _mm256_set1_pd(0.5);
-        for (std::size_t c = 0; c < n; c += 4) {
-            const __m256d w = _mm256_cvtps_pd(_mm_loadu_ps(weights + c));
-            const __m256d x =
-                _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(output + c))));
-            const __m256d y =
-                _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(input + c))));
-            const __m256d u = ToSingle(_mm256_mul_pd(x, _mm256_sub_pd(one, w)));
-            const __m256d t = ToSingle(_mm256_mul_pd(y, w));
-            const __m256d sum = _mm256_add_pd(u, t);
-            const __m256d v = ToSingle(sum);
-            // Truncating the conversion gives floor(fl32(s) + 0.5) for s ≥ 0 and r for s < 0.
-            const __m128i r = _mm256_cvttpd_epi32(_mm256_blendv_pd(_mm256_add_pd(v, half), sum, sum));
+        for (std::size_t c = 0; c < n; c += 8) {
+            const __m256 w = _mm256_loadu_ps(weights + c);
+            const __m256 x = _mm256_cvtepi32_ps(
+                _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(output + c))));
+            const __m256 y =
+                _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(input + c))));
+            const __m256 u = _mm256_fnmadd_ps(x, w, x);
+            const __m256 t = _mm256_mul_ps(y, w);
+            const __m128i lo = FadeHalf(_mm256_castps256_ps128(u), _mm256_castps256_ps128(t));
+            const __m128i hi = FadeHalf(_mm256_extractf128_ps(u, 1), _mm256_extractf128_ps(t, 1));
             // The results lie within the 16-bit range, so the saturating pack only packs.
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(output + c), _mm_packs_epi32(r, r));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(output + c), _mm_packs_epi32(lo, hi));
         }
     }
 
     CStretchLanes m_lanes;
-    int m_samples;                  // L × C
-    int m_padded;                   // L × C rounded up to whole registers of eight
-    std::vector<float> m_frameF;    // the frame's samples, then zeros
-    std::vector<float> m_windowF;   // the output samples between (L − 1) × C zeros before and after
-    std::vector<double> m_frameD;   // the same as doubles, for the exact sums
-    std::vector<double> m_windowD;  //
-    std::vector<float> m_approx;    // A by offset o (shift 2L − 2 − o)
-    std::vector<int> m_candidates;  // offsets o whose exact sum may decide
-    std::vector<float> m_exact;     // their exact sums
-    double m_errorScale;            // e / (‖frame‖ × ‖output‖)
+    int m_samples;                        // L × C
+    int m_padded;                         // L × C rounded up to whole registers of sixteen
+    std::vector<std::int16_t> m_frameI;   // the frame's samples (−32768 as −32767), then zeros
+    std::vector<std::int16_t> m_windowI;  // the output samples between (L − 1) × C zeros before and after
+    int m_clamped = 0;                    // the frame's samples of −32768
+    std::vector<double> m_frameD;         // the same as doubles, for the exact sums
+    std::vector<double> m_windowD;        //
+    std::vector<float> m_approx;          // A by offset o (shift 2L − 2 − o)
+    std::vector<int> m_candidates;        // offsets o whose exact sum may decide
+    std::vector<float> m_exact;           // their exact sums
+    double m_errorScale;                  // e / (‖frame‖ × ‖output‖)
 };
 
 }  // namespace
