@@ -68,9 +68,18 @@ private:
     std::vector<unsigned char> m_bytes;
 };
 
+constexpr std::size_t kWriteBuffer = std::size_t(1) << 20;
+
 class CFileSink : public CStretchSink {
 public:
-    explicit CFileSink(const std::string& path) : m_path(path), m_file(OpenFile(path, "wb")) {}
+    explicit CFileSink(const std::string& path)
+        : m_path(path), m_buffer(std::make_unique<char[]>(kWriteBuffer)), m_file(OpenFile(path, "wb"))
+    {
+        // The frames hand over a few hundred samples each: gathered into writes of a mebibyte
+        // instead of the stream's default few kilobytes, a 40 MB output costs tens of system
+        // calls, not ten thousand. Should the buffer be refused, the default one stays.
+        std::setvbuf(m_file.get(), m_buffer.get(), _IOFBF, kWriteBuffer);
+    }
 
     void Write(const std::int16_t* samples, std::size_t count) override
     {
@@ -93,6 +102,7 @@ public:
 
 private:
     std::string m_path;
+    std::unique_ptr<char[]> m_buffer;  // the stream's buffer: declared first, so it outlives the stream
     File m_file;
     std::vector<unsigned char> m_bytes;
 };
