@@ -69,9 +69,9 @@ Samples Streamed(const Samples& input, float factor, float start, int lengthSec,
     return sink.out;
 }
 
-Samples SpeechLike(std::size_t n, unsigned seed)
+Samples SpeechLike(std::size_t n, unsigned start)
 {
-    std::minstd_rand generator(seed);
+    std::minstd_rand generator(start);
     std::normal_distribution<double> noise(0.0, 1.0);
     Samples s(n);
     double y1 = 0, y2 = 0;
