@@ -99,7 +99,10 @@ private:
             dialog.selectNameFilter(list[request.selectedFilter]);
         detail::applyDialogColors(&dialog);
         trace("open-file dialog");
-        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        const int result = dialog.exec();
+        // Said once the dialog's own loop has ended: from here on, input goes to the window again.
+        trace("open-file dialog closed");
+        if (result != QDialog::Accepted) return std::nullopt;
         std::vector<std::string> paths;
         for (const QString& f : dialog.selectedFiles())
             paths.push_back(f.toStdString());

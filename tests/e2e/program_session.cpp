@@ -242,6 +242,13 @@ void ProgramSession::chooseInFileDialog(const std::string& path)
         if (Clock::now() >= deadline) fail("the open-file dialog did not go away after Return on " + path);
         std::this_thread::sleep_for(kPollStep);
     }
+    // The dialog leaves the screen before its loop ends: a click or key sent in between can go
+    // to the dialog that is going away instead of the window.
+    while (e2e::tracedClosedFileDialogs(trace()) < m_fileDialogsUsed) {
+        if (!m_program.isRunning()) fail("the program ended while its open-file dialog was closing");
+        if (Clock::now() >= deadline) fail("the open-file dialog's loop did not end after Return on " + path);
+        std::this_thread::sleep_for(kPollStep);
+    }
     // As after a box: the keyboard goes back to the main window, as a window manager gives it,
     // unless a window the Open showed (a box saying the file cannot be played) has taken it.
     const auto shownByTheOpen = [&](WindowId w) { return w != 0 && w != m_mainWindow && w != dialog && isVisible(w); };

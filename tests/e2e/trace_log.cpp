@@ -40,4 +40,9 @@ std::size_t tracedFileDialogs(const std::string& trace)
     return tracedLines(trace, "open-file dialog");
 }
 
+std::size_t tracedClosedFileDialogs(const std::string& trace)
+{
+    return tracedLines(trace, "open-file dialog closed");
+}
+
 }  // namespace e2e

@@ -24,5 +24,7 @@ std::size_t tracedLines(const std::string& trace, const std::string& line);
 
 // How many open-file dialogs `trace` shows.
 std::size_t tracedFileDialogs(const std::string& trace);
+// How many open-file dialogs have ended their own loop, so that input reaches the window again.
+std::size_t tracedClosedFileDialogs(const std::string& trace);
 
 }  // namespace e2e
