@@ -1,6 +1,6 @@
 #include "wave/Stretch.h"
 
-#include "wave/StretchFade.h"
+#include "wave/StretchFrame.h"
 #include "wave/StretchLayout.h"
 
 #include <algorithm>
@@ -13,43 +13,12 @@ namespace {
 void RunFrames(const StretchLayout& layout, const std::vector<std::int16_t>& input, std::vector<std::int16_t>& output,
                CStretchKernel& kernel, const StretchOptions& options)
 {
-    const int H = layout.hop;
-    const int L = layout.halfWidth;
-    std::vector<float> sums(std::size_t(2 * L - 1));
-    CStretchFadeTable fades;
-    int b = L - 1;
+    CStretchFrameStep step(layout, kernel, options.alignment, StretchOffsetBy::Sums, options.onFrame);
     // Compared in single precision, as the player always did; exact below 2^24 frames.
     for (std::int64_t k = layout.firstFrame; float(k) < float(layout.frames); ++k) {
         const std::int64_t I = (k + 1) * kStretchFrameStep;
-        const std::int64_t O = (k + 1) * H;
-        const int span = k == 0 ? L : b;
-
-        kernel.Correlate(&input[std::size_t(I)], &output[std::size_t(O - 1)], sums.data());
-        b = StretchPickOffset(sums, options.alignment, b);
-        if (options.alignment == StretchAlignment::Matched) std::reverse(sums.begin(), sums.end());
-
-        const std::int64_t P = O - L + b;
-        const int D = kStretchWindow - H + span - 1 - b;
-        const std::span<const float> weights = fades.Weights(D);
-        std::int16_t* window = &output[std::size_t(P)];
-        const std::int16_t* frame = &input[std::size_t(I)];
-        kernel.CrossFade(window, frame, weights);
-        std::copy(frame + weights.size(), frame + kStretchWindow, window + weights.size());
-
-        if (options.onFrame) {
-            StretchFrameTrace trace;
-            trace.frame = k;
-            trace.inputStart = I;
-            trace.nominal = O;
-            trace.span = span;
-            trace.offset = b;
-            trace.windowStart = P;
-            trace.fadeDivisor = D;
-            trace.fadeLength = int(weights.size());
-            trace.sums = sums;
-            trace.output = output;
-            options.onFrame(trace);
-        }
+        const std::int64_t O = (k + 1) * layout.hop;
+        step.Run(k, &input[std::size_t(I)], &output[std::size_t(O - layout.halfWidth)], output);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "wave/StretchStream.h"
 
-#include "wave/StretchFade.h"
+#include "wave/StretchFrame.h"
 #include "wave/StretchLayout.h"
 
 #include <algorithm>
@@ -204,46 +204,14 @@ StretchStreamResult StretchStream(std::int64_t inputSamples, float factor, float
                              std::max<std::int64_t>(0, std::min(layout.skip, O0 - L)),
                              kStretchWindow + 2 * H + 2 * L + kStretchStreamBlockFrames);
 
-        CStretchFadeTable fades(C);
-        std::vector<float> sums(options.onFrame ? std::size_t(2 * L - 1) : 0);
-        int b = L - 1;
+        CStretchFrameStep step(layout, *kernel, options.alignment, StretchOffsetBy::Search, options.onFrame);
         const std::int64_t total = layout.frames - layout.firstFrame;
         // Compared in single precision, as the player always did; exact below 2^24 frames.
         for (std::int64_t k = layout.firstFrame; float(k) < float(layout.frames); ++k) {
             const std::int64_t I = (k + 1) * kStretchFrameStep;
             const std::int64_t O = (k + 1) * H;
-            const int span = k == 0 ? L : b;
-
             output.Flush(O - L);
-            const std::int16_t* frame = input.Frames(I, I + kStretchWindow);
-            std::int16_t* reach = output.Frames(O - L, O + L - 2 + kStretchWindow);
-            const std::int16_t* compared = reach + std::size_t(L - 1) * std::size_t(C);  // frame O − 1
-            if (options.onFrame) {
-                kernel->Correlate(frame, compared, sums.data());
-                if (options.alignment == StretchAlignment::Matched) std::reverse(sums.begin(), sums.end());
-            }
-            b = kernel->Search(frame, compared, options.alignment, b);
-
-            const int D = kStretchWindow - H + span - 1 - b;
-            const std::span<const float> weights = fades.Weights(D);
-            std::int16_t* window = reach + std::size_t(b) * std::size_t(C);
-            kernel->CrossFade(window, frame, weights);
-            std::copy(frame + weights.size(), frame + W, window + weights.size());
-
-            if (options.onFrame) {
-                StretchFrameTrace trace;
-                trace.frame = k;
-                trace.inputStart = I;
-                trace.nominal = O;
-                trace.span = span;
-                trace.offset = b;
-                trace.windowStart = O - L + b;
-                trace.fadeDivisor = D;
-                trace.fadeLength = int(weights.size()) / C;
-                trace.sums = sums;
-                trace.output = std::span<const std::int16_t>(window, W);
-                options.onFrame(trace);
-            }
+            step.Run(k, input.Frames(I, I + kStretchWindow), output.Frames(O - L, O + L - 2 + kStretchWindow));
             const std::int64_t done = k - layout.firstFrame + 1;
             if (options.onProgress && done % 64 == 0 && !options.onProgress(double(done) / double(total))) {
                 result.status = StretchStatus::Cancelled;
