@@ -6,6 +6,8 @@
 #include "wave/StretchKernel.h"
 #include "wave/StretchStream.h"
 
+#include "stretch_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,9 +19,12 @@
 
 namespace {
 
-using Samples = std::vector<std::int16_t>;
-
-constexpr double kPi = 3.14159265358979323846;
+using stretchtest::CrossingFrequency;
+using stretchtest::kPi;
+using stretchtest::Noise;
+using stretchtest::Samples;
+using stretchtest::SpeechLike;
+using stretchtest::Tone;
 
 // Hands out the samples in pieces of `piece` (the last one shorter).
 class CPieceSource : public CStretchSource {
@@ -69,24 +74,6 @@ Samples Streamed(const Samples& input, float factor, float start, int lengthSec,
     return sink.out;
 }
 
-Samples SpeechLike(std::size_t n, unsigned start)
-{
-    std::minstd_rand generator(start);
-    std::normal_distribution<double> noise(0.0, 1.0);
-    Samples s(n);
-    double y1 = 0, y2 = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double t = double(i) / 8000.0;
-        const double pulse = std::fmod(t * (120.0 + 30.0 * std::sin(2.0 * kPi * 0.7 * t)), 1.0) < 0.02 ? 1.0 : 0.0;
-        const double y = pulse + 0.3 * noise(generator) * 0.1 + 1.8 * 0.97 * y1 - 0.97 * 0.97 * y2;
-        y2 = y1;
-        y1 = y;
-        const double envelope = std::max(0.0, std::sin(2.0 * kPi * 3.0 * t));
-        s[i] = std::int16_t(std::clamp(900.0 * envelope * y, -32768.0, 32767.0));
-    }
-    return s;
-}
-
 // Near-ties: a square wave of period 2 and runs of the lowest rail give equal sums at many shifts.
 Samples Ties(std::size_t n)
 {
@@ -103,9 +90,8 @@ TEST(StretchStream, ClassicGivesTheWholeRunsBitsInAnyPieces)
         Samples samples;
     };
     const Sound sounds[] = {
-        {"speech", SpeechLike(9000, 1)},
-        {"ties", Ties(9000)},
-        {"shorter than a frame", SpeechLike(300, 2)},
+        {"speech", SpeechLike(9000)},  {"noise", Noise(9000, 3000, 1)},
+        {"ties", Ties(9000)},          {"shorter than a frame", SpeechLike(300)},
         {"one sample", Samples{1234}},
     };
     for (const Sound& sound : sounds) {
@@ -134,7 +120,7 @@ TEST(StretchStream, ClassicGivesTheWholeRunsBitsInAnyPieces)
 // with the same kernel, from the start and from a reached point past several blocks.
 TEST(StretchStream, ClassicAcrossManyBlocks)
 {
-    const Samples input = SpeechLike(200000, 3);
+    const Samples input = SpeechLike(200000);
     for (float start : {0.0f, 17.0f}) {
         const StretchResult whole = StretchPcm16(input, 1.33f, start, 25);
         ASSERT_EQ(whole.status, StretchStatus::Done);
@@ -201,31 +187,17 @@ double Level(const Samples& s, int channels, int channel, double hz, double rate
     return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2)) / double(n);
 }
 
-double CrossingFrequency(const Samples& s, double rate)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (std::size_t i = 1; i < s.size(); ++i) {
-        if (s[i - 1] < 0 && s[i] >= 0) {
-            const double at = double(i - 1) + double(-s[i - 1]) / double(s[i] - s[i - 1]);
-            if (first < 0.0) first = at;
-            last = at;
-            ++crossings;
-        }
-    }
-    return crossings < 2 ? 0.0 : double(crossings - 1) * rate / (last - first);
-}
-
 // 44.1 kHz stereo, 440 Hz left and 660 Hz right: each tone stays in its channel, in 20 ms pieces
 // and over the whole output, at both factors; the length is the factor times the rest.
 TEST(StretchStream, StereoKeepsEachToneInItsChannel)
 {
     const double rate = 44100.0;
     const std::size_t frames = 88200;
+    const Samples a440 = Tone(440.0, rate, frames, 12000.0), a660 = Tone(660.0, rate, frames, 12000.0);
     Samples input(frames * 2);
     for (std::size_t i = 0; i < frames; ++i) {
-        input[2 * i] = std::int16_t(std::lround(12000.0 * std::sin(2.0 * kPi * 440.0 * double(i) / rate)));
-        input[2 * i + 1] = std::int16_t(std::lround(12000.0 * std::sin(2.0 * kPi * 660.0 * double(i) / rate)));
+        input[2 * i] = a440[i];
+        input[2 * i + 1] = a660[i];
     }
     StretchStreamOptions options;
     options.alignment = StretchAlignment::Matched;
@@ -261,9 +233,7 @@ TEST(StretchStream, StereoKeepsEachToneInItsChannel)
 TEST(StretchStream, MonoToneKeepsItsPitch)
 {
     const double rate = 44100.0;
-    Samples tone(88200);
-    for (std::size_t i = 0; i < tone.size(); ++i)
-        tone[i] = std::int16_t(std::lround(12000.0 * std::sin(2.0 * kPi * 440.0 * double(i) / rate)));
+    const Samples tone = Tone(440.0, rate, 88200, 12000.0);
     StretchStreamOptions options;
     options.alignment = StretchAlignment::Matched;
     for (float factor : {1.33f, 0.8f}) {
@@ -276,7 +246,7 @@ TEST(StretchStream, MonoToneKeepsItsPitch)
 
 TEST(StretchStream, RefusesBadChannelsAndStopsWhenAsked)
 {
-    const Samples input = SpeechLike(50000, 4);
+    const Samples input = SpeechLike(50000);
     CPieceSource source(input, 100);
     CVectorSink sink;
     StretchStreamOptions options;
