@@ -1,5 +1,5 @@
-// plyra-stretch as the user runs it: --help, each bad input's one line and non-zero exit, and
-// an output that is the same code's output.
+// plyra-stretch as the user runs it: --help, each bad input's one line and non-zero exit, an
+// output that is the same code's output, and its progress on a terminal.
 
 #include "wave/StretchFile.h"
 
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,10 +16,19 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ChildProcess;
 using testsupport::Environment;
+using testsupport::ExitStatus;
+using testsupport::SpawnOptions;
 using testsupport::ToolResult;
 
 class PlyraStretch : public ::testing::Test {
@@ -113,6 +123,120 @@ TEST_F(PlyraStretch, WritesWhatTheWindowsCodeWrites)
         EXPECT_FALSE(x.empty());
         EXPECT_TRUE(x == y) << (classic ? "classic" : "matched");
         fs::remove(out());
+    }
+}
+
+// A pseudo-terminal in raw mode, so that what the program writes arrives byte for byte.
+class PseudoTerminal {
+public:
+    PseudoTerminal()
+    {
+        termios raw{};
+        ::cfmakeraw(&raw);
+        if (::openpty(&m_master, &m_slave, nullptr, &raw, nullptr) != 0) return;
+        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    }
+    ~PseudoTerminal()
+    {
+        if (m_master >= 0) ::close(m_master);
+        if (m_slave >= 0) ::close(m_slave);
+    }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    bool ok() const { return m_master >= 0; }
+    // The terminal's device, which a program opens as its standard output or error.
+    std::string device() const
+    {
+        const char* name = ::ttyname(m_slave);
+        return name ? name : "";
+    }
+
+    // Reads what was written to the terminal until `child` has ended (our own end stays open
+    // meanwhile, so nothing is lost), at most `timeout`; kills it at the time-out.
+    std::string readUntilEnd(ChildProcess& child, std::chrono::milliseconds timeout, ExitStatus& status)
+    {
+        std::string seen;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        bool running = true;
+        while (running && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{m_master, POLLIN, 0};
+            ::poll(&p, 1, 20);
+            drain(seen);
+            running = child.isRunning();
+        }
+        status = running ? child.kill() : *child.waitFor(std::chrono::milliseconds(0));
+        drain(seen);
+        return seen;
+    }
+
+private:
+    void drain(std::string& to)
+    {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(m_master, buffer, sizeof buffer)) > 0;)
+            to.append(buffer, std::size_t(n));
+    }
+
+    int m_master = -1;
+    int m_slave = -1;
+};
+
+// Where the progress goes: standard error when it is a terminal, whatever standard output is; a
+// run with standard error elsewhere shows none (the run with neither on a terminal is above).
+TEST_F(PlyraStretch, ShowsItsProgressOnATerminalAndEndsTheLine)
+{
+    // Four seconds of 44.1 kHz stereo: 690 frames, a progress step every 64.
+    std::vector<char> bytes(4 * 44100 * 2 * 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 11 + i / 700) & 0xFF);
+    const std::string input = (dir / "four.pcm").string();
+    std::ofstream(input, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+
+    struct Case {
+        const char* name;
+        bool outOnTerminal, errOnTerminal;
+    };
+    const Case cases[] = {
+        {"both on the terminal", true, true},
+        {"output to a file", false, true},
+        {"errors to a file", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PseudoTerminal terminal;
+        ASSERT_TRUE(terminal.ok() && !terminal.device().empty());
+        const std::string errFile = (dir / "err.txt").string();
+        SpawnOptions options;
+        options.argv = {PLYRA_STRETCH, "--channels", "2", input, out(), "1.33", "0", "4"};
+        options.stdoutPath = c.outOnTerminal ? terminal.device() : (dir / "stdout.txt").string();
+        options.stderrPath = c.errOnTerminal ? terminal.device() : errFile;
+        ChildProcess child = ChildProcess::spawn(options);
+        ExitStatus status;
+        const std::string shown = terminal.readUntilEnd(child, std::chrono::seconds(20), status);
+        ASSERT_TRUE(status.isSuccess()) << status.describe() << ": " << shown;
+        EXPECT_GT(fs::file_size(out()), 0u);
+        fs::remove(out());
+
+        if (!c.errOnTerminal) {
+            EXPECT_EQ(shown, "") << "no progress when standard error is not a terminal";
+            EXPECT_EQ(fs::file_size(errFile), 0u);
+            continue;
+        }
+        // "\r  9%\r 18%…\r100%\n": each step overwrites the last, rising, and the line ends at 100%.
+        ASSERT_GE(shown.size(), 6u);
+        EXPECT_EQ(shown.substr(shown.size() - 6), "\r100%\n") << shown;
+        std::vector<int> percents;
+        for (std::size_t at = 0; at + 5 <= shown.size() && shown[at] == '\r'; at += 5) {
+            const std::string step = shown.substr(at + 1, 4);
+            ASSERT_EQ(step.back(), '%') << shown;
+            percents.push_back(std::atoi(step.c_str()));
+        }
+        EXPECT_EQ(percents.size() * 5 + 1, shown.size()) << "only progress steps: " << shown;
+        EXPECT_GE(percents.size(), 5u) << shown;
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()) &&
+                    std::adjacent_find(percents.begin(), percents.end()) == percents.end())
+            << shown;
     }
 }
 
