@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <utility>
 
 namespace platform::desktop::detail {
@@ -23,19 +24,97 @@ constexpr char kNoTrack[] = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 // a sound menu follows a click on the window at once, rarely enough to cost nothing.
 constexpr int kWatchMs = 200;
 
-const char* kIntrospection = R"(  <interface name="org.mpris.MediaPlayer2">
-    <method name="Raise"/>
+QString statusText(PlaybackStatus status)
+{
+    switch (status) {
+    case PlaybackStatus::playing: return QStringLiteral("Playing");
+    case PlaybackStatus::paused: return QStringLiteral("Paused");
+    case PlaybackStatus::stopped: break;
+    }
+    return QStringLiteral("Stopped");
+}
+
+QString trackIdOf(const Player& player)
+{
+    const TrackInfo track = player.track();
+    if (track.path.empty()) return QString::fromLatin1(kNoTrack);
+    return QStringLiteral("/org/mpris/MediaPlayer2/Track/%1").arg(track.number);
+}
+
+QVariantMap metadataOf(const Player& player)
+{
+    QVariantMap map;
+    map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackIdOf(player))));
+    const TrackInfo track = player.track();
+    if (track.path.empty()) return map;
+    map.insert(QStringLiteral("mpris:length"), QVariant::fromValue<qint64>(track.lengthUs));
+    map.insert(QStringLiteral("xesam:title"), QString::fromStdString(track.title));
+    map.insert(QStringLiteral("xesam:url"),
+               QUrl::fromLocalFile(QString::fromStdString(track.path)).toString(QUrl::FullyEncoded));
+    return map;
+}
+
+// What a property is read from.
+struct Shown {
+    const Player& player;
+    const QStringList& mimeTypes;
+};
+
+// Every property, once: Get, GetAll, PropertiesChanged and the introspection all read these
+// tables. Volume and Rate are the writable ones (Set).
+struct Property {
+    const char* name;
+    const char* type;    // D-Bus signature
+    const char* access;  // "read" or "readwrite", as introspection spells it
+    QVariant (*get)(const Shown&);
+};
+
+constexpr Property kRootProperties[] = {
+    {"CanQuit", "b", "read", [](const Shown&) { return QVariant(true); }},
+    {"CanRaise", "b", "read", [](const Shown&) { return QVariant(true); }},
+    {"HasTrackList", "b", "read", [](const Shown&) { return QVariant(false); }},
+    {"Identity", "s", "read", [](const Shown&) { return QVariant(QStringLiteral("Plyra")); }},
+    {"DesktopEntry", "s", "read", [](const Shown&) { return QVariant(QStringLiteral("plyra")); }},
+    {"SupportedUriSchemes", "as", "read", [](const Shown&) { return QVariant(QStringList{QStringLiteral("file")}); }},
+    {"SupportedMimeTypes", "as", "read", [](const Shown& s) { return QVariant(s.mimeTypes); }},
+};
+
+constexpr Property kPlayerProperties[] = {
+    {"PlaybackStatus", "s", "read", [](const Shown& s) { return QVariant(statusText(s.player.status())); }},
+    {"Rate", "d", "readwrite", [](const Shown&) { return QVariant(1.0); }},
+    {"Metadata", "a{sv}", "read", [](const Shown& s) { return QVariant(metadataOf(s.player)); }},
+    {"Volume", "d", "readwrite", [](const Shown& s) { return QVariant(s.player.volume()); }},
+    {"Position", "x", "read", [](const Shown& s) { return QVariant::fromValue<qint64>(s.player.positionUs()); }},
+    {"MinimumRate", "d", "read", [](const Shown&) { return QVariant(1.0); }},
+    {"MaximumRate", "d", "read", [](const Shown&) { return QVariant(1.0); }},
+    {"CanGoNext", "b", "read", [](const Shown&) { return QVariant(false); }},
+    {"CanGoPrevious", "b", "read", [](const Shown&) { return QVariant(true); }},
+    {"CanPlay", "b", "read", [](const Shown& s) { return QVariant(!s.player.track().path.empty()); }},
+    {"CanPause", "b", "read", [](const Shown& s) { return QVariant(!s.player.track().path.empty()); }},
+    {"CanSeek", "b", "read", [](const Shown& s) { return QVariant(s.player.canSeek()); }},
+    {"CanControl", "b", "read", [](const Shown&) { return QVariant(true); }},
+};
+
+// The properties of `interface`; none for an interface the player does not have.
+std::span<const Property> propertiesOf(const QString& interface)
+{
+    if (interface == QLatin1String(kRootInterface)) return kRootProperties;
+    if (interface == QLatin1String(kPlayerInterface)) return kPlayerProperties;
+    return {};
+}
+
+const Property* findProperty(const QString& interface, const QString& name)
+{
+    for (const Property& p : propertiesOf(interface))
+        if (name == QLatin1String(p.name)) return &p;
+    return nullptr;
+}
+
+constexpr char kRootMethods[] = R"(    <method name="Raise"/>
     <method name="Quit"/>
-    <property name="CanQuit" type="b" access="read"/>
-    <property name="CanRaise" type="b" access="read"/>
-    <property name="HasTrackList" type="b" access="read"/>
-    <property name="Identity" type="s" access="read"/>
-    <property name="DesktopEntry" type="s" access="read"/>
-    <property name="SupportedUriSchemes" type="as" access="read"/>
-    <property name="SupportedMimeTypes" type="as" access="read"/>
-  </interface>
-  <interface name="org.mpris.MediaPlayer2.Player">
-    <method name="Next"/>
+)";
+
+constexpr char kPlayerMethods[] = R"(    <method name="Next"/>
     <method name="Previous"/>
     <method name="Pause"/>
     <method name="PlayPause"/>
@@ -48,21 +127,9 @@ const char* kIntrospection = R"(  <interface name="org.mpris.MediaPlayer2">
     </method>
     <method name="OpenUri"><arg direction="in" name="Uri" type="s"/></method>
     <signal name="Seeked"><arg name="Position" type="x"/></signal>
-    <property name="PlaybackStatus" type="s" access="read"/>
-    <property name="Rate" type="d" access="readwrite"/>
-    <property name="Metadata" type="a{sv}" access="read"/>
-    <property name="Volume" type="d" access="readwrite"/>
-    <property name="Position" type="x" access="read"/>
-    <property name="MinimumRate" type="d" access="read"/>
-    <property name="MaximumRate" type="d" access="read"/>
-    <property name="CanGoNext" type="b" access="read"/>
-    <property name="CanGoPrevious" type="b" access="read"/>
-    <property name="CanPlay" type="b" access="read"/>
-    <property name="CanPause" type="b" access="read"/>
-    <property name="CanSeek" type="b" access="read"/>
-    <property name="CanControl" type="b" access="read"/>
-  </interface>
-  <interface name="org.freedesktop.DBus.Properties">
+)";
+
+constexpr char kPropertiesXml[] = R"(  <interface name="org.freedesktop.DBus.Properties">
     <method name="Get">
       <arg direction="in" name="interface_name" type="s"/>
       <arg direction="in" name="property_name" type="s"/>
@@ -85,14 +152,22 @@ const char* kIntrospection = R"(  <interface name="org.mpris.MediaPlayer2">
   </interface>
 )";
 
-QString statusText(PlaybackStatus status)
+QString interfaceXml(const char* interface, const char* methods, std::span<const Property> properties)
 {
-    switch (status) {
-    case PlaybackStatus::playing: return QStringLiteral("Playing");
-    case PlaybackStatus::paused: return QStringLiteral("Paused");
-    case PlaybackStatus::stopped: break;
-    }
-    return QStringLiteral("Stopped");
+    QString xml = QStringLiteral("  <interface name=\"%1\">\n").arg(QLatin1String(interface));
+    xml += QLatin1String(methods);
+    for (const Property& p : properties)
+        xml += QStringLiteral("    <property name=\"%1\" type=\"%2\" access=\"%3\"/>\n")
+                   .arg(QLatin1String(p.name), QLatin1String(p.type), QLatin1String(p.access));
+    return xml + QStringLiteral("  </interface>\n");
+}
+
+const QString& introspection()
+{
+    static const QString xml = interfaceXml(kRootInterface, kRootMethods, kRootProperties) +
+                               interfaceXml(kPlayerInterface, kPlayerMethods, kPlayerProperties) +
+                               QLatin1String(kPropertiesXml);
+    return xml;
 }
 
 QDBusMessage invalidArgs(const QDBusMessage& message, const QString& why)
@@ -125,7 +200,7 @@ void MprisObject::setPlayer(Player* player, std::function<void()> raise)
 
 QString MprisObject::introspect(const QString&) const
 {
-    return QString::fromLatin1(kIntrospection);
+    return introspection();
 }
 
 void MprisObject::runOnWindowThread(std::function<void()> fn)
@@ -142,7 +217,7 @@ bool MprisObject::handleMessage(const QDBusMessage& message, const QDBusConnecti
     if (interface == QLatin1String(kIntrospectable) && message.member() == QLatin1String("Introspect")) {
         QString xml = QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\" "
                                      "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n");
-        xml += QString::fromLatin1(kIntrospection) + QStringLiteral("</node>\n");
+        xml += introspection() + QStringLiteral("</node>\n");
         m_bus.send(message.createReply(xml));
         return true;
     }
@@ -237,7 +312,7 @@ std::optional<MprisObject::Action> MprisObject::actionFor(const QDBusMessage& me
             const qint64 position = args.at(1).toLongLong();
             return [this, track, position](Player& p) {
                 // A position for another track than the current one, or outside it, is ignored.
-                if (!p.canSeek() || track != trackId() || position < 0 || position > p.track().lengthUs) return;
+                if (!p.canSeek() || track != trackIdOf(p) || position < 0 || position > p.track().lengthUs) return;
                 p.setPosition(position);
                 m_bus.send(QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),
                                                       QString::fromLatin1(kPlayerInterface), QStringLiteral("Seeked"))
@@ -282,15 +357,15 @@ void MprisObject::answerProperties(const QDBusMessage& message)
         return;
     }
     if (member == QLatin1String("Get") && signature == QLatin1String("ss")) {
-        const QVariantMap all = properties(args.at(0).toString());
-        const auto it = all.find(args.at(1).toString());
-        if (it == all.end()) {
+        const Property* property = findProperty(args.at(0).toString(), args.at(1).toString());
+        if (property == nullptr) {
             m_bus.send(invalidArgs(
                 message,
                 QStringLiteral("no property %1 in interface %2").arg(args.at(1).toString(), args.at(0).toString())));
             return;
         }
-        m_bus.send(message.createReply(QVariant::fromValue(QDBusVariant(it.value()))));
+        const QVariant value = property->get(Shown{*m_player, m_mimeTypes});
+        m_bus.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
         return;
     }
     if (member == QLatin1String("Set") && signature == QLatin1String("ssv")) {
@@ -326,53 +401,13 @@ void MprisObject::answerProperties(const QDBusMessage& message)
                                         QStringLiteral("no method %1 with arguments (%2)").arg(member, signature)));
 }
 
-QString MprisObject::trackId() const
-{
-    const TrackInfo track = m_player->track();
-    if (track.path.empty()) return QString::fromLatin1(kNoTrack);
-    return QStringLiteral("/org/mpris/MediaPlayer2/Track/%1").arg(track.number);
-}
-
-QVariantMap MprisObject::metadata() const
-{
-    QVariantMap map;
-    map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId())));
-    const TrackInfo track = m_player->track();
-    if (track.path.empty()) return map;
-    map.insert(QStringLiteral("mpris:length"), QVariant::fromValue<qint64>(track.lengthUs));
-    map.insert(QStringLiteral("xesam:title"), QString::fromStdString(track.title));
-    map.insert(QStringLiteral("xesam:url"),
-               QUrl::fromLocalFile(QString::fromStdString(track.path)).toString(QUrl::FullyEncoded));
-    return map;
-}
-
 QVariantMap MprisObject::properties(const QString& interface) const
 {
     QVariantMap map;
-    if (interface == QLatin1String(kRootInterface)) {
-        map.insert(QStringLiteral("CanQuit"), true);
-        map.insert(QStringLiteral("CanRaise"), true);
-        map.insert(QStringLiteral("HasTrackList"), false);
-        map.insert(QStringLiteral("Identity"), QStringLiteral("Plyra"));
-        map.insert(QStringLiteral("DesktopEntry"), QStringLiteral("plyra"));
-        map.insert(QStringLiteral("SupportedUriSchemes"), QStringList{QStringLiteral("file")});
-        map.insert(QStringLiteral("SupportedMimeTypes"), m_mimeTypes);
-    } else if (interface == QLatin1String(kPlayerInterface) && m_player != nullptr) {
-        const bool loaded = !m_player->track().path.empty();
-        map.insert(QStringLiteral("PlaybackStatus"), statusText(m_player->status()));
-        map.insert(QStringLiteral("Rate"), 1.0);
-        map.insert(QStringLiteral("MinimumRate"), 1.0);
-        map.insert(QStringLiteral("MaximumRate"), 1.0);
-        map.insert(QStringLiteral("Metadata"), metadata());
-        map.insert(QStringLiteral("Volume"), m_player->volume());
-        map.insert(QStringLiteral("Position"), QVariant::fromValue<qint64>(m_player->positionUs()));
-        map.insert(QStringLiteral("CanGoNext"), false);
-        map.insert(QStringLiteral("CanGoPrevious"), true);
-        map.insert(QStringLiteral("CanPlay"), loaded);
-        map.insert(QStringLiteral("CanPause"), loaded);
-        map.insert(QStringLiteral("CanSeek"), m_player->canSeek());
-        map.insert(QStringLiteral("CanControl"), true);
-    }
+    if (m_player == nullptr) return map;
+    const Shown shown{*m_player, m_mimeTypes};
+    for (const Property& p : propertiesOf(interface))
+        map.insert(QLatin1String(p.name), p.get(shown));
     return map;
 }
 

@@ -47,9 +47,8 @@ private:
     std::optional<Action> actionFor(const QDBusMessage& message, QDBusMessage& error) const;
     void runOnWindowThread(std::function<void()> fn);
     void answerProperties(const QDBusMessage& message);
+    // The properties of `interface` as the player shows them now (none without a player).
     QVariantMap properties(const QString& interface) const;
-    QVariantMap metadata() const;
-    QString trackId() const;
     // Sends PropertiesChanged for what changed since the last look.
     void announceChanges();
 
