@@ -93,6 +93,37 @@ TEST_F(RecordButtonTest, RecordsPlaysBackAndReturnsToRec)
     EXPECT_EQ(caption(), "Play");
 }
 
+// The input went on while the program did not take its sound: the clock moves in one step,
+// before the recorder can read. Within the input's two-second buffer nothing is lost and Stop
+// shows nothing; past it the sound beyond the buffer is lost, and Stop says how much.
+TEST_F(RecordButtonTest, StopSaysHowMuchSoundTheInputLost)
+{
+    struct Case {
+        std::uint64_t heldMs;
+        std::vector<std::string> texts;
+    };
+    for (const Case& c :
+         {Case{1900, {}},
+          Case{3500, {"The recording is missing 1.5 s of sound: it could not be saved as fast as it came in."}}}) {
+        SCOPED_TRACE(c.heldMs);
+        prompt.clear();
+        audio.backend.setBufferFrames(0);  // the capture's own two seconds
+        click();
+        ASSERT_EQ(caption(), "Stop");
+        audio.capture(1000);
+        audio.backend.advanceMs(c.heldMs);
+        click();
+        EXPECT_EQ(caption(), "Play");
+        EXPECT_EQ(prompt.texts(), c.texts);
+        if (!c.texts.empty()) {
+            EXPECT_EQ(prompt.messages().at(0).style, platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
+        }
+        click();  // "Play" -> "Stop."
+        click();  // -> "Rec"
+        ASSERT_EQ(caption(), "Rec");
+    }
+}
+
 TEST_F(RecordButtonTest, StopDuringThePlaybackCutsItAndShowsRec)
 {
     click();
