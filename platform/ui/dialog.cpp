@@ -3,6 +3,7 @@
 #include "platform/trace/trace.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/detail/dialog_paint.h"
+#include "platform/ui/detail/modal_runs.h"
 #include "platform/ui/detail/qt_look.h"
 #include "platform/ui/detail/qt_region.h"
 #include "platform/ui/detail/qt_resources.h"
@@ -270,6 +271,10 @@ int Dialog::doModal()
 {
     if (!create()) return -1;
     detail::DialogFrame* frame = m_impl->frame;
+    if (!m_impl->ended && detail::modalRunsEnded()) {
+        trace("modal dialog %d not shown: the program is ending", m_templateId);
+        endDialog(IDCANCEL);
+    }
     if (!m_impl->ended) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect avail = screen->availableGeometry();
@@ -281,6 +286,9 @@ int Dialog::doModal()
         trace("modal dialog %d", m_templateId);
         QEventLoop loop;
         m_impl->loop = &loop;
+        const detail::ModalRun run([this] {
+            if (!m_impl->ended) endDialog(IDCANCEL);
+        });
         if (!m_impl->ended) loop.exec();
         m_impl->loop = nullptr;
     }

@@ -4,6 +4,7 @@
 #include "platform/ui/end_signals.h"
 
 #include "platform/trace/trace.h"
+#include "platform/ui/detail/modal_runs.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -55,10 +56,14 @@ private:
         int count = 0;
         while ((n = ::read(m_readEnd, bytes, sizeof bytes)) > 0)
             count += static_cast<int>(n);
+        if (count == 0 || !handler) return;
         for (int i = 0; i < count && handler; ++i) {
             const std::function<void()> call = handler;  // the handler may replace itself
             call();
         }
+        // The handler has finished what the program was writing; a box or dialog open now
+        // would hold the program until someone answers it, and nobody may be there to.
+        detail::endModalRuns();
     }
 
     int m_readEnd = -1;
@@ -98,6 +103,7 @@ void onEndSignals(std::function<void()> handler)
     if (!handler) {
         setActions(false);
         if (SignalWatch* w = watch()) w->handler = nullptr;
+        detail::resumeModalRuns();
         return;
     }
     SignalWatch* w = watch();

@@ -8,8 +8,11 @@
 namespace platform::ui {
 
 // From now on each of the three signals runs `handler` on the window thread, from its message
-// loop (modal loops included), once per signal that arrives; an empty handler puts the default
-// actions back (the signal ends the process). Window thread, once the application exists.
+// loop (modal loops included), once per signal that arrives. After the handler every modal loop
+// that runs ends as Escape would end it (message boxes, the open-file dialog, modal dialogs, popup
+// menus), and one that would start later takes its Escape answer at once: the program ends
+// without waiting for an answer. An empty handler puts the default actions back (the signal ends
+// the process) and lets modal loops wait again. Window thread, once the application exists.
 void onEndSignals(std::function<void()> handler);
 
 }  // namespace platform::ui

@@ -1,6 +1,7 @@
 #include "platform/ui/menu.h"
 
 #include "platform/trace/trace.h"
+#include "platform/ui/detail/modal_runs.h"
 #include "platform/ui/detail/qt_look.h"
 #include "platform/ui/detail/window_access.h"
 #include "platform/ui/dialog.h"
@@ -37,9 +38,11 @@ int trackPopupMenu(int menuId, Point at, Dialog& owner)
         traceWarning("no menu %d", menuId);
         return 0;
     }
+    if (detail::modalRunsEnded()) return 0;  // the program is ending: no menu waits for a pick
     QMenu popup(detail::qtWidget(&owner));
     addItems(popup, menu->items);
     trace("popup menu %d", menuId);
+    const detail::ModalRun run([&popup] { popup.close(); });
     QPointer<QAction> picked = popup.exec(QPoint(at.x, at.y));
     if (picked == nullptr) return 0;
     const int command = picked->data().toInt();

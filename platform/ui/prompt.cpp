@@ -1,10 +1,12 @@
 #include "platform/ui/prompt.h"
 
 #include "platform/trace/trace.h"
+#include "platform/ui/detail/modal_runs.h"
 #include "platform/ui/detail/qt_look.h"
 #include "platform/ui/detail/window_access.h"
 #include "platform/ui/window_thread.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -37,8 +39,32 @@ public:
     }
 
 private:
+    // The button Escape presses: Cancel, No, or the one button OK.
+    static QMessageBox::StandardButton escapeButton(std::uint32_t style)
+    {
+        switch (style & 0x0F) {
+        case MB_OKCANCEL: return QMessageBox::Cancel;
+        case MB_YESNO: return QMessageBox::No;
+        default: return QMessageBox::Ok;
+        }
+    }
+
+    static int answer(int button)
+    {
+        switch (button) {
+        case QMessageBox::Cancel: return IDCANCEL;
+        case QMessageBox::Yes: return IDYES;
+        case QMessageBox::No: return IDNO;
+        default: return IDOK;
+        }
+    }
+
     static int show(const MessageRequest& request)
     {
+        if (detail::modalRunsEnded()) {
+            trace("box not shown, the program is ending: %s | %s", request.caption.c_str(), request.text.c_str());
+            return answer(escapeButton(request.style));
+        }
         trace("message box: %s | %s", request.caption.c_str(), request.text.c_str());
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         switch (request.style & 0xF0) {
@@ -62,12 +88,11 @@ private:
         detail::applyDialogColors(&box);
         for (QLabel* label : box.findChildren<QLabel*>())
             detail::applyStaticColors(label);
-        switch (box.exec()) {
-        case QMessageBox::Cancel: return IDCANCEL;
-        case QMessageBox::Yes: return IDYES;
-        case QMessageBox::No: return IDNO;
-        default: return IDOK;
-        }
+        // Ended from outside by the button Escape presses: the box answers as if the user had.
+        const detail::ModalRun run([&box, escape = escapeButton(request.style)] {
+            if (QAbstractButton* button = box.button(escape)) button->click();
+        });
+        return answer(box.exec());
     }
 
     // "Text(*.a)|*.a|Other|*.b|" -> "Text(*.a) (*.a);;Other (*.b)"
@@ -98,7 +123,12 @@ private:
         if (request.selectedFilter >= 0 && request.selectedFilter < list.size())
             dialog.selectNameFilter(list[request.selectedFilter]);
         detail::applyDialogColors(&dialog);
+        if (detail::modalRunsEnded()) {
+            trace("open-file dialog not shown: the program is ending");
+            return std::nullopt;
+        }
         trace("open-file dialog");
+        const detail::ModalRun run([&dialog] { dialog.reject(); });
         const int result = dialog.exec();
         // Said once the dialog's own loop has ended: from here on, input goes to the window again.
         trace("open-file dialog closed");

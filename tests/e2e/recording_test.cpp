@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <regex>
@@ -92,6 +93,21 @@ protected:
             << "the take has " << sizeOf(take()) << " bytes";
     }
 
+    // The take as Stop finishes it: true sizes, whole device buffers of 2000 bytes, at least
+    // `seconds` of the input's tone.
+    void expectFinishedTake(double seconds)
+    {
+        std::ifstream in(take(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), kHeaderBytes);
+        EXPECT_EQ(le32At(bytes, 4), bytes.size() - 8);
+        EXPECT_EQ(le32At(bytes, 42), bytes.size() - kHeaderBytes);
+        EXPECT_EQ((bytes.size() - kHeaderBytes) % 2000, 0u);
+        const SoxView sox = soxView(take());
+        EXPECT_GE(sox.seconds, seconds) << sox.report;
+        EXPECT_NEAR(sox.hz, kInputHz, 20) << sox.report;
+    }
+
     WorkDir m_files{"plyra-e2e-rec"};
     std::unique_ptr<ProgramSession> m_session;
 };
@@ -119,17 +135,58 @@ TEST_F(RecordingTest, EndSignalsFinishTheTakeThenTheProgram)
         const ExitStatus status = session().waitForExit();
         EXPECT_TRUE(status.isSuccess()) << status.describe();
         EXPECT_TRUE(session().tracedBoxes().empty()) << session().trace();
+        expectFinishedTake(0.5);
+        if (HasFailure()) return;
+        m_session.reset();
+    }
+}
 
-        // Finished as Stop finishes it: true sizes, whole device buffers of 2000 bytes.
-        std::ifstream in(take(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_GT(bytes.size(), kHeaderBytes);
-        EXPECT_EQ(le32At(bytes, 4), bytes.size() - 8);
-        EXPECT_EQ(le32At(bytes, 42), bytes.size() - kHeaderBytes);
-        EXPECT_EQ((bytes.size() - kHeaderBytes) % 2000, 0u);
-        const SoxView sox = soxView(take());
-        EXPECT_GE(sox.seconds, 0.5) << sox.report;
-        EXPECT_NEAR(sox.hz, kInputHz, 20) << sox.report;
+// A box, the open-file dialog or the About box (a menu's modal dialog) is open when the end
+// signal comes: the take is finished all the same, the box or dialog goes without an answer and
+// the program ends (without the end of the modal loop it would wait for that answer forever).
+TEST_F(RecordingTest, AnEndSignalEndsAnOpenBoxOrDialogAndTheProgram)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ProgramSession&)> open;  // opens it and waits until it is there
+        std::vector<TracedBox> boxes;
+    };
+    const Case cases[] = {
+        {"the close request's box",
+         [](ProgramSession& s) {
+             s.sendWindowClose();
+             s.waitForMessageBox("Security");
+         },
+         {{"Security", " WHY ? "}}},
+        {"the open-file dialog",
+         [](ProgramSession& s) {
+             s.clickControl(IDC_OPEN);
+             s.waitForTraced("open-file dialog");
+             s.waitForOtherWindowFocused();
+         },
+         {}},
+        {"the About box",
+         [](ProgramSession& s) {
+             s.rightClickWindowPoint(s.layout().backgroundPoints().front());
+             s.waitForTraced("popup menu 129");
+             s.key("Up");  // from no item to the last one, "About"
+             s.key("Right");
+             s.key("Return");
+             s.waitForTraced("modal dialog 139");
+             s.waitForOtherWindowFocused();
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        recordFor(0.5);
+        c.open(session());
+        ASSERT_EQ(::kill(session().programPid(), SIGTERM), 0);
+        const ExitStatus status = session().waitForExit();
+        EXPECT_TRUE(status.isSuccess()) << status.describe();
+        EXPECT_EQ(session().tracedBoxes(), c.boxes) << session().trace();
+        expectFinishedTake(0.5);
         if (HasFailure()) return;
         m_session.reset();
     }

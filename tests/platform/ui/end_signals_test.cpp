@@ -1,0 +1,72 @@
+// An end signal that comes while a message box is open inside a modal dialog's run, with Qt's
+// real boxes (offscreen): the handler runs first, then the box takes its Escape answer (No to a
+// question, never Yes), the dialog's run ends, and a box asked for afterwards is not shown and
+// answers at once. The program asked to end waits for nobody.
+
+#include "platform/ui/application.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/end_signals.h"
+#include "platform/ui/prompt.h"
+#include "platform/ui/resources.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr int kTemplate = 9500;
+
+class EndSignalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ensureApplication());
+        DialogTemplate t;
+        t.id = kTemplate;
+        t.cx = 120;
+        t.cy = 60;
+        t.fontName = "Tahoma";
+        t.fontPoints = 9;
+        t.style = WS_POPUP | WS_CAPTION;
+        t.caption = "Ending";
+        resources::addDialog(t);
+    }
+    // The default actions again, and boxes wait for their answers again.
+    void TearDown() override { onEndSignals({}); }
+};
+
+TEST_F(EndSignalTest, EndsTheOpenBoxAndTheDialogAndAnswersLaterBoxesAtOnce)
+{
+    std::vector<std::string> events;
+    onEndSignals([&] { events.push_back("handler"); });
+    Dialog dlg(kTemplate);
+    QTimer::singleShot(0, [&] {
+        // The signal comes once the box's own loop runs.
+        QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+        events.push_back("box " + std::to_string(appMessageBox("Save the take?", MB_YESNO | MB_ICONQUESTION)));
+        events.push_back("later box " + std::to_string(appMessageBox("Really?", MB_OKCANCEL)));
+    });
+    // Should the signal end nothing, the test ends each box and the dialog itself, and fails.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        events.push_back("nothing ended");
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        dlg.endDialog(IDOK);
+    });
+    guard.start(2000);
+    const int result = dlg.doModal();
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(events, (std::vector<std::string>{"handler", "box " + std::to_string(IDNO),
+                                                "later box " + std::to_string(IDCANCEL)}));
+}
+
+}  // namespace
