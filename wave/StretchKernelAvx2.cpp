@@ -96,14 +96,7 @@ public:
         ApproximateSums();
         const double error =
             m_errorScale * std::sqrt(frameSquares) * std::sqrt(outputSquares) + 32768.0 * double(m_clamped);
-        double largest = m_approx[0];
-        for (int o = 1; o < shifts; ++o)
-            largest = std::max(largest, double(m_approx[std::size_t(o)]));
-        m_candidates.clear();
-        for (int o = 0; o < shifts; ++o) {
-            const double a = m_approx[std::size_t(o)];
-            if (a >= largest - 2.0 * error && a + error > 0.0) m_candidates.push_back(o);
-        }
+        Candidates(error);
         auto offsetOf = [&](int o) { return alignment == StretchAlignment::Matched ? o : shifts - 1 - o; };
         if (m_candidates.empty()) return previous;
         if (m_candidates.size() == 1 && double(m_approx[std::size_t(m_candidates[0])]) - error > 0.0)
@@ -210,6 +203,39 @@ private:
             const __m256 lo = _mm256_permute2f128_ps(q0123, q4567, 0x20);
             const __m256 hi = _mm256_permute2f128_ps(q0123, q4567, 0x31);
             _mm256_storeu_ps(m_approx.data() + o0, _mm256_add_ps(lo, hi));
+        }
+    }
+
+    // m_candidates = the offsets o, ascending, whose A(o) lies within 2e of the largest A and above
+    // −e. The largest is taken in single precision, where A is (the conversion to double keeps
+    // the order), eight offsets a register; the tests in double, as the bound is, four a
+    // register, and the offsets that pass are read off the compare masks.
+    __attribute__((target("avx2,fma"))) void Candidates(double error)
+    {
+        const int shifts = 2 * HalfWidth() - 1;
+        // ApproximateSums fills whole registers of eight; past the last offset they repeat its A.
+        const float* a = m_approx.data();
+        __m256 top = _mm256_loadu_ps(a);
+        for (int o = 8; o < shifts; o += 8)
+            top = _mm256_max_ps(top, _mm256_loadu_ps(a + o));
+        __m128 half = _mm_max_ps(_mm256_castps256_ps128(top), _mm256_extractf128_ps(top, 1));
+        half = _mm_max_ps(half, _mm_movehl_ps(half, half));
+        half = _mm_max_ss(half, _mm_shuffle_ps(half, half, 1));
+        const double largest = _mm_cvtss_f32(half);
+
+        const __m256d low = _mm256_set1_pd(largest - 2.0 * error);
+        const __m256d margin = _mm256_set1_pd(error);
+        const __m256d zero = _mm256_setzero_pd();
+        m_candidates.clear();
+        for (int o0 = 0; o0 < shifts; o0 += 4) {
+            const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(a + o0));
+            const __m256d nearTop = _mm256_cmp_pd(v, low, _CMP_GE_OQ);
+            const __m256d aboveZero = _mm256_cmp_pd(_mm256_add_pd(v, margin), zero, _CMP_GT_OQ);
+            for (unsigned mask = unsigned(_mm256_movemask_pd(_mm256_and_pd(nearTop, aboveZero))); mask != 0;
+                 mask &= mask - 1) {
+                const int o = o0 + __builtin_ctz(mask);
+                if (o < shifts) m_candidates.push_back(o);
+            }
         }
     }
 
