@@ -38,9 +38,7 @@ MMRESULT checkHeader(const WAVEHDR* h, std::uint32_t size)
 
 WaveStream::WaveStream(std::unique_ptr<audio::Device> device, std::shared_ptr<WaveNotifier> notifier)
     : m_direction(device->direction()), m_bytesPerFrame(device->format().bytesPerFrame()),
-      m_rateHz(device->format().rateHz),
-      m_chunkFrames(std::max(1u, m_direction == audio::Direction::playback ? device->state().bufferFrames
-                                                                           : device->state().periodFrames)),
+      m_rateHz(device->format().rateHz), m_periodFrames(std::max(1u, device->state().periodFrames)),
       m_device(std::move(device)), m_notifier(std::move(notifier))
 {
 }
@@ -105,10 +103,22 @@ MMRESULT WaveStream::queue(WAVEHDR* header, std::uint32_t headerSize)
     changeHeaderFlags(*header, WHDR_INQUEUE, WHDR_DONE);
     m_queuedBytes += header->dwBufferLength;
     m_queue.push_back(Entry{header, header->lpData, header->dwBufferLength, m_queuedBytes, 0});
-    // A write waiting for room in the device takes this header's bytes when it comes back, and a
-    // read in progress already has its room: only a service idle for want of data is woken.
-    m_changed.notify_all();
-    if (m_direction == audio::Direction::playback && !m_writing) m_device->wake();
+    if (m_direction == audio::Direction::capture) {
+        // A read in progress already has its room: only a service idle for want of room is woken.
+        m_changed.notify_all();
+        return MMSYSERR_NOERROR;
+    }
+    // The bytes are taken here, on the caller's thread, so that a caller refilling its headers
+    // from their notices gathers the next period without waking the service for each one. Only
+    // a service idle for want of sound is woken: a write waiting for room in the device takes
+    // the gathered period when it comes back.
+    // A failed device takes nothing: the service gives the header back at once.
+    const bool hadFrame = m_gathered.size() >= m_bytesPerFrame;
+    gather();
+    if (m_deviceFailed || (!hadFrame && m_gathered.size() >= m_bytesPerFrame)) {
+        m_changed.notify_all();
+        if (!m_writing) m_device->wake();
+    }
     return MMSYSERR_NOERROR;
 }
 
@@ -153,6 +163,8 @@ MMRESULT WaveStream::reset()
     if (m_closing) return MMSYSERR_INVALHANDLE;
     returnAll();
     m_queuedBytes = 0;
+    m_takenBytes = 0;
+    m_gathered.clear();
     m_writtenFrames = 0;
     m_delayFrames = 0;
     m_dropPending = true;
@@ -236,21 +248,56 @@ void WaveStream::returnPartialInput()
     m_queue.pop_front();
 }
 
+// Output: copies queued bytes out of their headers, in order, until a period is gathered.
+// Nothing is taken during a pause, so that a paused caller's headers stay with it.
+void WaveStream::gather()
+{
+    if (m_wantPaused || m_deviceFailed) return;
+    const std::size_t period = std::size_t{m_periodFrames} * m_bytesPerFrame;
+    while (m_gathered.size() < period && m_copied < m_queue.size()) {
+        const Entry& e = m_queue[m_copied];
+        const std::size_t n = std::min<std::size_t>(period - m_gathered.size(), e.length - m_copyOffset);
+        m_gathered.insert(m_gathered.end(), e.data + m_copyOffset, e.data + m_copyOffset + n);
+        m_copyOffset += n;
+        m_takenBytes += n;
+        if (m_copyOffset == e.length) {
+            ++m_copied;
+            m_copyOffset = 0;
+        }
+    }
+    completeHeard();
+}
+
+// Output, service thread: tops the bytes to write up to a period with whole frames of what was
+// gathered. After a write the device took only in part, the next one is a whole period again, so
+// the writes keep in step with the device's periods.
+void WaveStream::topUpScratch()
+{
+    const std::size_t period = std::size_t{m_periodFrames} * m_bytesPerFrame;
+    if (m_scratch.size() >= period) return;
+    const std::size_t whole = m_gathered.size() / m_bytesPerFrame * m_bytesPerFrame;
+    const auto n = static_cast<std::ptrdiff_t>(std::min(period - m_scratch.size(), whole));
+    if (n == 0) return;
+    m_scratch.insert(m_scratch.end(), m_gathered.begin(), m_gathered.begin() + n);
+    m_gathered.erase(m_gathered.begin(), m_gathered.begin() + n);
+}
+
 void WaveStream::completeHeard()
 {
     const std::uint64_t delay = std::min<std::uint64_t>(m_delayFrames, m_writtenFrames);
-    std::uint64_t heard = (m_writtenFrames - delay) * m_bytesPerFrame;
+    const std::uint64_t written = m_writtenFrames * m_bytesPerFrame;
+    std::uint64_t heard = written - delay * m_bytesPerFrame;
     // Less than a frame left and nothing after it: those bytes cannot be played until more
     // come, so they do not hold their header back.
-    if (m_copied == m_queue.size() && m_scratch.size() < m_bytesPerFrame) heard += m_scratch.size();
-    // A header whose bytes are all at the device and that has another one behind it is done
-    // too: its sound is the device's now, and its block can be refilled while the device plays,
-    // so the device is kept full by callers that queue only a few headers at a time. The last
-    // header queued waits until it was heard: so a caller that stops when the last header is
-    // back never cuts the end.
-    const std::uint64_t written = m_writtenFrames * m_bytesPerFrame;
+    const std::uint64_t pending = m_takenBytes - std::min(m_takenBytes, written);
+    if (m_copied == m_queue.size() && pending < m_bytesPerFrame) heard += pending;
+    // A header whose bytes were all taken and that has another one behind it is done too: its
+    // sound is the stream's now, and its block can be refilled while the device plays, so the
+    // device is kept full by callers that queue only a few headers at a time. The last header
+    // queued waits until it was heard: so a caller that stops when the last header is back
+    // never cuts the end.
     while (m_copied > 0 &&
-           (m_queue.front().endByte <= heard || (m_queue.size() > 1 && m_queue.front().endByte <= written))) {
+           (m_queue.front().endByte <= heard || (m_queue.size() > 1 && m_queue.front().endByte <= m_takenBytes))) {
         complete(m_queue.front().header);
         m_queue.pop_front();
         --m_copied;
@@ -317,40 +364,24 @@ void WaveStream::serviceOutput(std::unique_lock<std::mutex>& lock)
     if (m_deviceFailed) {
         // Nothing can be played: every header comes back at once, so callers do not wait forever.
         returnAll();
+        m_gathered.clear();
         m_changed.wait(lock);
         return;
     }
-    const std::size_t want = std::size_t{m_chunkFrames} * m_bytesPerFrame;
-    while (m_scratch.size() < want && m_copied < m_queue.size()) {
-        const Entry& e = m_queue[m_copied];
-        const std::size_t n = std::min<std::size_t>(want - m_scratch.size(), e.length - m_copyOffset);
-        m_scratch.insert(m_scratch.end(), e.data + m_copyOffset, e.data + m_copyOffset + n);
-        m_copyOffset += n;
-        if (m_copyOffset == e.length) {
-            ++m_copied;
-            m_copyOffset = 0;
-        }
+    gather();  // what was queued during a pause, or while the last period was being written
+    topUpScratch();
+    gather();  // the headers behind come back, and are refilled, while the device takes this period
+    if (m_scratch.size() >= m_bytesPerFrame) {
+        writeScratch(lock);
+    } else if (m_queue.empty()) {
+        m_changed.wait(lock);
+    } else {
+        waitForDevice(lock);
     }
-    if (m_scratch.size() < m_bytesPerFrame) {
-        if (m_copied == 0) {
-            m_changed.wait(lock);
-            return;
-        }
-        // Everything queued is at the device: sleep until the oldest header is due to be heard
-        // (a new header or a command wakes the device's wait).
-        const std::uint32_t waitMs = msUntilFrontHeard();
-        lock.unlock();
-        m_device->waitForProgress(waitMs);
-        const audio::DeviceState state = m_device->state();
-        lock.lock();
-        if (m_dropPending) return;
-        m_delayFrames = state.delayFrames;
-        const std::size_t before = m_queue.size();
-        completeHeard();
-        m_recheckMs = m_queue.size() < before ? kRecheckMs : std::min(m_recheckMs * 2, kLongestRecheckMs);
-        return;
-    }
+}
 
+void WaveStream::writeScratch(std::unique_lock<std::mutex>& lock)
+{
     const std::uint32_t frames = static_cast<std::uint32_t>(m_scratch.size() / m_bytesPerFrame);
     m_writing = true;
     lock.unlock();
@@ -369,6 +400,22 @@ void WaveStream::serviceOutput(std::unique_lock<std::mutex>& lock)
     m_writtenFrames += t.frames;
     m_delayFrames = state.delayFrames;
     completeHeard();
+}
+
+// Everything queued is at the device: sleeps until the oldest header is due to be heard (a new
+// header or a command wakes the device's wait).
+void WaveStream::waitForDevice(std::unique_lock<std::mutex>& lock)
+{
+    const std::uint32_t waitMs = msUntilFrontHeard();
+    lock.unlock();
+    m_device->waitForProgress(waitMs);
+    const audio::DeviceState state = m_device->state();
+    lock.lock();
+    if (m_dropPending) return;
+    m_delayFrames = state.delayFrames;
+    const std::size_t before = m_queue.size();
+    completeHeard();
+    m_recheckMs = m_queue.size() < before ? kRecheckMs : std::min(m_recheckMs * 2, kLongestRecheckMs);
 }
 
 // The first `frames` of m_scratch at the device's output level; m_scratch itself keeps the
@@ -412,7 +459,7 @@ void WaveStream::serviceInput(std::unique_lock<std::mutex>& lock)
         room += e.length - e.recorded;
     // (Room for less than a frame can only be filled by a part of one.)
     const auto frames = static_cast<std::uint32_t>(
-        std::clamp<std::uint64_t>(room / m_bytesPerFrame, 1, std::uint64_t{m_chunkFrames} * kReadPeriods));
+        std::clamp<std::uint64_t>(room / m_bytesPerFrame, 1, std::uint64_t{m_periodFrames} * kReadPeriods));
     m_scratch.resize(std::size_t{frames} * m_bytesPerFrame);
     lock.unlock();
     const audio::Transfer t = m_device->read(m_scratch.data(), frames);

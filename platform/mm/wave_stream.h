@@ -12,11 +12,15 @@
 // - Notices are pushed to the WaveNotifier under m_mutex (that keeps their order) and
 //   delivered by its thread with no lock held.
 //
-// Output: a header is done when its last frame has been heard, as far as the device's delay
-// tells, or once all its bytes are at the device with another header queued behind it. So the
-// device is written ahead by up to its own buffer even by callers that queue three small
-// headers, and the last header comes back only when it was heard: the end of a playback is
-// never cut by a reset or close that follows its last notice.
+// Output: the queued bytes are gathered, on the caller's thread, into writes of one device
+// period while the device plays the last one, so that the device (and a sound server behind it)
+// is woken once a period however small the callers' headers are; what is gathered when the
+// device has room goes at once, as at the start and the end of a playback. A header is done
+// when its last frame has been heard, as far as the device's delay tells, or once the stream
+// has taken all its bytes with another header queued behind it: so the device is written ahead
+// by up to its own buffer even by callers that queue three small headers, and the last header
+// comes back only when it was heard: the end of a playback is never cut by a reset or close
+// that follows its last notice. Headers queued during a pause are taken only after it.
 // Input: a header is done when it is full; stop and reset hand back the one being filled with
 // the bytes recorded so far. The device is read only for as many frames as the queued headers
 // have room for: with none free, the sound waits in the device's buffer (two seconds), so a
@@ -81,11 +85,15 @@ private:
 
     void serviceLoop();
     void serviceOutput(std::unique_lock<std::mutex>& lock);
+    void writeScratch(std::unique_lock<std::mutex>& lock);
+    void waitForDevice(std::unique_lock<std::mutex>& lock);
     void serviceInput(std::unique_lock<std::mutex>& lock);
     const void* levelled(std::uint32_t frames);  // service thread only
     // Caller holds m_mutex.
     bool isQueued(const WAVEHDR* header) const;
     void complete(WAVEHDR* header);
+    void gather();        // output: takes queued bytes into m_gathered, up to a period
+    void topUpScratch();  // output, service thread
     void completeHeard();
     void returnAll();
     void returnPartialInput();
@@ -96,11 +104,11 @@ private:
     const audio::Direction m_direction;
     const std::uint32_t m_bytesPerFrame;
     const std::uint32_t m_rateHz;
-    const std::uint32_t m_chunkFrames;         // frames per device call at most: output a buffer, input a period
+    const std::uint32_t m_periodFrames;        // output: frames per write; input: per read, times kReadPeriods
     std::unique_ptr<audio::Device> m_device;   // service thread only, except wake()
     std::shared_ptr<WaveNotifier> m_notifier;  // null: no notices
     std::thread m_service;
-    std::vector<std::uint8_t> m_scratch;   // service thread only: bytes not yet written
+    std::vector<std::uint8_t> m_scratch;   // service thread only: output being written; input read
     std::vector<std::uint8_t> m_levelled;  // service thread only: m_scratch at the output level
     bool m_held = false;                   // service thread only: the device is paused
     std::uint32_t m_recheckMs = 2;         // service thread only: see msUntilFrontHeard
@@ -108,14 +116,16 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;  // with m_mutex: commands for, and answers of, the service
     // guarded:
-    std::deque<Entry> m_queue;          // queued headers, oldest first
-    std::size_t m_copied = 0;           // output: entries fully copied to the service (front of m_queue)
-    std::uint64_t m_copyOffset = 0;     // output: bytes of m_queue[m_copied] already copied
-    std::uint64_t m_queuedBytes = 0;    // output: end of the byte stream so far
-    std::uint64_t m_writtenFrames = 0;  // frames given to the device since open or reset
-    std::uint32_t m_delayFrames = 0;    // the device's delay after its last call
-    std::uint64_t m_lostFrames = 0;     // input: the device's count of lost frames, last seen
-    std::uint64_t m_commandSerial = 0;  // bumped by every command the service must apply
+    std::deque<Entry> m_queue;             // queued headers, oldest first
+    std::size_t m_copied = 0;              // output: entries whose bytes are all taken (front of m_queue)
+    std::uint64_t m_copyOffset = 0;        // output: bytes of m_queue[m_copied] already taken
+    std::uint64_t m_queuedBytes = 0;       // output: end of the byte stream so far
+    std::uint64_t m_takenBytes = 0;        // output: end of the bytes taken out of headers so far
+    std::vector<std::uint8_t> m_gathered;  // output: taken, not yet handed to the service's write
+    std::uint64_t m_writtenFrames = 0;     // frames given to the device since open or reset
+    std::uint32_t m_delayFrames = 0;       // the device's delay after its last call
+    std::uint64_t m_lostFrames = 0;        // input: the device's count of lost frames, last seen
+    std::uint64_t m_commandSerial = 0;     // bumped by every command the service must apply
     std::uint64_t m_appliedSerial = 0;
     bool m_dropPending = false;  // the service must drop the device's queued frames
     bool m_wantPaused = false;   // output: held by pause

@@ -98,6 +98,7 @@ TEST_F(WaveOutPlayer, TheCopyOfTheWaveSharesItsSamplesAndAChangedWaveDoesNotChan
         auto wave = std::make_unique<CWave>(waveOf(bytes));
         CWaveOut player;
         open(player, *wave);
+        ASSERT_TRUE(player.Pause());  // the chunks stay queued until the change is made
         ASSERT_TRUE(player.Play(-1, -1)) << player.GetErrorText();
         EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(player.GetHeader(0).lpData), std::as_const(*wave).GetData());
 
@@ -117,6 +118,7 @@ TEST_F(WaveOutPlayer, TheCopyOfTheWaveSharesItsSamplesAndAChangedWaveDoesNotChan
         } else {
             wave.reset();
         }
+        ASSERT_TRUE(player.Restart());
         hearAll(bytes.size());
         EXPECT_EQ(heard(), bytes) << "what plays is the wave as it was at SetWave";
         EXPECT_TRUE(player.Close());
@@ -129,6 +131,8 @@ TEST_F(WaveOutPlayer, A12290ByteRangeIsQueuedAsThreeChunksThenTwoBytesAfterTheFi
     const CWave wave = waveOf(bytes);
     CWaveOut player;
     open(player, wave);
+    // Paused, the device takes nothing, so the chunks can be looked at as they were queued.
+    ASSERT_TRUE(player.Pause());
     ASSERT_TRUE(player.Play(-1, -1)) << player.GetErrorText();
     const char* block = nullptr;
     for (int i = 0; i < 3; ++i) {
@@ -142,7 +146,8 @@ TEST_F(WaveOutPlayer, A12290ByteRangeIsQueuedAsThreeChunksThenTwoBytesAfterTheFi
     EXPECT_EQ(player.NextChunkLength(), 2u);
     EXPECT_FALSE(player.IsAtEnd());
 
-    hear(2048, 6145);
+    // The first chunk comes back once the service has taken it, with two behind it.
+    ASSERT_TRUE(player.Restart());
     ASSERT_TRUE(eventually([&] { return player.IsAtEnd(); }));
     const WAVEHDR refilled = player.GetHeader(0);
     EXPECT_EQ(refilled.dwBufferLength, 2u);
@@ -229,11 +234,14 @@ TEST_F(WaveOutPlayer, PlayingAgainCutsTheFirstRangeAtTheResetAndStartsFromTheFir
 
     // The reset's notices come after the new chunks were queued; they must not queue more.
     ASSERT_TRUE(player.Play(2000, -1));
-    EXPECT_EQ(player.GetHeader(0).lpData, block + 4000);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the reset's notices arrive
+    // The service may have taken the first chunks already and had them refilled: each header
+    // holds a chunk of the new range, header i every third one from chunk i.
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(player.GetHeader(i).dwFlags & WHDR_INQUEUE);
-        EXPECT_EQ(player.GetHeader(i).lpData, block + 4000 + 4096 * i);
+        const std::ptrdiff_t offset = player.GetHeader(i).lpData - (block + 4000);
+        EXPECT_EQ(offset % 4096, 0);
+        EXPECT_EQ(offset / 4096 % 3, i);
     }
     hear(18000, 5000 + 18000);
     Bytes expected(bytes.begin(), bytes.begin() + cut);

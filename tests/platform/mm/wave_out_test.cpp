@@ -42,7 +42,7 @@ protected:
 
 class WaveOutModes : public WaveOutService, public ::testing::WithParamInterface<Mode> {};
 
-TEST_P(WaveOutModes, HeadersComeBackInOrderOnceEachAtTheDeviceAndTheLastWhenHeard)
+TEST_P(WaveOutModes, HeadersComeBackInOrderOnceTakenAndTheLastWhenHeard)
 {
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, outNotify(GetParam(), log, thread)), MMSYSERR_NOERROR);
@@ -57,20 +57,16 @@ TEST_P(WaveOutModes, HeadersComeBackInOrderOnceEachAtTheDeviceAndTheLastWhenHear
     }
     EXPECT_TRUE(flagsOf(headers[2]) & WHDR_INQUEUE);
 
-    // The device's buffer fills up with the first header: all of it is at the device, with
-    // two behind it, so it is done; the others are not.
+    // The device's buffer (one period) fills up with the first header, and the second is taken
+    // as the next period: both are done, each with another behind it; the last is not.
     ASSERT_TRUE(eventually([&] { return delay() == 800; }));
-    ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 1));
+    ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 2));
     EXPECT_TRUE(flagsOf(headers[0]) & WHDR_DONE);
-    EXPECT_FALSE(flagsOf(headers[1]) & WHDR_DONE);
+    EXPECT_TRUE(flagsOf(headers[1]) & WHDR_DONE);
+    EXPECT_FALSE(flagsOf(headers[2]) & WHDR_DONE);
 
     for (std::uint64_t clock = 0; clock < 2400; clock += 100) {
         ASSERT_TRUE(eventually([&] { return delay() == std::min<std::uint64_t>(800, 2400 - clock); }));
-        if (clock == 800) {
-            // The second one is all at the device now.
-            ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 2));
-            EXPECT_TRUE(flagsOf(headers[1]) & WHDR_DONE);
-        }
         if (clock == 2300) {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             EXPECT_EQ(log.count(MM_WOM_DONE), 2u) << "the last header is done when heard, not written";
@@ -124,8 +120,8 @@ TEST_F(WaveOutService, ResetReturnsEveryQueuedHeaderBeforeItReturnsAndCloseWaits
     ASSERT_TRUE(eventually([&] { return outSamples(h) == 200; }));
 
     EXPECT_EQ(waveOutClose(h), WAVERR_STILLPLAYING);
-    EXPECT_EQ(waveOutUnprepareHeader(h, &headers[1], sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
-    EXPECT_EQ(waveOutWrite(h, &headers[1], sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveOutUnprepareHeader(h, &headers[2], sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveOutWrite(h, &headers[2], sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
 
     ASSERT_EQ(waveOutReset(h), MMSYSERR_NOERROR);
     for (auto& hdr : headers)
@@ -357,6 +353,9 @@ TEST_F(WaveOutService, AFailingDeviceStillGivesEveryHeaderBack)
         ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
     }
     ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 2));
+    // A header queued after the failure comes back too.
+    ASSERT_EQ(waveOutWrite(h, &headers[0], sizeof headers[0]), MMSYSERR_NOERROR);
+    ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 3));
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 
