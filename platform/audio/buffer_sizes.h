@@ -3,8 +3,9 @@
 // DeviceState tells what it is.
 //
 // Playback carries raw PCM and the recording's play-back, where nobody waits on latency: half
-// a second of sound ahead in steps of a tenth, so that a steady stream costs the process and
-// the sound server a few wake-ups a second, while a pause or a reset still acts within a step.
+// a second of sound ahead in four steps of 125 ms (the split aplay asks for too), so that a
+// steady stream costs the process and the sound server a few wake-ups a second, while a pause
+// or a reset still acts within a step.
 // Capture keeps two seconds: a recorder held up that long (a slow disk write) loses nothing.
 
 #include <cstdint>
@@ -16,7 +17,7 @@ struct BufferRequest {
     std::uint32_t periodUs;
 };
 
-inline constexpr BufferRequest kPlaybackRequest{500000, 100000};
+inline constexpr BufferRequest kPlaybackRequest{500000, 125000};
 inline constexpr BufferRequest kCaptureRequest{2000000, 100000};
 
 // Frames of `us` microseconds at `rateHz`, at least one.
