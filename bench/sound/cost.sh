@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the cost benchmark (see plyra_bench_build: PLYRA_BENCH_DIR, PLYRA_JOBS), starts the
-# test bed's PulseAudio, compares raw PCM play-back and a recording with aplay and arecord
-# (about 2.5 minutes), and stops the test bed.
+# bench/sound/cost.sh [ROUNDS]: builds the cost benchmark (see plyra_bench_build: PLYRA_BENCH_DIR,
+# PLYRA_JOBS), starts the test bed's PulseAudio, compares raw PCM play-back and a recording with
+# aplay and arecord (about 5 minutes for the default three rounds), and stops the test bed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -12,6 +12,6 @@ plyra_bench_build bench_sound_cost
 
 plyra_pulse_start
 status=0
-"$PLYRA_BENCH_DIR"/bench/sound/bench_sound_cost || status=$?
+"$PLYRA_BENCH_DIR"/bench/sound/bench_sound_cost "$@" || status=$?
 plyra_pulse_stop
 exit $status

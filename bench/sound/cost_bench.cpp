@@ -4,9 +4,11 @@
 //   raw file (CWave::Load, CWaveOut::SetWave, Open, Play), against `aplay -t raw` on the file;
 // - recording: the pipe's recording (22050 Hz mono 16-bit into a RIFF file), against
 //   `arecord` in the same format.
-// Each side runs as a child process of its own. Measured over 30 s (from 5 s after the start):
+// Each side runs as a child process of its own. Measured over 20 s (from 3 s after the start):
 // the CPU of the process (user + system, all threads, from /proc) and of the sound server, and
-// the process's peak RSS; for our play-back also its RSS before it loads the file (idle).
+// the process's peak RSS; for our play-back also its RSS before it loads the file (idle). The
+// four sides take turns for three rounds (another count as the first argument), and each
+// figure is the median of its rounds: the machine's other load comes and goes between them.
 // Goals: our CPU at most 2 x the reference's, the server's no more than with the reference,
 // and our play-back's peak RSS at most idle + 1.1 x the file's size.
 
@@ -17,6 +19,7 @@
 
 #include "platform/ui/recording_prompt.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -42,12 +45,29 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFileSeconds = 60;
-constexpr int kSettleSeconds = 5;
-constexpr int kMeasureSeconds = 30;
+constexpr int kSettleSeconds = 3;
+constexpr int kMeasureSeconds = 20;
+constexpr int kDefaultRounds = 3;
 
-// CPU seconds of a process so far, all threads, from /proc/PID/stat.
+// CPU seconds of a process so far, all threads: the scheduler's own sum of each thread's run
+// time (/proc/PID/task/TID/sched, to the microsecond) where the kernel shows it, else the clock
+// ticks of /proc/PID/stat (10 ms steps, 0.05 % over the measured time). Only the threads alive
+// at the moment are counted: a playing player's and a server's threads live through the window.
 double cpuSeconds(pid_t pid)
 {
+    double ms = 0;
+    bool exact = false;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "sched");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("se.sum_exec_runtime", 0) == 0) {
+                ms += std::atof(line.c_str() + line.find(':') + 1);
+                exact = true;
+            }
+    }
+    if (exact) return ms / 1000.0;
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     std::getline(in, line);
@@ -183,9 +203,28 @@ Figures measure(const std::vector<std::string>& args, pid_t server, int stopSign
     return f;
 }
 
+// The median of each figure over the rounds; ok only if every round ran through.
+Figures median(std::vector<Figures> rounds)
+{
+    const auto mid = [&](double Figures::*field) {
+        std::vector<double> v;
+        for (const Figures& f : rounds)
+            v.push_back(f.*field);
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    Figures m;
+    m.cpuPercent = mid(&Figures::cpuPercent);
+    m.serverPercent = mid(&Figures::serverPercent);
+    m.peakMb = mid(&Figures::peakMb);
+    m.wakeUpsPerSecond = mid(&Figures::wakeUpsPerSecond);
+    m.ok = !rounds.empty() && std::all_of(rounds.begin(), rounds.end(), [](const Figures& f) { return f.ok; });
+    return m;
+}
+
 void print(const char* what, const Figures& f)
 {
-    std::printf("%-34s %6.2f %% CPU   server %6.2f %%   peak RSS %7.1f MB   %6.1f wake-ups/s%s\n", what, f.cpuPercent,
+    std::printf("%-34s %6.3f %% CPU   server %6.3f %%   peak RSS %7.1f MB   %6.1f wake-ups/s%s\n", what, f.cpuPercent,
                 f.serverPercent, f.peakMb, f.wakeUpsPerSecond, f.ok ? "" : "   (did not run through)");
 }
 
@@ -200,6 +239,7 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--play") return playChild(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "--record") return recordChild(argv[2]);
+    const int rounds = argc == 2 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
 
     const char* runtime = std::getenv("PULSE_RUNTIME_PATH");
     if (!std::getenv("PULSE_SERVER") || !runtime) {
@@ -228,32 +268,48 @@ int main(int argc, char** argv)
             .write(reinterpret_cast<const char*>(s.data()), static_cast<std::streamsize>(s.size() * 2));
     }
     const double fileMb = double(fs::file_size(raw)) / (1024.0 * 1024.0);
-    std::printf("raw file %.1f MB (%d s of 48 kHz stereo 16-bit); each side: %d s settling, %d s measured\n", fileMb,
-                kFileSeconds, kSettleSeconds, kMeasureSeconds);
+    std::printf("raw file %.1f MB (%d s of 48 kHz stereo 16-bit); each side: %d s settling, %d s measured; "
+                "%d round(s), medians\n",
+                fileMb, kFileSeconds, kSettleSeconds, kMeasureSeconds, rounds);
 
     const fs::path idleFile = dir / "idle";
-    const Figures ours = measure({self, "--play", raw.string(), idleFile.string()}, server, SIGTERM);
-    double idleMb = 0;
-    std::ifstream(idleFile) >> idleMb;
-    idleMb /= 1024.0;
-    const Figures aplay =
-        measure({"aplay", "-q", "-t", "raw", "-f", "S16_LE", "-r", "48000", "-c", "2", raw.string()}, server, SIGTERM);
-    const Figures ourRec = measure({self, "--record", (dir / "ours").string()}, server, SIGTERM);
-    const Figures arecord = measure(
-        {"arecord", "-q", "-t", "wav", "-f", "S16_LE", "-r", "22050", "-c", "1", (dir / "arecord.wav").string()},
-        server, SIGINT);
+    std::vector<Figures> ourRounds, aplayRounds, ourRecRounds, arecordRounds;
+    std::vector<double> idleRounds;
+    for (int round = 0; round < rounds; ++round) {
+        ourRounds.push_back(measure({self, "--play", raw.string(), idleFile.string()}, server, SIGTERM));
+        double idleKb = 0;
+        std::ifstream(idleFile) >> idleKb;
+        idleRounds.push_back(idleKb / 1024.0);
+        aplayRounds.push_back(measure(
+            {"aplay", "-q", "-t", "raw", "-f", "S16_LE", "-r", "48000", "-c", "2", raw.string()}, server, SIGTERM));
+        ourRecRounds.push_back(measure({self, "--record", (dir / "ours").string()}, server, SIGTERM));
+        arecordRounds.push_back(measure(
+            {"arecord", "-q", "-t", "wav", "-f", "S16_LE", "-r", "22050", "-c", "1", (dir / "arecord.wav").string()},
+            server, SIGINT));
+        std::printf("round %d: play-back %.3f %% (server %.3f %%) against aplay %.3f %% (%.3f %%); recording %.3f %% "
+                    "(%.3f %%) against arecord %.3f %% (%.3f %%)\n",
+                    round + 1, ourRounds.back().cpuPercent, ourRounds.back().serverPercent,
+                    aplayRounds.back().cpuPercent, aplayRounds.back().serverPercent, ourRecRounds.back().cpuPercent,
+                    ourRecRounds.back().serverPercent, arecordRounds.back().cpuPercent,
+                    arecordRounds.back().serverPercent);
+        std::fflush(stdout);
+    }
+    const Figures ours = median(ourRounds), aplay = median(aplayRounds), ourRec = median(ourRecRounds),
+                  arecord = median(arecordRounds);
+    std::sort(idleRounds.begin(), idleRounds.end());
+    const double idleMb = idleRounds[idleRounds.size() / 2];
 
     print("ours: raw PCM play-back", ours);
     print("aplay -t raw", aplay);
     print("ours: recording (22050 Hz mono)", ourRec);
     print("arecord (22050 Hz mono)", arecord);
     const double rssGoal = idleMb + 1.1 * fileMb;
-    std::printf("play-back: CPU %.2f x aplay's (goal <= 2: %s); server %.2f %% against %.2f %% (goal no more: %s); "
+    std::printf("play-back: CPU %.2f x aplay's (goal <= 2: %s); server %.3f %% against %.3f %% (goal no more: %s); "
                 "peak RSS %.1f MB against idle %.1f + 1.1 x %.1f = %.1f MB (%s)\n",
                 ours.cpuPercent / aplay.cpuPercent, verdict(ours.cpuPercent <= 2 * aplay.cpuPercent),
                 ours.serverPercent, aplay.serverPercent, verdict(ours.serverPercent <= aplay.serverPercent),
                 ours.peakMb, idleMb, fileMb, rssGoal, verdict(ours.peakMb <= rssGoal));
-    std::printf("recording: CPU %.2f x arecord's (goal <= 2: %s); server %.2f %% against %.2f %% (goal no more: %s)\n",
+    std::printf("recording: CPU %.2f x arecord's (goal <= 2: %s); server %.3f %% against %.3f %% (goal no more: %s)\n",
                 ourRec.cpuPercent / arecord.cpuPercent, verdict(ourRec.cpuPercent <= 2 * arecord.cpuPercent),
                 ourRec.serverPercent, arecord.serverPercent, verdict(ourRec.serverPercent <= arecord.serverPercent));
     fs::remove_all(dir);
