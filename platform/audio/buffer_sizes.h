@@ -6,8 +6,7 @@
 // a second of sound ahead in four steps of 125 ms (the split aplay asks for too), so that a
 // steady stream costs the process and the sound server a few wake-ups a second, while a pause
 // or a reset still acts within a step.
-// Capture keeps two seconds in the same steps: a recorder held up that long (a slow disk write)
-// loses nothing, and the server hands over a step at a time.
+// Capture keeps two seconds: a recorder held up that long (a slow disk write) loses nothing.
 
 #include <cstdint>
 
@@ -19,7 +18,7 @@ struct BufferRequest {
 };
 
 inline constexpr BufferRequest kPlaybackRequest{500000, 125000};
-inline constexpr BufferRequest kCaptureRequest{2000000, 125000};
+inline constexpr BufferRequest kCaptureRequest{2000000, 100000};
 
 // Frames of `us` microseconds at `rateHz`, at least one.
 constexpr std::uint32_t framesOf(std::uint32_t us, std::uint32_t rateHz)
