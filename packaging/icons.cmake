@@ -5,6 +5,7 @@ execute_process(COMMAND ${IDENTIFY} -format "%w\n" ${ICO} OUTPUT_VARIABLE widths
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "identify could not read ${ICO}")
 endif()
+string(STRIP "${widths}" widths)
 string(REPLACE "\n" ";" widths "${widths}")
 foreach(size 16 32 48)
   list(FIND widths ${size} index)
