@@ -222,6 +222,18 @@ Figures median(std::vector<Figures> rounds)
     return m;
 }
 
+// "min-max" of the server's load over the rounds: two sides whose ranges overlap are alike
+// within the machine's noise.
+std::string serverRange(const std::vector<Figures>& rounds)
+{
+    const auto [lo, hi] = std::minmax_element(rounds.begin(), rounds.end(), [](const Figures& a, const Figures& b) {
+        return a.serverPercent < b.serverPercent;
+    });
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f-%.3f", lo->serverPercent, hi->serverPercent);
+    return text;
+}
+
 void print(const char* what, const Figures& f)
 {
     std::printf("%-34s %6.3f %% CPU   server %6.3f %%   peak RSS %7.1f MB   %6.1f wake-ups/s%s\n", what, f.cpuPercent,
@@ -304,14 +316,17 @@ int main(int argc, char** argv)
     print("ours: recording (22050 Hz mono)", ourRec);
     print("arecord (22050 Hz mono)", arecord);
     const double rssGoal = idleMb + 1.1 * fileMb;
-    std::printf("play-back: CPU %.2f x aplay's (goal <= 2: %s); server %.3f %% against %.3f %% (goal no more: %s); "
-                "peak RSS %.1f MB against idle %.1f + 1.1 x %.1f = %.1f MB (%s)\n",
+    std::printf("play-back: CPU %.2f x aplay's (goal <= 2: %s); server %.3f %% (rounds %s) against %.3f %% (%s) "
+                "(goal no more: %s); peak RSS %.1f MB against idle %.1f + 1.1 x %.1f = %.1f MB (%s)\n",
                 ours.cpuPercent / aplay.cpuPercent, verdict(ours.cpuPercent <= 2 * aplay.cpuPercent),
-                ours.serverPercent, aplay.serverPercent, verdict(ours.serverPercent <= aplay.serverPercent),
-                ours.peakMb, idleMb, fileMb, rssGoal, verdict(ours.peakMb <= rssGoal));
-    std::printf("recording: CPU %.2f x arecord's (goal <= 2: %s); server %.3f %% against %.3f %% (goal no more: %s)\n",
+                ours.serverPercent, serverRange(ourRounds).c_str(), aplay.serverPercent,
+                serverRange(aplayRounds).c_str(), verdict(ours.serverPercent <= aplay.serverPercent), ours.peakMb,
+                idleMb, fileMb, rssGoal, verdict(ours.peakMb <= rssGoal));
+    std::printf("recording: CPU %.2f x arecord's (goal <= 2: %s); server %.3f %% (rounds %s) against %.3f %% (%s) "
+                "(goal no more: %s)\n",
                 ourRec.cpuPercent / arecord.cpuPercent, verdict(ourRec.cpuPercent <= 2 * arecord.cpuPercent),
-                ourRec.serverPercent, arecord.serverPercent, verdict(ourRec.serverPercent <= arecord.serverPercent));
+                ourRec.serverPercent, serverRange(ourRecRounds).c_str(), arecord.serverPercent,
+                serverRange(arecordRounds).c_str(), verdict(ourRec.serverPercent <= arecord.serverPercent));
     fs::remove_all(dir);
     return ours.ok && aplay.ok && ourRec.ok && arecord.ok ? 0 : 1;
 }
