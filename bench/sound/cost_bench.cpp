@@ -7,8 +7,8 @@
 // Each side runs as a child process of its own. Measured over 20 s (from 3 s after the start):
 // the CPU of the process (user + system, all threads, from /proc) and of the sound server, and
 // the process's peak RSS; for our play-back also its RSS before it loads the file (idle). The
-// four sides take turns for three rounds (another count as the first argument), and each
-// figure is the median of its rounds: the machine's other load comes and goes between them.
+// four sides take turns for three rounds (another count as the first argument); each figure
+// shown is the median of its rounds, and the goals are judged round by round (see paired).
 // Goals: our CPU at most 2 x the reference's, the server's no more than with the reference,
 // and our play-back's peak RSS at most idle + 1.1 x the file's size.
 
@@ -222,16 +222,26 @@ Figures median(std::vector<Figures> rounds)
     return m;
 }
 
-// "min-max" of the server's load over the rounds: two sides whose ranges overlap are alike
-// within the machine's noise.
-std::string serverRange(const std::vector<Figures>& rounds)
+// Ours against the reference, round by round: the CPU ratio and the server's extra load of each
+// round, as their medians. A round's two sides run a minute apart, so the server's own load,
+// which drifts more than that between rounds, mostly cancels out.
+struct Paired {
+    double cpuRatio = 0;
+    double serverExtra = 0;  // percentage points of a core; at most 0 when ours costs no more
+};
+
+Paired paired(const std::vector<Figures>& ours, const std::vector<Figures>& reference)
 {
-    const auto [lo, hi] = std::minmax_element(rounds.begin(), rounds.end(), [](const Figures& a, const Figures& b) {
-        return a.serverPercent < b.serverPercent;
-    });
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f-%.3f", lo->serverPercent, hi->serverPercent);
-    return text;
+    std::vector<double> ratios, extras;
+    for (std::size_t i = 0; i < ours.size() && i < reference.size(); ++i) {
+        ratios.push_back(reference[i].cpuPercent > 0 ? ours[i].cpuPercent / reference[i].cpuPercent : 0);
+        extras.push_back(ours[i].serverPercent - reference[i].serverPercent);
+    }
+    const auto mid = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    return {mid(ratios), mid(extras)};
 }
 
 void print(const char* what, const Figures& f)
@@ -316,17 +326,14 @@ int main(int argc, char** argv)
     print("ours: recording (22050 Hz mono)", ourRec);
     print("arecord (22050 Hz mono)", arecord);
     const double rssGoal = idleMb + 1.1 * fileMb;
-    std::printf("play-back: CPU %.2f x aplay's (goal <= 2: %s); server %.3f %% (rounds %s) against %.3f %% (%s) "
-                "(goal no more: %s); peak RSS %.1f MB against idle %.1f + 1.1 x %.1f = %.1f MB (%s)\n",
-                ours.cpuPercent / aplay.cpuPercent, verdict(ours.cpuPercent <= 2 * aplay.cpuPercent),
-                ours.serverPercent, serverRange(ourRounds).c_str(), aplay.serverPercent,
-                serverRange(aplayRounds).c_str(), verdict(ours.serverPercent <= aplay.serverPercent), ours.peakMb,
-                idleMb, fileMb, rssGoal, verdict(ours.peakMb <= rssGoal));
-    std::printf("recording: CPU %.2f x arecord's (goal <= 2: %s); server %.3f %% (rounds %s) against %.3f %% (%s) "
-                "(goal no more: %s)\n",
-                ourRec.cpuPercent / arecord.cpuPercent, verdict(ourRec.cpuPercent <= 2 * arecord.cpuPercent),
-                ourRec.serverPercent, serverRange(ourRecRounds).c_str(), arecord.serverPercent,
-                serverRange(arecordRounds).c_str(), verdict(ourRec.serverPercent <= arecord.serverPercent));
+    const Paired play = paired(ourRounds, aplayRounds), record = paired(ourRecRounds, arecordRounds);
+    std::printf("play-back, round by round: CPU %.2f x aplay's (goal <= 2: %s); server %+.3f %% of a core against "
+                "aplay (goal <= 0: %s); peak RSS %.1f MB against idle %.1f + 1.1 x %.1f = %.1f MB (%s)\n",
+                play.cpuRatio, verdict(play.cpuRatio <= 2), play.serverExtra, verdict(play.serverExtra <= 0),
+                ours.peakMb, idleMb, fileMb, rssGoal, verdict(ours.peakMb <= rssGoal));
+    std::printf("recording, round by round: CPU %.2f x arecord's (goal <= 2: %s); server %+.3f %% of a core against "
+                "arecord (goal <= 0: %s)\n",
+                record.cpuRatio, verdict(record.cpuRatio <= 2), record.serverExtra, verdict(record.serverExtra <= 0));
     fs::remove_all(dir);
     return ours.ok && aplay.ok && ourRec.ok && arecord.ok ? 0 : 1;
 }
