@@ -386,11 +386,15 @@ TEST_F(WaveOutService, ACompletionFunctionMayResetAndCloseItsOwnHandle)
     std::vector<WAVEHDR> headers;
     for (auto& b : blocks)
         headers.push_back(header(b));
+    // Held while the three are queued: the first notice, and with it the close, must not come
+    // while this thread still writes to the handle.
+    ASSERT_EQ(waveOutPause(h), MMSYSERR_NOERROR);
     for (auto& hdr : headers) {
         ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
         ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
     }
-    // The first header is at the device with two behind it: its notice comes without the clock.
+    ASSERT_EQ(waveOutRestart(h), MMSYSERR_NOERROR);
+    // The first header is taken with two behind it: its notice comes without the clock.
     ASSERT_TRUE(closer.log.waitFor(MM_WOM_CLOSE, 1));
     EXPECT_EQ(closer.resetResult, MMSYSERR_NOERROR);
     EXPECT_EQ(closer.closeResult, MMSYSERR_NOERROR);
