@@ -266,9 +266,10 @@ TEST_F(SoundThreads, PlaybackPlaysEveryByteThenCloses)
     out.m_callback = &Source::Callback;
     out.m_owner = &s;
     ASSERT_TRUE(out.Start(nullptr));
-    EXPECT_EQ(s.fills.load(), 3);
+    // Three in Start; the first may be back and refilled already: the device takes a buffer's
+    // bytes as soon as another is queued behind it. The total below counts every fill.
+    EXPECT_GE(s.fills.load(), 3);
     EXPECT_FALSE(out.Start(nullptr));  // while playing
-    EXPECT_EQ(s.fills.load(), 3);
 
     audio.playToTheEnd(s.data.size() / 2);
     EXPECT_TRUE(waitFor([&] { return !out.IsDeviceOpen(); }));
