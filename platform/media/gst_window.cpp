@@ -303,6 +303,7 @@ void GstMediaWindow::play()
     if (!playable() || m_wanted == Wanted::playing) return;
     if (m_lengthMs > 0 && m_positionMs >= m_lengthMs) return;  // at the end: nothing left to play
     m_wanted = Wanted::playing;
+    trace("media: play from %d ms", m_positionMs);
     if (!m_hasPlayed) {
         m_hasPlayed = true;
         if (std::chrono::steady_clock::now() - m_loadedAt >= kLoadAfreshAfter) prerollAfresh();

@@ -125,6 +125,7 @@ void GstMediaWindow::onStateChanged(GstMessage* message)
     if (!m_pipeline || GST_MESSAGE_SRC(message) != GST_OBJECT(m_pipeline.get())) return;
     GstState now = GST_STATE_NULL;
     gst_message_parse_state_changed(message, nullptr, &now, nullptr);
+    if (now == GST_STATE_PLAYING && m_actual != GST_STATE_PLAYING) trace("media: playing");
     m_actual = now;
 }
 
