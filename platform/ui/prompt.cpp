@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStringList>
@@ -112,32 +113,59 @@ private:
     static std::optional<std::vector<std::string>> choose(const OpenFileRequest& request)
     {
         QWidget* owner = detail::qtWidget(request.owner);
-        QFileDialog dialog(owner, QString::fromStdString(request.title));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        // Qt's own dialog: the same on every desktop, and it takes the application's colours.
-        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-        dialog.setOption(QFileDialog::ReadOnly, true);
-        const QStringList list = filters(request.filter);
-        dialog.setNameFilters(list);
-        if (request.selectedFilter >= 0 && request.selectedFilter < list.size())
-            dialog.selectNameFilter(list[request.selectedFilter]);
-        detail::applyDialogColors(&dialog);
-        if (detail::modalRunsEnded()) {
-            trace("open-file dialog not shown: the program is ending");
-            return std::nullopt;
+        int result = QDialog::Rejected;
+        QStringList chosen;
+        {
+            QFileDialog dialog(owner, QString::fromStdString(request.title));
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            // Qt's own dialog: the same on every desktop, and it takes the application's colours.
+            dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+            dialog.setOption(QFileDialog::ReadOnly, true);
+            const QStringList list = filters(request.filter);
+            dialog.setNameFilters(list);
+            if (request.selectedFilter >= 0 && request.selectedFilter < list.size())
+                dialog.selectNameFilter(list[request.selectedFilter]);
+            detail::applyDialogColors(&dialog);
+            withoutNamePopup(dialog);
+            if (detail::modalRunsEnded()) {
+                trace("open-file dialog not shown: the program is ending");
+                return std::nullopt;
+            }
+            trace("open-file dialog");
+            const detail::ModalRun run([&dialog] { dialog.reject(); });
+            result = dialog.exec();
+            chosen = dialog.selectedFiles();
         }
-        trace("open-file dialog");
-        const detail::ModalRun run([&dialog] { dialog.reject(); });
-        const int result = dialog.exec();
-        // Said once the dialog's own loop has ended: from here on, input goes to the window again.
+        giveKeyboardBack(owner);
+        // Said once the dialog and its windows are gone and the owner has the keyboard: from
+        // here on, input goes to the window again.
         trace("open-file dialog closed");
         if (result != QDialog::Accepted) return std::nullopt;
         std::vector<std::string> paths;
-        for (const QString& f : dialog.selectedFiles())
+        for (const QString& f : chosen)
             paths.push_back(f.toStdString());
         if (paths.empty()) return std::nullopt;
         return paths;
+    }
+
+    // The name field completes into a list that pops up as the folder is read, and hides and
+    // shows again with each key. That list holds the keyboard while it is up: keys typed as it
+    // hides went to it and were lost (Return among them), and one still up as the dialog closed
+    // kept the keyboard from the window. The folder's list below the field still follows what
+    // is typed.
+    static void withoutNamePopup(QFileDialog& dialog)
+    {
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setCompleter(nullptr);
+    }
+
+    // A window manager gives the keyboard back to the window a dialog was opened from; without
+    // one the X server leaves it on the root, and Qt, with no active window, would take no
+    // command key until the next click. Activating the owner does what the window manager
+    // would, and is harmless where there is one. Qt waits for the X server to have done it.
+    static void giveKeyboardBack(QWidget* owner)
+    {
+        if (owner != nullptr && owner->isVisible()) owner->activateWindow();
     }
 };
 

@@ -249,17 +249,13 @@ void ProgramSession::chooseInFileDialog(const std::string& path)
         if (Clock::now() >= deadline) fail("the open-file dialog's loop did not end after Return on " + path);
         std::this_thread::sleep_for(kPollStep);
     }
-    // As after a box: the keyboard goes back to the main window, as a window manager gives it,
-    // unless a window the Open showed (a box saying the file cannot be played) has taken it.
+    // The program gives the keyboard back to its window itself, as a window manager would (there
+    // is none here), before it says the dialog closed; a box the Open showed (the file cannot be
+    // played) may have taken it since.
     const auto shownByTheOpen = [&](WindowId w) { return w != 0 && w != m_mainWindow && w != dialog && isVisible(w); };
-    WindowId focused = m_desktop->focusedWindow();
+    const WindowId focused = m_desktop->focusedWindow();
     if (!isMainWindowVisible() || focused == m_mainWindow || shownByTheOpen(focused)) return;
-    m_desktop->requestFocus(m_mainWindow);
-    while ((focused = m_desktop->focusedWindow()) != m_mainWindow && isMainWindowVisible()) {
-        if (shownByTheOpen(focused)) return;
-        if (Clock::now() >= deadline) fail("the main window did not take the keyboard back after the open-file dialog");
-        std::this_thread::sleep_for(kPollStep);
-    }
+    fail("the main window did not have the keyboard back when its open-file dialog had closed");
 }
 
 std::vector<TracedBox> ProgramSession::tracedBoxes() const
