@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -81,19 +82,24 @@ private:
         case MB_YESNO: buttons = QMessageBox::Yes | QMessageBox::No; break;
         default: break;
         }
-        QWidget* owner = detail::qtWidget(request.owner);
+        QPointer<QWidget> owner = detail::qtWidget(request.owner);
         if (owner == nullptr) owner = QApplication::activeWindow();
-        QMessageBox box(icon, QString::fromStdString(request.caption), QString::fromStdString(request.text), buttons,
-                        owner);
-        box.setTextFormat(Qt::PlainText);
-        detail::applyDialogColors(&box);
-        for (QLabel* label : box.findChildren<QLabel*>())
-            detail::applyStaticColors(label);
-        // Ended from outside by the button Escape presses: the box answers as if the user had.
-        const detail::ModalRun run([&box, escape = escapeButton(request.style)] {
-            if (QAbstractButton* button = box.button(escape)) button->click();
-        });
-        return answer(box.exec());
+        int button = QMessageBox::NoButton;
+        {
+            QMessageBox box(icon, QString::fromStdString(request.caption), QString::fromStdString(request.text),
+                            buttons, owner);
+            box.setTextFormat(Qt::PlainText);
+            detail::applyDialogColors(&box);
+            for (QLabel* label : box.findChildren<QLabel*>())
+                detail::applyStaticColors(label);
+            // Ended from outside by the button Escape presses: the box answers as if the user had.
+            const detail::ModalRun run([&box, escape = escapeButton(request.style)] {
+                if (QAbstractButton* button = box.button(escape)) button->click();
+            });
+            button = box.exec();
+        }
+        giveKeyboardBack(owner);
+        return answer(button);
     }
 
     // "Text(*.a)|*.a|Other|*.b|" -> "Text(*.a) (*.a);;Other (*.b)"
@@ -112,7 +118,7 @@ private:
 
     static std::optional<std::vector<std::string>> choose(const OpenFileRequest& request)
     {
-        QWidget* owner = detail::qtWidget(request.owner);
+        const QPointer<QWidget> owner = detail::qtWidget(request.owner);
         int result = QDialog::Rejected;
         QStringList chosen;
         {
@@ -159,13 +165,14 @@ private:
         if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setCompleter(nullptr);
     }
 
-    // A window manager gives the keyboard back to the window a dialog was opened from; without
-    // one the X server leaves it on the root, and Qt, with no active window, would take no
-    // command key until the next click. Activating the owner does what the window manager
-    // would, and is harmless where there is one. Qt waits for the X server to have done it.
-    static void giveKeyboardBack(QWidget* owner)
+    // A window manager gives the keyboard back to the window a box or dialog was opened from
+    // (it may be gone by then); without one the X server leaves it on the root, and Qt, with no
+    // active window, would take no command key until the next click. Activating the owner does
+    // what the window manager would, and is harmless where there is one. Qt waits for the X
+    // server to have done it.
+    static void giveKeyboardBack(const QPointer<QWidget>& owner)
     {
-        if (owner != nullptr && owner->isVisible()) owner->activateWindow();
+        if (owner != nullptr && owner->isVisible() && !owner->isMinimized()) owner->activateWindow();
     }
 };
 
