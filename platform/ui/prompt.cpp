@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -82,24 +81,19 @@ private:
         case MB_YESNO: buttons = QMessageBox::Yes | QMessageBox::No; break;
         default: break;
         }
-        QPointer<QWidget> owner = detail::qtWidget(request.owner);
+        QWidget* owner = detail::qtWidget(request.owner);
         if (owner == nullptr) owner = QApplication::activeWindow();
-        int button = QMessageBox::NoButton;
-        {
-            QMessageBox box(icon, QString::fromStdString(request.caption), QString::fromStdString(request.text),
-                            buttons, owner);
-            box.setTextFormat(Qt::PlainText);
-            detail::applyDialogColors(&box);
-            for (QLabel* label : box.findChildren<QLabel*>())
-                detail::applyStaticColors(label);
-            // Ended from outside by the button Escape presses: the box answers as if the user had.
-            const detail::ModalRun run([&box, escape = escapeButton(request.style)] {
-                if (QAbstractButton* button = box.button(escape)) button->click();
-            });
-            button = box.exec();
-        }
-        giveKeyboardBack(owner);
-        return answer(button);
+        QMessageBox box(icon, QString::fromStdString(request.caption), QString::fromStdString(request.text), buttons,
+                        owner);
+        box.setTextFormat(Qt::PlainText);
+        detail::applyDialogColors(&box);
+        for (QLabel* label : box.findChildren<QLabel*>())
+            detail::applyStaticColors(label);
+        // Ended from outside by the button Escape presses: the box answers as if the user had.
+        const detail::ModalRun run([&box, escape = escapeButton(request.style)] {
+            if (QAbstractButton* button = box.button(escape)) button->click();
+        });
+        return answer(box.exec());
     }
 
     // "Text(*.a)|*.a|Other|*.b|" -> "Text(*.a) (*.a);;Other (*.b)"
@@ -118,7 +112,7 @@ private:
 
     static std::optional<std::vector<std::string>> choose(const OpenFileRequest& request)
     {
-        const QPointer<QWidget> owner = detail::qtWidget(request.owner);
+        QWidget* owner = detail::qtWidget(request.owner);
         int result = QDialog::Rejected;
         QStringList chosen;
         {
@@ -165,14 +159,14 @@ private:
         if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setCompleter(nullptr);
     }
 
-    // A window manager gives the keyboard back to the window a box or dialog was opened from
-    // (it may be gone by then); without one the X server leaves it on the root, and Qt, with no
-    // active window, would take no command key until the next click. Activating the owner does
-    // what the window manager would, and is harmless where there is one. Qt waits for the X
+    // Qt gives the keyboard back to the owner only when the closing dialog is the active window;
+    // one whose name list had the keyboard as it closed left no window active, so that no
+    // command key was taken until the next click (a window manager would have stepped in;
+    // without one nothing does). The owner is activated in every case, and Qt waits for the X
     // server to have done it.
-    static void giveKeyboardBack(const QPointer<QWidget>& owner)
+    static void giveKeyboardBack(QWidget* owner)
     {
-        if (owner != nullptr && owner->isVisible() && !owner->isMinimized()) owner->activateWindow();
+        if (owner != nullptr && owner->isVisible()) owner->activateWindow();
     }
 };
 

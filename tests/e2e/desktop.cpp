@@ -95,13 +95,6 @@ void Desktop::focus(WindowId w) const
     run({"xdotool", "windowfocus", "--sync", std::to_string(w)});
 }
 
-bool Desktop::requestFocus(WindowId w) const
-{
-    const ToolResult r = runTool({"xdotool", "windowfocus", std::to_string(w)}, m_env, m_timeout);
-    if (r.timedOut) throw std::runtime_error("xdotool windowfocus did not finish in time");
-    return r.status.isSuccess();
-}
-
 void Desktop::click(int x, int y) const
 {
     // "mousemove --sync" waits for the pointer to move, which takes many seconds when it is

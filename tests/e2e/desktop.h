@@ -35,8 +35,6 @@ public:
     WindowId focusedWindow() const;
     // Gives `w` the keyboard focus and waits until it has it.
     void focus(WindowId w) const;
-    // Asks for the focus to go to `w` without waiting; false when the window is gone.
-    bool requestFocus(WindowId w) const;
 
     // Moves the pointer to (x, y) on the screen and clicks the left button there.
     void click(int x, int y) const;

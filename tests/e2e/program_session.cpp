@@ -166,14 +166,19 @@ void ProgramSession::dismiss(const MessageBoxSeen& box)
         if (Clock::now() >= deadline) fail("the box \"" + box.caption + "\" did not go away");
         std::this_thread::sleep_for(kPollStep);
     }
-    // A window manager gives the keyboard back to the window that owned the box; there is none
-    // here, so the session does that (the X server alone leaves the focus on the root).
-    // The program may be ending meanwhile (the box was its last question): then nothing waits.
-    if (!isMainWindowVisible() || m_desktop->focusedWindow() == m_mainWindow) return;
-    m_desktop->requestFocus(m_mainWindow);
-    while (m_desktop->focusedWindow() != m_mainWindow && isMainWindowVisible()) {
+    // The program gives the keyboard back to its window once the box is gone, as a window manager
+    // would (there is none here). A box shown after this one may have taken it since, and the
+    // program may be ending (the box was its last question): then nothing waits.
+    for (;;) {
+        if (!isMainWindowVisible()) return;
+        const WindowId focused = m_desktop->focusedWindow();
+        if (focused == m_mainWindow) return;
+        if (focused != 0 && focused != box.window) {
+            const std::vector<WindowId> all = m_desktop->visibleWindows("");
+            if (std::find(all.begin(), all.end(), focused) != all.end()) return;
+        }
         if (Clock::now() >= deadline)
-            fail("the main window did not take the keyboard back after the box \"" + box.caption + "\"");
+            fail("the main window did not have the keyboard back after the box \"" + box.caption + "\"");
         std::this_thread::sleep_for(kPollStep);
     }
 }
