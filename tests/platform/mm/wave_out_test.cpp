@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -210,11 +211,14 @@ TEST_F(WaveOutService, HeadersOfPartialFramesJoinIntoOneStream)
 }
 
 // The wave-out player's way: a completion function that takes a done header back and queues
-// the next chunk on the same handle, from inside the notice.
+// the next chunk on the same handle, from inside the notice. Like the player it holds its lock
+// while it queues: the first header can come back, and be refilled, while the second and third
+// are still being queued.
 struct Refiller {
     std::vector<char> data;
     std::size_t chunk = 0;
-    std::size_t next = 0;  // guarded by the notice order: only the completion function moves it
+    std::mutex lock;
+    std::size_t next = 0;  // guarded by lock
     WAVEHDR headers[3];
     std::atomic<int> done{0};
     std::atomic<MMRESULT> error{MMSYSERR_NOERROR};
@@ -236,6 +240,7 @@ struct Refiller {
         auto* self = reinterpret_cast<Refiller*>(instance);
         auto* hdr = reinterpret_cast<WAVEHDR*>(p1);
         if (MMRESULT r = waveOutUnprepareHeader(h, hdr, 32)) self->error = r;
+        std::lock_guard hold(self->lock);
         ++self->done;
         self->queue(h, *hdr);
     }
@@ -260,8 +265,11 @@ TEST_P(WaveOutGapless, ThreeBuffersRefilledOnCompletionPlayWithoutAGap)
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format,
                           {CALLBACK_FUNCTION, 0, &Refiller::proc, reinterpret_cast<std::uintptr_t>(&r)}),
               MMSYSERR_NOERROR);
-    for (auto& hdr : r.headers)
-        r.queue(h, hdr);
+    {
+        std::lock_guard hold(r.lock);
+        for (auto& hdr : r.headers)
+            r.queue(h, hdr);
+    }
     const int chunks = static_cast<int>((r.data.size() + c.chunk - 1) / c.chunk);
     ASSERT_TRUE(eventually([&] { return r.done == chunks; }));
     EXPECT_EQ(r.error, MMSYSERR_NOERROR);
