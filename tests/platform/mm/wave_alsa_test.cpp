@@ -27,35 +27,6 @@ using testsupport::SinkMonitor;
 using testsupport::slice;
 using Clock = std::chrono::steady_clock;
 
-// Keeps three 4096-byte chunks queued, refilled from the completion function.
-struct Player {
-    std::vector<char> data;
-    std::size_t next = 0;
-    WAVEHDR headers[3];
-    std::atomic<int> done{0};
-    std::atomic<MMRESULT> error{MMSYSERR_NOERROR};
-
-    void queue(HWAVEOUT h, WAVEHDR& hdr)
-    {
-        if (next >= data.size()) return;
-        hdr = WAVEHDR{};
-        hdr.lpData = data.data() + next;
-        hdr.dwBufferLength = static_cast<std::uint32_t>(std::min<std::size_t>(4096, data.size() - next));
-        next += hdr.dwBufferLength;
-        if (MMRESULT r = waveOutPrepareHeader(h, &hdr, 32)) error = r;
-        if (MMRESULT r = waveOutWrite(h, &hdr, 32)) error = r;
-    }
-    static void proc(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t)
-    {
-        if (msg != WOM_DONE) return;
-        auto* self = reinterpret_cast<Player*>(instance);
-        auto* hdr = reinterpret_cast<WAVEHDR*>(p1);
-        if (MMRESULT r = waveOutUnprepareHeader(h, hdr, 32)) self->error = r;
-        ++self->done;
-        self->queue(h, *hdr);
-    }
-};
-
 TEST(WaveOnAlsa, OneSecondOf440HzPlayedThroughWaveOutIsHeardOnTheSinkMonitor)
 {
     REQUIRE_TEST_BED();
@@ -67,20 +38,18 @@ TEST(WaveOnAlsa, OneSecondOf440HzPlayedThroughWaveOutIsHeardOnTheSinkMonitor)
     SinkMonitor monitor(dir.file("monitor.raw"), std::chrono::seconds(5));
     const std::size_t from = monitor.position();
 
-    Player player;
+    Refiller player;
     player.data.resize(std::size_t{f.rateHz} * 2);
     for (std::uint32_t i = 0; i < f.rateHz; ++i)
         platform::audio::encodeSample(0.5 * std::sin(2 * std::numbers::pi * 440 * i / f.rateHz), 16,
                                       reinterpret_cast<std::uint8_t*>(&player.data[2 * i]));
-    const int chunks = static_cast<int>((player.data.size() + 4095) / 4096);
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format,
-                          {CALLBACK_FUNCTION, 0, &Player::proc, reinterpret_cast<std::uintptr_t>(&player)}),
+                          {CALLBACK_FUNCTION, 0, &Refiller::proc, reinterpret_cast<std::uintptr_t>(&player)}),
               MMSYSERR_NOERROR);
     const auto start = Clock::now();
-    for (auto& hdr : player.headers)
-        player.queue(h, hdr);
-    ASSERT_TRUE(eventually([&] { return player.done == chunks; }));
+    player.start(h);
+    ASSERT_TRUE(eventually([&] { return player.done == player.chunks(); }));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(player.error, MMSYSERR_NOERROR);
     EXPECT_GT(seconds, 0.95) << "the last notice comes when the last chunk was heard";

@@ -210,42 +210,6 @@ TEST_F(WaveOutService, HeadersOfPartialFramesJoinIntoOneStream)
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 
-// The wave-out player's way: a completion function that takes a done header back and queues
-// the next chunk on the same handle, from inside the notice. Like the player it holds its lock
-// while it queues: the first header can come back, and be refilled, while the second and third
-// are still being queued.
-struct Refiller {
-    std::vector<char> data;
-    std::size_t chunk = 0;
-    std::mutex lock;
-    std::size_t next = 0;  // guarded by lock
-    WAVEHDR headers[3];
-    std::atomic<int> done{0};
-    std::atomic<MMRESULT> error{MMSYSERR_NOERROR};
-
-    bool queue(HWAVEOUT h, WAVEHDR& hdr)
-    {
-        if (next >= data.size()) return false;
-        hdr = WAVEHDR{};
-        hdr.lpData = data.data() + next;
-        hdr.dwBufferLength = static_cast<std::uint32_t>(std::min(chunk, data.size() - next));
-        next += hdr.dwBufferLength;
-        if (MMRESULT r = waveOutPrepareHeader(h, &hdr, 32)) error = r;
-        if (MMRESULT r = waveOutWrite(h, &hdr, 32)) error = r;
-        return true;
-    }
-    static void proc(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t)
-    {
-        if (msg != WOM_DONE) return;
-        auto* self = reinterpret_cast<Refiller*>(instance);
-        auto* hdr = reinterpret_cast<WAVEHDR*>(p1);
-        if (MMRESULT r = waveOutUnprepareHeader(h, hdr, 32)) self->error = r;
-        std::lock_guard hold(self->lock);
-        ++self->done;
-        self->queue(h, *hdr);
-    }
-};
-
 struct GaplessCase {
     std::uint32_t rate;
     std::size_t chunk;
@@ -265,13 +229,8 @@ TEST_P(WaveOutGapless, ThreeBuffersRefilledOnCompletionPlayWithoutAGap)
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format,
                           {CALLBACK_FUNCTION, 0, &Refiller::proc, reinterpret_cast<std::uintptr_t>(&r)}),
               MMSYSERR_NOERROR);
-    {
-        std::lock_guard hold(r.lock);
-        for (auto& hdr : r.headers)
-            r.queue(h, hdr);
-    }
-    const int chunks = static_cast<int>((r.data.size() + c.chunk - 1) / c.chunk);
-    ASSERT_TRUE(eventually([&] { return r.done == chunks; }));
+    r.start(h);
+    ASSERT_TRUE(eventually([&] { return r.done == r.chunks(); }));
     EXPECT_EQ(r.error, MMSYSERR_NOERROR);
     const auto rec = backend.record(Direction::playback);
     EXPECT_EQ(rec.underruns, 0u);

@@ -1,11 +1,14 @@
 #pragma once
-// What the wave tests share: a log of notices fed by a message thread or a completion function.
+// What the wave tests share: a log of notices fed by a message thread or a completion function,
+// and a player that keeps three chunks queued.
 
 #include "platform/mm/wave.h"
 #include "platform/mm/wave_header_flags.h"
 #include "platform/thread/message_thread.h"
 #include "tests/support/poll.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -148,5 +151,51 @@ inline std::uint32_t inSamples(HWAVEIN h)
     MMTIME t{TIME_SAMPLES, 0};
     return waveInGetPosition(h, &t, sizeof t) == MMSYSERR_NOERROR ? t.value : 0xFFFFFFFFu;
 }
+
+// The wave-out player's way: three headers queued, each refilled with the next chunk by the
+// completion function, from inside its notice, on the same handle. Like the player it holds its
+// lock while it queues: the first header can come back, and be refilled, while the second and
+// third are still being queued.
+struct Refiller {
+    std::vector<char> data;
+    std::size_t chunk = 4096;
+    std::atomic<int> done{0};
+    std::atomic<MMRESULT> error{MMSYSERR_NOERROR};
+
+    void start(HWAVEOUT h)
+    {
+        std::lock_guard hold(lock);
+        for (WAVEHDR& hdr : headers)
+            queue(h, hdr);
+    }
+    int chunks() const { return static_cast<int>((data.size() + chunk - 1) / chunk); }
+
+    static void proc(HWAVEOUT h, std::uint32_t msg, std::uintptr_t instance, std::uintptr_t p1, std::uintptr_t)
+    {
+        if (msg != WOM_DONE) return;
+        auto* self = reinterpret_cast<Refiller*>(instance);
+        auto* hdr = reinterpret_cast<WAVEHDR*>(p1);
+        if (MMRESULT r = waveOutUnprepareHeader(h, hdr, 32)) self->error = r;
+        std::lock_guard hold(self->lock);
+        ++self->done;
+        self->queue(h, *hdr);
+    }
+
+private:
+    void queue(HWAVEOUT h, WAVEHDR& hdr)
+    {
+        if (next >= data.size()) return;
+        hdr = WAVEHDR{};
+        hdr.lpData = data.data() + next;
+        hdr.dwBufferLength = static_cast<std::uint32_t>(std::min(chunk, data.size() - next));
+        next += hdr.dwBufferLength;
+        if (MMRESULT r = waveOutPrepareHeader(h, &hdr, 32)) error = r;
+        if (MMRESULT r = waveOutWrite(h, &hdr, 32)) error = r;
+    }
+
+    std::mutex lock;
+    std::size_t next = 0;  // guarded by lock
+    WAVEHDR headers[3];
+};
 
 }  // namespace wave_test
