@@ -224,10 +224,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WaveOutPlayer, PlayingAgainCutsTheFirstRangeAtTheResetAndStartsFromTheFirstChunk)
 {
     const Bytes bytes = pattern(40000, 3);  // ten chunks
+    const CWave wave = waveOf(bytes);
     CWaveOut player;
-    open(player, waveOf(bytes));
+    open(player, wave);
+    // The player's copy shares the wave's block. (Its first header may be back and refilled
+    // with the fourth chunk before Play's caller could look at it.)
+    const char* block = reinterpret_cast<const char*>(wave.GetData());
     ASSERT_TRUE(player.Play(-1, -1));
-    const char* block = player.GetHeader(0).lpData;
     hear(5000, 20000);  // into the third chunk, after two refills
     const std::size_t cut = heard().size();
     ASSERT_EQ(cut, 10000u);
