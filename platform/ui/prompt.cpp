@@ -137,6 +137,7 @@ private:
             result = dialog.exec();
             chosen = dialog.selectedFiles();
         }
+        repaintNow(owner);
         giveKeyboardBack(owner);
         // Said once the dialog and its windows are gone and the owner has the keyboard: from
         // here on, input goes to the window again.
@@ -157,6 +158,15 @@ private:
     static void withoutNamePopup(QFileDialog& dialog)
     {
         if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setCompleter(nullptr);
+    }
+
+    // Where the dialog was, the owner shows the dialog's last picture until it paints again:
+    // without a compositor the X server leaves the uncovered part of a window as it was (Qt's
+    // windows have no background of their own). The chosen file is opened before the window's
+    // loop would paint, which for a medium may take a while, so the owner paints at once.
+    static void repaintNow(QWidget* owner)
+    {
+        if (owner != nullptr && owner->isVisible()) owner->repaint();
     }
 
     // Qt gives the keyboard back to the owner only when the closing dialog is the active window;
