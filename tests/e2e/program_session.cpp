@@ -173,10 +173,7 @@ void ProgramSession::dismiss(const MessageBoxSeen& box)
         if (!isMainWindowVisible()) return;
         const WindowId focused = m_desktop->focusedWindow();
         if (focused == m_mainWindow) return;
-        if (focused != 0 && focused != box.window) {
-            const std::vector<WindowId> all = m_desktop->visibleWindows("");
-            if (std::find(all.begin(), all.end(), focused) != all.end()) return;
-        }
+        if (focused != 0 && focused != box.window && isVisible(focused)) return;
         if (Clock::now() >= deadline)
             fail("the main window did not have the keyboard back after the box \"" + box.caption + "\"");
         std::this_thread::sleep_for(kPollStep);
@@ -198,10 +195,7 @@ WindowId ProgramSession::waitForOtherWindowFocused()
     const auto deadline = Clock::now() + m_options.waitTimeout;
     for (;;) {
         const WindowId focused = m_desktop->focusedWindow();
-        if (focused != 0 && focused != m_mainWindow) {
-            const std::vector<WindowId> all = m_desktop->visibleWindows("");
-            if (std::find(all.begin(), all.end(), focused) != all.end()) return focused;
-        }
+        if (focused != 0 && focused != m_mainWindow && isVisible(focused)) return focused;
         if (!m_program.isRunning()) fail("the program ended while another window was awaited");
         if (Clock::now() >= deadline) fail("no other window took the keyboard in time");
         std::this_thread::sleep_for(kPollStep);
@@ -212,8 +206,7 @@ void ProgramSession::waitUntilGone(WindowId w)
 {
     const auto deadline = Clock::now() + m_options.waitTimeout;
     for (;;) {
-        const std::vector<WindowId> all = m_desktop->visibleWindows("");
-        if (std::find(all.begin(), all.end(), w) == all.end()) return;
+        if (!isVisible(w)) return;
         if (Clock::now() >= deadline) fail("a window did not go away in time");
         std::this_thread::sleep_for(kPollStep);
     }
@@ -222,11 +215,6 @@ void ProgramSession::waitUntilGone(WindowId w)
 void ProgramSession::chooseInFileDialog(const std::string& path)
 {
     const auto deadline = Clock::now() + m_options.waitTimeout;
-    // Every visible window: the dialog's title is the desktop's default, whatever that is.
-    const auto isVisible = [&](WindowId w) {
-        const std::vector<WindowId> all = m_desktop->visibleWindows("");
-        return std::find(all.begin(), all.end(), w) != all.end();
-    };
     WindowId dialog = 0;
     for (;;) {
         if (e2e::tracedFileDialogs(trace()) > m_fileDialogsUsed) {
@@ -292,6 +280,12 @@ ScreenImage ProgramSession::waitForColour(platform::ui::Point windowPoint, Rgb c
         }
         std::this_thread::sleep_for(kPollStep);
     }
+}
+
+bool ProgramSession::isVisible(WindowId w) const
+{
+    const std::vector<WindowId> all = m_desktop->visibleWindows("");
+    return std::find(all.begin(), all.end(), w) != all.end();
 }
 
 bool ProgramSession::isMainWindowVisible() const

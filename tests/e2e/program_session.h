@@ -113,6 +113,8 @@ public:
 
 private:
     void waitForMainWindow();
+    // Whether `w` is on the screen, whatever its title (a file dialog's is the desktop's default).
+    bool isVisible(WindowId w) const;
     [[noreturn]] void fail(const std::string& what) const;
 
     SessionOptions m_options;
