@@ -5,6 +5,7 @@
 #include "platform/desktop/detail/mpris_object.h"
 #include "platform/desktop/dropped_files.h"
 #include "platform/trace/trace.h"
+#include "platform/ui/detail/guarded_call.h"
 #include "platform/ui/detail/window_access.h"
 
 #include <QCoreApplication>
@@ -219,7 +220,7 @@ void Desktop::serve(Player& player, ui::Window& window)
         [&d, &player, &window] {
             d.drops = std::make_unique<DroppedFiles>(
                 window, [&player](const std::vector<std::string>& files) { player.openFiles(files); });
-            if (d.line.file) player.openFiles({*d.line.file});
+            if (d.line.file) ui::detail::runShowingErrors([&] { player.openFiles({*d.line.file}); });
         },
         Qt::QueuedConnection);
 }

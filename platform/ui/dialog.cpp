@@ -3,6 +3,7 @@
 #include "platform/trace/trace.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/detail/dialog_paint.h"
+#include "platform/ui/detail/guarded_call.h"
 #include "platform/ui/detail/modal_runs.h"
 #include "platform/ui/detail/qt_look.h"
 #include "platform/ui/detail/qt_region.h"
@@ -56,17 +57,9 @@ struct Dialog::Impl final : detail::DialogLink {
     {
         std::intptr_t r = 0;
         dispatching.push_back(&m);
-        try {
+        detail::runShowingErrors([&] {
             if (!self.onMessage(m, r)) defaults(m, r);
-        } catch (const DataExchangeFailure&) {
-            // Already reported by its prompt.
-        } catch (const std::bad_alloc&) {
-            appMessageBox("Out of memory.", MB_OK | MB_ICONEXCLAMATION);
-        } catch (const std::exception& e) {
-            appMessageBox(e.what(), MB_OK | MB_ICONEXCLAMATION);
-        } catch (...) {
-            appMessageBox("An unexpected error occurred.", MB_OK | MB_ICONEXCLAMATION);
-        }
+        });
         dispatching.pop_back();
         return r;
     }

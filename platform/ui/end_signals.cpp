@@ -4,6 +4,7 @@
 #include "platform/ui/end_signals.h"
 
 #include "platform/trace/trace.h"
+#include "platform/ui/detail/guarded_call.h"
 #include "platform/ui/detail/modal_runs.h"
 
 #include <QCoreApplication>
@@ -59,7 +60,7 @@ private:
         if (count == 0 || !handler) return;
         for (int i = 0; i < count && handler; ++i) {
             const std::function<void()> call = handler;  // the handler may replace itself
-            call();
+            detail::runShowingErrors(call);
         }
         // The handler has finished what the program was writing; a box or dialog open now
         // would hold the program until someone answers it, and nobody may be there to.

@@ -1,5 +1,7 @@
 #include "platform/ui/window_thread.h"
 
+#include "platform/ui/detail/guarded_call.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -27,7 +29,7 @@ void runNextPosted()
         fn = std::move(posted.front());
         posted.pop_front();
     }
-    fn();
+    detail::runShowingErrors(fn);
 }
 
 }  // namespace
@@ -60,7 +62,7 @@ void runOnWindowThread(const std::function<void()>& fn)
         return;
     }
     QMetaObject::invokeMethod(
-        app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+        app, [&fn] { detail::runShowingErrors(fn); }, Qt::BlockingQueuedConnection);
 }
 
 }  // namespace platform::ui

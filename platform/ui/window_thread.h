@@ -11,11 +11,13 @@ namespace platform::ui {
 bool isWindowThread();
 
 // Queues `fn` to run on the window thread and returns at once. Runs inline on the window thread.
-// If the application is gone before the work runs, it is dropped.
+// If the application is gone before the work runs, it is dropped. What queued work throws is
+// shown in a box, as a message handler's failure is; inline, it reaches the caller.
 void postToWindowThread(std::function<void()> fn);
 
 // Runs `fn` on the window thread and waits for it. Inline on the window thread. Never call it
-// while holding a lock the window thread may need.
+// while holding a lock the window thread may need. From another thread, what `fn` throws is
+// shown in a box on the window thread and the call returns.
 void runOnWindowThread(const std::function<void()>& fn);
 
 }  // namespace platform::ui

@@ -1,5 +1,7 @@
 #include "platform/desktop/detail/drop_filter.h"
 
+#include "platform/ui/detail/guarded_call.h"
+
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -64,7 +66,7 @@ bool DropFilter::eventFilter(QObject*, QEvent* event)
         // Opened after the drop has ended: opening may show a box, and the dragging program
         // waits for the drop's answer.
         QMetaObject::invokeMethod(
-            this, [this, files] { m_handler(files); }, Qt::QueuedConnection);
+            this, [this, files] { ui::detail::runShowingErrors([&] { m_handler(files); }); }, Qt::QueuedConnection);
         return true;
     }
     default: return false;

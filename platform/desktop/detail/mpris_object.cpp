@@ -2,6 +2,7 @@
 
 #include "platform/desktop/detail/local_file.h"
 #include "platform/trace/trace.h"
+#include "platform/ui/detail/guarded_call.h"
 
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -9,7 +10,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <exception>
 #include <span>
 #include <utility>
 
@@ -206,8 +206,10 @@ QString MprisObject::introspect(const QString&) const
 void MprisObject::runOnWindowThread(std::function<void()> fn)
 {
     // Queued even on the window thread: a call from the bus never runs inside the bus's own
-    // dispatching. Dropped when this object is gone.
-    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+    // dispatching. Dropped when this object is gone. A failure shows its box, as the window's
+    // own click would.
+    QMetaObject::invokeMethod(
+        this, [fn = std::move(fn)] { ui::detail::runShowingErrors(fn); }, Qt::QueuedConnection);
 }
 
 bool MprisObject::handleMessage(const QDBusMessage& message, const QDBusConnection&)
@@ -234,13 +236,9 @@ bool MprisObject::handleMessage(const QDBusMessage& message, const QDBusConnecti
     // The caller has its answer at once: a call that shows a box on the window cannot keep it
     // waiting.
     m_bus.send(message.createReply());
-    runOnWindowThread([this, action = *action, member = message.member()] {
+    runOnWindowThread([this, action = *action] {
         if (m_player == nullptr) return;
-        try {
-            action(*m_player);
-        } catch (const std::exception& e) {
-            trace("desktop: %s from the bus failed: %s", qPrintable(member), e.what());
-        }
+        action(*m_player);
         announceChanges();
     });
     return true;
@@ -380,11 +378,7 @@ void MprisObject::answerProperties(const QDBusMessage& message)
                 return;
             }
             m_bus.send(message.createReply());
-            try {
-                m_player->setVolume(std::max(volume, 0.0));
-            } catch (const std::exception& e) {
-                trace("desktop: setting the volume from the bus failed: %s", e.what());
-            }
+            m_player->setVolume(std::max(volume, 0.0));
             announceChanges();
             return;
         }
