@@ -1,6 +1,8 @@
 #include "sound/Pipe.h"
 
+#include "platform/mm/file_aside.h"
 #include "platform/mm/wave_missing.h"
+#include "platform/trace/trace.h"
 #include "platform/ui/prompt.h"
 #include "platform/ui/window_thread.h"
 
@@ -87,6 +89,15 @@ bool CPipe::StartRecording()
         platform::ui::appMessageBox(InputFailureText(m_recorder));
         return false;
     }
+    // The take before keeps its sound under a name of its own: the name goes to the new take.
+    const platform::mm::MovedAside aside = platform::mm::moveAside(m_pathPrefix + "rec", ".pcm");
+    if (!aside.ok) {
+        lock.unlock();
+        m_recorder.Stop();
+        platform::ui::appMessageBox("Unable to rename file " + aside.error);
+        return false;
+    }
+    if (!aside.to.empty()) platform::trace("the previous take is kept as %s", aside.to.c_str());
     auto* writer = new CSoundFile(RecordingPath(), m_recorder.GetFormat());
     if (!writer->IsReady()) {
         const std::string text = "Unable to open file '" + RecordingPath() + "': " + writer->GetCreateError();

@@ -44,9 +44,11 @@ public:
     // those members go. Window thread; a second call does nothing more.
     void Shutdown();
 
-    // Opens the input device, then creates the recording file. False, after one message box
-    // saying why (no input device, a file that cannot be created), when nothing records; the
-    // previous recording is then left as it was.
+    // Opens the input device, moves the previous recording aside (its name gains the time it
+    // was made: "rec-YYYYMMDD-HHMMSS.pcm"), then creates the recording file. False, after one
+    // message box saying why (no input device, a previous recording that cannot be moved, a
+    // file that cannot be created), when nothing records; the previous recording is then left
+    // as it was, or under its new name.
     bool StartRecording();
     void StopRecording();
     void StartPlayback();

@@ -9,11 +9,13 @@
 
 #include <atomic>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <thread>
 
 #include <sys/resource.h>
+#include <sys/time.h>
 
 using namespace soundtest;
 
@@ -147,6 +149,67 @@ TEST_F(PipeTest, ATakeThatCannotStartSaysWhyOnceAndLeavesThePreviousTake)
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder" / "xrec.pcm"));
     // The device opens before the file is made: only the two file failures opened it.
     EXPECT_EQ(audio.backend.openedCount(Direction::capture), 2u);
+}
+
+// The file's last modification, as its kept name says it: local time, to the second.
+static std::string stampOf(std::time_t t)
+{
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+static void setModified(const std::string& path, std::time_t t)
+{
+    const struct timeval times[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(::utimes(path.c_str(), times), 0) << path;
+}
+
+TEST_F(PipeTest, ANewTakeKeepsThePreviousOnesUnderTheTimeTheyWereMade)
+{
+    const std::time_t made = 1700000000;  // a time in the past, whatever the time zone
+    const std::string kept = prefix + "rec-" + stampOf(made) + ".pcm";
+    const Bytes first(100, 1);
+    const Bytes second(100, 2);
+    const Bytes third(100, 3);
+    // A name already taken is never replaced: the next free number is taken.
+    writeFile(kept, third);
+    TestPipe pipe;
+    pipe.m_pathPrefix = prefix;
+    for (const Bytes& previous : {first, second}) {
+        writeFile(recording(), previous);
+        setModified(recording(), made);
+        ASSERT_TRUE(pipe.StartRecording());
+        audio.capture(1000);
+        ASSERT_TRUE(pipe.waitForWritten(1));
+        pipe.StopRecording();
+        pipe.written = 0;
+    }
+    EXPECT_EQ(readFile(kept), third);
+    EXPECT_EQ(readFile(prefix + "rec-" + stampOf(made) + "-2.pcm"), first);
+    EXPECT_EQ(readFile(prefix + "rec-" + stampOf(made) + "-3.pcm"), second);
+    EXPECT_EQ(recordedSamples(recording()).size(), 2000u);  // the newest take has the name
+    EXPECT_TRUE(prompt.texts().empty());
+}
+
+TEST_F(PipeTest, APreviousTakeThatCannotBeMovedStopsTheTakeWithAMessage)
+{
+    // Its kept name would be longer than a file name may be.
+    const std::string longPrefix = (dir / std::string(240, 'a')).string();
+    const std::string previous = longPrefix + "rec.pcm";
+    writeFile(previous, Bytes(100, 7));
+    setModified(previous, 1700000000);
+    TestPipe pipe;
+    pipe.m_pathPrefix = longPrefix;
+    EXPECT_FALSE(pipe.StartRecording());
+    EXPECT_FALSE(pipe.recorder().IsRecording());
+    const auto shown = prompt.texts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Unable to rename file '" + previous + "' to '" + longPrefix + "rec-", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("': File name too long"), std::string::npos) << shown[0];
+    EXPECT_EQ(readFile(previous), Bytes(100, 7));
 }
 
 TEST_F(PipeTest, AnInputDeviceThatGoesAwayEndsTheTakeWithAMessageAndAWholeFile)
