@@ -66,6 +66,14 @@ bool GstMediaWindow::load(const std::string& path, int prerollTimeoutMs)
     g_object_set(m_pipeline.get(), "uri", uri.get(), nullptr);
     if (GstRef<GstElement> sink = makeAudioSink()) g_object_set(m_pipeline.get(), "audio-sink", sink.get(), nullptr);
     skipVideoDecoding(m_pipeline.get());
+    // The tempo filter: playing faster or slower is a seek at another rate, and scaletempo keeps
+    // the pitch of what it hears at that rate (at 1.0 it passes the sound through untouched).
+    if (GstElement* tempo = gst_element_factory_make("scaletempo", nullptr)) {
+        g_object_set(m_pipeline.get(), "audio-filter", tempo, nullptr);  // playbin takes the floating ref
+        m_canChangeRate = true;
+    } else {
+        trace("media: no scaletempo element: the tempo stays at 1.0");
+    }
     setVolume(m_volumeLevel);
 
     m_bus = GstRef<GstBus>::adopt(gst_element_get_bus(m_pipeline.get()));
@@ -141,12 +149,9 @@ void GstMediaWindow::reopen()
         release();
         return;
     }
-    if (at > 0) {
+    if (at > 0 || m_rate != 1.0) {
         m_positionMs = m_lengthMs > 0 ? std::min(at, m_lengthMs) : at;
-        const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-        if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags,
-                                     static_cast<gint64>(m_positionMs) * GST_MSECOND))
-            trace("media: seek back to %d ms refused after loading afresh", m_positionMs);
+        if (!seekAtRate(m_positionMs)) trace("media: seek back to %d ms refused after loading afresh", m_positionMs);
     }
 }
 
@@ -196,6 +201,13 @@ void GstMediaWindow::holdAtCurrentPosition()
     requestState(GST_STATE_PAUSED);
 }
 
+bool GstMediaWindow::seekAtRate(std::int32_t ms)
+{
+    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    return gst_element_seek(m_pipeline.get(), m_rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
+                            static_cast<gint64>(ms) * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+}
+
 // pulsesink makes its sound server stream when the pipeline prerolls, and that stream's clock
 // runs on while the stream waits, unheard, for its first play. The first PLAYING takes its base
 // time from that clock, which then stands still until real time catches up: the sound would
@@ -214,12 +226,10 @@ void GstMediaWindow::prerollAfresh()
     if (!playable()) return;
     // playbin builds its sound chain anew and forgets a volume set while it was loaded.
     setVolume(m_volumeLevel);
-    if (preroll != GST_STATE_CHANGE_SUCCESS || m_positionMs <= 0)
-        return;  // a preroll still under way goes on to PLAYING from the start
-    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags,
-                                 static_cast<gint64>(m_positionMs) * GST_MSECOND))
-        trace("media: seek back to %d ms refused after loading afresh", m_positionMs);
+    // A preroll still under way goes on to PLAYING from the start. READY forgot the segment, and
+    // with it the rate, so a rate other than 1.0 is sought again even at the start.
+    if (preroll != GST_STATE_CHANGE_SUCCESS || (m_positionMs <= 0 && m_rate == 1.0)) return;
+    if (!seekAtRate(m_positionMs)) trace("media: seek back to %d ms refused after loading afresh", m_positionMs);
 }
 
 std::vector<std::string> GstMediaWindow::elementFactories() const
@@ -296,6 +306,27 @@ void GstMediaWindow::setVolume(int level)
     if (m_pipeline) g_object_set(m_pipeline.get(), "volume", m_volumeLevel / 1000.0, nullptr);
 }
 
+// A new rate takes effect by a flushing seek to where the sound is now: what is queued at the old
+// rate is dropped, so the change is heard at once, and the position stays the medium's own time.
+void GstMediaWindow::setRate(double rate)
+{
+    handlePending();
+    if (!m_canChangeRate || !(rate == rate)) return;  // no tempo filter, or not a number
+    rate = std::clamp(rate, kMinRate, kMaxRate);
+    if (rate == m_rate) return;
+    m_rate = rate;
+    trace("media: rate %.2f", m_rate);
+    // A failed window takes the rate with it when the next play() loads it afresh; one at its end
+    // takes it with the seek that moves it from there.
+    if (!playable() || m_atEnd) return;
+    std::int32_t at = m_positionMs;
+    if (m_wanted == Wanted::playing && m_actual == GST_STATE_PLAYING) queryPositionMs(&at);
+    if (seekAtRate(at))
+        m_positionMs = at;
+    else
+        trace("media: seek for rate %.2f refused at %d ms", m_rate, at);
+}
+
 void GstMediaWindow::play()
 {
     handlePending();
@@ -329,8 +360,7 @@ void GstMediaWindow::seek(std::int32_t ms)
     if (m_wanted == Wanted::playing) holdAtCurrentPosition();
     m_wanted = Wanted::stopped;
     m_atEnd = false;
-    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    if (gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags, static_cast<gint64>(target) * GST_MSECOND))
+    if (seekAtRate(target))
         m_positionMs = target;
     else
         trace("media: seek to %d ms refused; the position stays at %d ms", target, m_positionMs);

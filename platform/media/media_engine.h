@@ -26,6 +26,11 @@ inline constexpr std::uint32_t MCIWNDF_NOMENU = 0x0008;
 inline constexpr std::uint32_t MCIWNDF_NOERRORDLG = 0x4000;
 inline constexpr std::uint32_t MCIWNDF_NOOPEN = 0x8000;
 
+// The tempo a window plays at, with the pitch kept: 1.0 is the medium's own. Positions and
+// lengths stay in the medium's time whatever the rate.
+inline constexpr double kMinRate = 0.5;
+inline constexpr double kMaxRate = 2.0;
+
 // What a window is opened with. `parent` is an opaque owner key (never dereferenced).
 struct OpenRequest {
     const void* parent = nullptr;
@@ -54,6 +59,12 @@ public:
 
     // 0 silent, 1000 normal, 2000 twice the amplitude; negative counts as 0.
     virtual void setVolume(int level) = 0;
+    // Plays `rate` times as fast with the pitch kept (clamped to kMinRate..kMaxRate), from where
+    // the sound is now, at once while playing. The rate holds through pause, seek, stop and the
+    // end until the window is closed. A window that cannot change its tempo stays at 1.0.
+    virtual void setRate(double rate) { (void)rate; }
+    // The rate the window plays at; 1.0 for a window that cannot change it.
+    virtual double rate() { return 1.0; }
     // Update period the caller would like; kept, it changes nothing else.
     virtual void setActiveTimer(int periodMs) = 0;
 

@@ -98,6 +98,17 @@ void setActiveTimer(MediaHandle h, int periodMs)
     if (MediaWindow* w = find(h)) w->setActiveTimer(periodMs);
 }
 
+void setRate(MediaHandle h, double rate)
+{
+    if (MediaWindow* w = find(h)) w->setRate(rate);
+}
+
+double getRate(MediaHandle h)
+{
+    MediaWindow* w = find(h);
+    return w ? w->rate() : 1.0;
+}
+
 void play(MediaHandle h)
 {
     if (MediaWindow* w = find(h)) w->play();

@@ -1,6 +1,7 @@
 #include "platform/media/scripted_engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace platform::media {
@@ -22,6 +23,8 @@ public:
     std::int32_t positionMs() override { return m_record->closed() ? 0 : m_record->position(); }
     void setVolume(int level) override { m_record->receive({MediaOp::set_volume, level}); }
     void setActiveTimer(int periodMs) override { m_record->receive({MediaOp::set_active_timer, periodMs}); }
+    void setRate(double rate) override { m_record->receive({MediaOp::set_rate, std::llround(rate * 100)}); }
+    double rate() override { return m_record->closed() ? 1.0 : m_record->rate(); }
     void play() override { m_record->receive({MediaOp::play}); }
     void seek(std::int32_t ms) override { m_record->receive({MediaOp::seek, ms}); }
     void stop() override { m_record->receive({MediaOp::stop}); }
@@ -60,10 +63,11 @@ void ScriptedMediaWindow::setPosition(std::int32_t ms)
 void ScriptedMediaWindow::advance(std::int32_t ms)
 {
     if (!m_playing || ms <= 0) return;
-    if (ms >= m_lengthMs - m_positionMs)
+    const std::int64_t mediumMs = std::llround(ms * m_rate);
+    if (mediumMs >= m_lengthMs - m_positionMs)
         reachEnd();
     else
-        m_positionMs += ms;
+        m_positionMs += static_cast<std::int32_t>(mediumMs);
 }
 
 void ScriptedMediaWindow::reachEnd()
@@ -90,6 +94,7 @@ void ScriptedMediaWindow::receive(const MediaCall& call)
     case MediaOp::set_time_format: break;
     case MediaOp::set_volume: m_volume = std::max<int>(static_cast<int>(call.value), 0); break;
     case MediaOp::set_active_timer: m_activeTimerMs = static_cast<int>(call.value); break;
+    case MediaOp::set_rate: m_rate = std::clamp(static_cast<double>(call.value) / 100.0, kMinRate, kMaxRate); break;
     case MediaOp::play:
         // At the end already, or with nothing opened, there is nothing to play.
         m_playing = m_error.empty() && m_positionMs < m_lengthMs;

@@ -27,6 +27,7 @@ enum class MediaOp {
     set_time_format,   // text: the format
     set_volume,        // value: the level
     set_active_timer,  // value: the period in ms
+    set_rate,          // value: the rate asked for, in hundredths (125 = 1.25)
     play,
     seek,  // value: the position asked for (-1 = start)
     stop,
@@ -59,8 +60,8 @@ public:
     // Script.
     void setLength(std::int32_t ms);
     void setPosition(std::int32_t ms);  // clamped to 0..length
-    // Lets `ms` of play pass: the position moves on while playing and stops at the length, where
-    // the window stops, as a real medium does at its end.
+    // Lets `ms` of play pass: the position moves on `rate` times as far while playing and stops
+    // at the length, where the window stops, as a real medium does at its end.
     void advance(std::int32_t ms);
     // The medium plays to its end now: position = length, stopped, at its end-of-stream.
     void reachEnd();
@@ -80,6 +81,7 @@ public:
     const std::string& error() const { return m_error; }  // why it cannot be played; "" while it can
     int volume() const { return m_volume; }               // last level set; 1000 until then
     int activeTimer() const { return m_activeTimerMs; }   // last period set; 0 until then
+    double rate() const { return m_rate; }                // last rate set, clamped; 1.0 until then
     const std::vector<MediaCall>& calls() const { return m_calls; }
     std::size_t count(MediaOp op) const;
     void clearCalls() { m_calls.clear(); }
@@ -99,6 +101,7 @@ private:
     std::string m_error;
     int m_volume = 1000;
     int m_activeTimerMs = 0;
+    double m_rate = 1.0;
     std::vector<MediaCall> m_calls;
 };
 

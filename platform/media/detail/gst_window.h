@@ -43,6 +43,8 @@ public:
     std::int32_t positionMs() override;
     void setVolume(int level) override;
     void setActiveTimer(int periodMs) override { m_activeTimerMs = periodMs; }
+    void setRate(double rate) override;
+    double rate() override { return m_rate; }
     void play() override;
     void seek(std::int32_t ms) override;
     void stop() override;
@@ -86,6 +88,8 @@ private:
     bool queryPositionMs(std::int32_t* ms) const;
     void updateLength();
     void holdAtCurrentPosition();
+    // A flushing, accurate seek to `ms` at the window's rate; false when the pipeline refuses it.
+    bool seekAtRate(std::int32_t ms);
     void prerollAfresh();
     void reopen();
     void release();
@@ -106,6 +110,8 @@ private:
     std::int32_t m_lengthMs = 0;
     std::int32_t m_positionMs = 0;  // where the sound stands while not playing
     int m_volumeLevel = 1000;
+    double m_rate = 1.0;           // the tempo asked for; every seek carries it to the pipeline
+    bool m_canChangeRate = false;  // the pipeline has a tempo filter that keeps the pitch
     int m_activeTimerMs = 0;
     std::string m_lastError;
     std::vector<MissingPlugin> m_missing;  // what the missing-plugin messages named since the load

@@ -1,0 +1,141 @@
+// The tempo of a GStreamer window: faster or slower with the pitch kept, heard on the test bed's
+// sink monitor, with the position in the medium's own time. The rate holds through what the
+// transport does between plays: pause, seek, the end and the replay from the start.
+
+#include "media_fixture.h"
+
+#include "platform/media/media_window.h"
+#include "tests/support/sink_monitor.h"
+#include "tests/support/sound_measure.h"
+#include "tests/support/sound_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace media = platform::media;
+using media::MediaHandle;
+using media_test::Clock;
+using media_test::msSince;
+using media_test::pumpFor;
+using media_test::pumpUntil;
+using namespace testsupport;
+
+namespace {
+
+constexpr double kToneHz = 1000;  // the fixture WAV's sine
+
+class GstreamerRateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_TEST_BED();
+        media_test::ensureApplication();
+    }
+    void TearDown() override
+    {
+        for (MediaHandle h : opened)
+            media::close(h);
+    }
+    MediaHandle open(const std::string& path)
+    {
+        const MediaHandle h = media::create(this, 0xC00A, path);
+        opened.push_back(h);
+        return h;
+    }
+
+    // Over `wallMs` of playing: how far the position moved per wall millisecond, and the pitch
+    // of what the sink played in that time.
+    struct Heard {
+        double speed = 0;
+        double pitchHz = 0;
+    };
+    Heard listen(MediaHandle h, SinkMonitor& monitor, int wallMs)
+    {
+        const std::int32_t p1 = media::getPosition(h);
+        const std::size_t from = monitor.position();
+        const auto t1 = Clock::now();
+        pumpFor(wallMs);
+        const std::int32_t p2 = media::getPosition(h);
+        const std::int64_t wall = msSince(t1);
+        // The sink plays some 250 ms behind the position: the last part is still to come.
+        const std::size_t to = monitor.position();
+        const Samples heard = monitor.samples(from + SinkMonitor::samplesIn(std::chrono::milliseconds(300)), to);
+        return Heard{static_cast<double>(p2 - p1) / static_cast<double>(wall), pitchHz(heard, SinkMonitor::kRate)};
+    }
+
+    media_test::MediaFiles files;
+    std::vector<MediaHandle> opened;
+};
+
+TEST_F(GstreamerRateTest, FasterAndSlowerKeepThePitchAndThePositionIsTheMediumsTime)
+{
+    const MediaHandle h = open(files.wav());
+    ASSERT_GT(media::getLength(h), 4000);
+    SinkMonitor monitor(files.path("monitor.raw"), std::chrono::milliseconds(8000));
+    media::play(h);
+    pumpFor(300);
+    for (const double rate : {1.25, 0.8, 1.0}) {
+        SCOPED_TRACE(rate);
+        media::setRate(h, rate);
+        EXPECT_EQ(media::getRate(h), rate);
+        pumpFor(300);  // what was queued at the old rate has been heard
+        const Heard heard = listen(h, monitor, 1200);
+        EXPECT_NEAR(heard.speed, rate, 0.1);
+        EXPECT_NEAR(heard.pitchHz, kToneHz, 10);
+    }
+}
+
+TEST_F(GstreamerRateTest, RatesOutsideTheRangeAreClampedAndWhatIsNotANumberChangesNothing)
+{
+    const MediaHandle h = open(files.mp3());
+    const struct {
+        double asked, kept;
+    } cases[] = {{3.0, 2.0}, {0.1, 0.5}, {-1.0, 0.5}, {0.75, 0.75}, {std::numeric_limits<double>::quiet_NaN(), 0.75}};
+    for (const auto c : cases) {
+        media::setRate(h, c.asked);
+        EXPECT_EQ(media::getRate(h), c.kept) << "asked " << c.asked;
+    }
+    EXPECT_EQ(media::getRate(media::kNullMedia), 1.0);
+}
+
+TEST_F(GstreamerRateTest, TheRateHoldsThroughPauseSeekTheEndAndTheReplay)
+{
+    const MediaHandle h = open(files.wav());
+    const std::int32_t length = media::getLength(h);
+    media::setRate(h, 2.0);  // while stopped, before the first play
+    pumpFor(200);            // the first play then loads the medium afresh
+    SinkMonitor monitor(files.path("monitor.raw"), std::chrono::milliseconds(8000));
+    media::play(h);
+    pumpFor(400);
+    EXPECT_NEAR(listen(h, monitor, 800).speed, 2.0, 0.15) << "first play";
+
+    media::pause(h);
+    pumpFor(200);
+    media::resume(h);
+    pumpFor(300);
+    EXPECT_NEAR(listen(h, monitor, 800).speed, 2.0, 0.15) << "after pause";
+
+    media::seek(h, 500);
+    media::play(h);
+    pumpFor(300);
+    EXPECT_NEAR(listen(h, monitor, 800).speed, 2.0, 0.15) << "after a seek";
+
+    // The end comes at the length, in half the wall time.
+    const auto started = Clock::now();
+    EXPECT_TRUE(pumpUntil([&] { return media::isAtEnd(h); }, 4000));
+    EXPECT_EQ(media::getPosition(h), length);
+    EXPECT_LT(msSince(started), (length - media::getPosition(h) + length) / 2 + 800);
+
+    media::seek(h, 0);  // the replay of Repeat
+    media::play(h);
+    pumpFor(300);
+    const Heard again = listen(h, monitor, 800);
+    EXPECT_NEAR(again.speed, 2.0, 0.15) << "replay";
+    EXPECT_NEAR(again.pitchHz, kToneHz, 10);
+    EXPECT_EQ(media::getRate(h), 2.0);
+}
+
+}  // namespace
