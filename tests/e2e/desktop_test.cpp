@@ -5,10 +5,8 @@
 //
 // The two files are steady tones of different pitch, so the pitch heard tells which one plays.
 
-#include "tests/e2e/program_fixture.h"
+#include "tests/e2e/listening_fixture.h"
 #include "tests/e2e/session_bus.h"
-#include "tests/support/sink_monitor.h"
-#include "tests/support/sound_measure.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +22,6 @@ constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
 constexpr double kFirstHz = 440;
 constexpr double kOtherHz = 880;
 constexpr double kSamePitchHz = 40;
-constexpr double kLoudRms = 0.02;
-constexpr double kSilentRms = 0.002;
 constexpr Millis kTool{10000};
 
 class DesktopTest : public ::testing::Test {
@@ -39,7 +35,7 @@ protected:
         }
         m_signals.terminate(Millis{500});
         m_session.reset();
-        m_monitor.reset();
+        m_listener.stopListening();
     }
 
     std::string tone(const std::string& name, double hz, bool mp3)
@@ -90,37 +86,22 @@ protected:
         EXPECT_NE(value.find(text), std::string::npos) << name << " is " << value << ", not " << text;
     }
 
-    // The first 100 ms span from `from` on, within `within`, that is loud at `hz`.
     std::optional<std::size_t> waitForTone(std::size_t from, double hz, Millis within)
     {
-        const std::size_t step = SinkMonitor::samplesIn(Millis{20});
-        const std::size_t span = SinkMonitor::samplesIn(Millis{100});
-        const std::size_t end = from + SinkMonitor::samplesIn(within);
-        for (std::size_t at = from; at < end; at += step) {
-            m_monitor->waitFor(at + span);
-            const std::vector<float> block = m_monitor->samples(at, at + span);
-            if (rms(block) > kLoudRms && std::abs(pitchHz(block, SinkMonitor::kRate) - hz) < kSamePitchHz) return at;
-        }
-        return std::nullopt;
+        return m_listener.toneWithin(from, hz, kSamePitchHz, within);
     }
 
     // Silence from at most 500 ms after `from`, holding for 300 ms.
-    bool silentAfter(std::size_t from)
-    {
-        const std::size_t holdFrom = from + SinkMonitor::samplesIn(Millis{500});
-        const std::size_t holdTo = holdFrom + SinkMonitor::samplesIn(Millis{300});
-        m_monitor->waitFor(holdTo);
-        return rms(m_monitor->samples(holdFrom, holdTo)) < kSilentRms;
-    }
+    bool silentAfter(std::size_t from) { return m_listener.silenceWithin(from, Millis{500}, Millis{300}).has_value(); }
 
     void startProgram(const std::vector<std::string>& args)
     {
-        m_monitor = std::make_unique<SinkMonitor>(m_files.file("monitor.raw"), Millis{10000});
+        m_listener.listen(m_files.file("monitor.raw"));
         SessionOptions options;
         options.program = programPath();
         options.args = args;
         options.env = {{"DBUS_SESSION_BUS_ADDRESS", m_bus.address()}};
-        m_start = m_monitor->position();
+        m_start = m_listener.heardSoFar();
         m_session = std::make_unique<ProgramSession>(options);
     }
 
@@ -148,7 +129,7 @@ protected:
 
     WorkDir m_files{"plyra-e2e-desktop"};
     SessionBus m_bus;
-    std::unique_ptr<SinkMonitor> m_monitor;
+    Listener m_listener;
     std::unique_ptr<ProgramSession> m_session;
     ChildProcess m_signals;
     std::size_t m_start = 0;
@@ -169,7 +150,7 @@ TEST_F(DesktopTest, FileOnTheCommandLineSecondStartAndMediaKeys)
     // running window switches to it.
     watchSignals();
     std::this_thread::sleep_for(Millis{200});  // gdbus monitor has subscribed
-    std::size_t handedAt = m_monitor->position();
+    std::size_t handedAt = m_listener.heardSoFar();
     const ToolResult second = runTool({programPath(), other}, clientEnvironment(), kTool);
     EXPECT_TRUE(second.status.isSuccess()) << second.status.describe() << "\n" << second.err;
     EXPECT_EQ(m_session->desktop().visibleWindows(escapeRegex(ProgramSession::kMainTitle)).size(), 1u)
@@ -181,14 +162,14 @@ TEST_F(DesktopTest, FileOnTheCommandLineSecondStartAndMediaKeys)
     EXPECT_TRUE(m_session->isRunning());
 
     // Pause: silence, and the status says so, also as a change signal.
-    handedAt = m_monitor->position();
+    handedAt = m_listener.heardSoFar();
     ASSERT_TRUE(gdbusCall("org.mpris.MediaPlayer2.Player.Pause").status.isSuccess());
     EXPECT_TRUE(silentAfter(handedAt)) << "still heard after Pause";
     expectProperty("PlaybackStatus", "'Paused'");
     EXPECT_TRUE(signalled("'PlaybackStatus': <'Paused'>")) << "no PropertiesChanged for the pause";
 
     // PlayPause: the same file again, and Playing.
-    handedAt = m_monitor->position();
+    handedAt = m_listener.heardSoFar();
     ASSERT_TRUE(gdbusCall("org.mpris.MediaPlayer2.Player.PlayPause").status.isSuccess());
     EXPECT_TRUE(waitForTone(handedAt, kOtherHz, Millis{1500})) << "PlayPause did not bring the sound back";
     expectProperty("PlaybackStatus", "'Playing'");

@@ -4,18 +4,14 @@
 // seeks where it is let go; a right click brings up the menu, whose "About Sonaro" opens the
 // About box; Ctrl+P plays.
 
-#include "tests/e2e/program_fixture.h"
-#include "tests/support/sink_monitor.h"
-#include "tests/support/sound_measure.h"
+#include "tests/e2e/listening_fixture.h"
 
 #include "shell/resource.h"
 
-#include <algorithm>
 #include <functional>
-#include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace e2e {
 namespace {
@@ -23,102 +19,41 @@ namespace {
 // Sound after a click that plays. What is tested here is what plays, not how soon: the limit
 // leaves room for a busy machine and the sanitizer builds.
 constexpr Millis kSoundWithin{5000};
-constexpr Millis kBlock{10};       // the level is looked at in blocks of 10 ms
 constexpr Millis kPitchBlock{20};  // the pitch in blocks of 20 ms ...
 constexpr int kPitchBlocks = 10;   // ... over the 200 ms after the first loud block
-constexpr double kLoudRms = 0.02;
 
 struct Heard {
     std::size_t at = 0;  // first loud sample, on the monitor's timeline
     double pitch = 0;    // the median of the loud pitch blocks after it
 };
 
-class FirstUseTest : public ProgramTest {
+class FirstUseTest : public ListeningTest {
 protected:
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        m_monitor = std::make_unique<SinkMonitor>(m_files.file("monitor.raw"), Millis{10000});
-    }
-
-    void TearDown() override
-    {
-        m_monitor.reset();
-        if (HasFailure()) {
-            m_files.keep();
-            std::cerr << "fixtures and the monitor's recording (48 kHz mono s16le) kept in " << m_files.path() << "\n";
-        }
-        ProgramTest::TearDown();
-    }
-
     // Makes `name` with sox: `format` of the output file, then what `synth` makes.
     std::string sox(const std::string& name, const std::vector<std::string>& format,
                     const std::vector<std::string>& synth)
     {
-        const std::string path = m_files.file(name);
+        const std::string path = file(name);
         std::vector<std::string> argv{"sox", "-n"};
         argv.insert(argv.end(), format.begin(), format.end());
         argv.push_back(path);
         argv.insert(argv.end(), synth.begin(), synth.end());
-        const ToolResult r = runTool(argv, Environment::current(), Millis{20000});
-        if (!r.status.isSuccess()) throw std::runtime_error("sox failed: " + r.err);
+        make(argv);
         return path;
     }
 
-    // A mono 44.1 kHz WAV of `seconds` whose pitch goes from `fromHz` to `toHz`.
-    std::string wav(const std::string& name, int seconds, int fromHz, int toHz)
-    {
-        return sox(name, {"-r", "44100", "-c", "1", "-b", "16"},
-                   {"synth", std::to_string(seconds), "sine", std::to_string(fromHz) + ":" + std::to_string(toHz),
-                    "vol", "0.5"});
-    }
-
-    void open(const std::string& path)
-    {
-        session().clickControl(IDC_OPEN);
-        session().chooseInFileDialog(path);
-    }
-
-    // The first loud block within `within` of `from`, with its pitch. The pitch is the median of
-    // the blocks' own, so that a short gap (the sound server's buffer running dry on a busy
-    // machine) does not pull it down.
-    std::optional<Heard> findSound(std::size_t from, Millis within)
-    {
-        const std::size_t step = SinkMonitor::samplesIn(kBlock);
-        const std::size_t end = from + SinkMonitor::samplesIn(within);
-        for (std::size_t at = from; at < end; at += step) {
-            m_monitor->waitFor(at + step);
-            if (rms(m_monitor->samples(at, at + step)) > kLoudRms) return Heard{at, pitchAfter(at + step)};
-        }
-        return std::nullopt;
-    }
-
-    double pitchAfter(std::size_t from)
-    {
-        const std::size_t block = SinkMonitor::samplesIn(kPitchBlock);
-        m_monitor->waitFor(from + kPitchBlocks * block);
-        std::vector<double> pitches;
-        for (int i = 0; i < kPitchBlocks; ++i) {
-            const Samples b = m_monitor->samples(from + i * block, from + (i + 1) * block);
-            if (rms(b) > kLoudRms) pitches.push_back(pitchHz(b, SinkMonitor::kRate));
-        }
-        if (pitches.empty()) return 0;
-        std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-        return pitches[pitches.size() / 2];
-    }
-
-    // Does `act` and expects sound soon after it.
+    // Does `act` and expects sound soon after it, with its pitch.
     std::optional<Heard> soundAfter(const std::function<void()>& act, const std::string& what)
     {
-        const std::size_t at = m_monitor->position();
+        const std::size_t from = heardSoFar();
         act();
-        auto heard = findSound(at, kSoundWithin);
-        if (!heard) ADD_FAILURE() << "no sound within " << kSoundWithin.count() << " ms of " << what;
-        return heard;
+        const auto at = soundWithin(from, kSoundWithin);
+        if (!at) {
+            ADD_FAILURE() << "no sound within " << kSoundWithin.count() << " ms of " << what;
+            return std::nullopt;
+        }
+        return Heard{*at, median(loudPitches(*at + samplesIn(kBlock), kPitchBlock, kPitchBlocks))};
     }
-
-    // Lets `span` of the monitor's timeline go by (a clock that runs at the sound's pace).
-    void listenFor(Millis span) { m_monitor->waitFor(m_monitor->position() + SinkMonitor::samplesIn(span)); }
 
     // Replaces the text of field `id` as the user does: click, select all, type.
     void typeInto(int id, const std::string& text)
@@ -127,14 +62,11 @@ protected:
         session().key("ctrl+a");
         session().type(text);
     }
-
-    WorkDir m_files{"plyra-e2e-first-use"};
-    std::unique_ptr<SinkMonitor> m_monitor;
 };
 
 TEST_F(FirstUseTest, TypedFormatSurvivesTheTicksAndTheRawFilePlaysAtItsPitch)
 {
-    const std::string media = wav("tone.wav", 6, 440, 440);
+    const std::string media = risingWav("tone", 6, 440, 440);
     // 1000 Hz, 44.1 kHz stereo: read with the fields' old 1 ch / 8 kHz it would sound near 90 Hz.
     const std::string raw =
         sox("stereo.pcm", {"-r", "44100", "-c", "2", "-b", "16", "-e", "signed-integer", "-t", "raw"},
@@ -161,7 +93,7 @@ TEST_F(FirstUseTest, SlowDragHeldOverTwoTicksSeeksWhereItIsLetGo)
 {
     // 400 Hz at the start to 2000 Hz at the end, in 12 s: the pitch tells the place. It has
     // played once and C has put it back to its start.
-    open(wav("rising.wav", 12, 400, 2000));
+    open(risingWav("rising", 12, 400, 2000));
     ASSERT_TRUE(soundAfter([&] { session().clickControl(IDC_PLAY); }, "Play"));
     session().clickControl(IDC_CLOSE);
     listenFor(Millis{300});
@@ -210,7 +142,7 @@ TEST_F(FirstUseTest, RightClickShowsTheMenuAndAboutSonaroOpensTheAboutBox)
 
 TEST_F(FirstUseTest, CtrlPPlays)
 {
-    open(wav("tone.wav", 4, 440, 440));
+    open(risingWav("tone", 4, 440, 440));
     // The keyboard on the window itself: Ctrl+P is a command there, not a character ("Char").
     const std::vector<platform::ui::Point> background = layout().backgroundPoints();
     ASSERT_FALSE(background.empty());

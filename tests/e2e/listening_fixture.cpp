@@ -4,6 +4,8 @@
 
 #include "shell/resource.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <stdexcept>
 #include <thread>
@@ -11,10 +13,90 @@
 namespace e2e {
 namespace {
 
-constexpr Millis kBlock{10};
 constexpr Millis kToolTimeout{20000};
+constexpr Millis kPitchSpan{100};
 
 }  // namespace
+
+void Listener::listen(const std::string& rawPath)
+{
+    m_monitor.reset();
+    m_monitor = std::make_unique<SinkMonitor>(rawPath, Millis{10000});
+}
+
+SinkMonitor& Listener::monitor() const
+{
+    if (!m_monitor) throw std::logic_error("nothing is listening to the sink's monitor");
+    return *m_monitor;
+}
+
+std::optional<std::size_t> Listener::soundWithin(std::size_t from, Millis within)
+{
+    const std::size_t step = samplesIn(kBlock);
+    const std::size_t end = from + samplesIn(within);
+    for (std::size_t at = from; at < end; at += step) {
+        listenUntil(at + step);
+        if (rms(monitor().samples(at, at + step)) > kLoudRms) return at;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> Listener::toneWithin(std::size_t from, double hz, double toleranceHz, Millis within)
+{
+    const std::size_t step = samplesIn(Millis{20});
+    const std::size_t span = samplesIn(kPitchSpan);
+    const std::size_t end = from + samplesIn(within);
+    for (std::size_t at = from; at < end; at += step) {
+        listenUntil(at + span);
+        const Samples block = monitor().samples(at, at + span);
+        if (rms(block) > kLoudRms && std::abs(pitchHz(block, SinkMonitor::kRate) - hz) < toleranceHz) return at;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> Listener::silenceWithin(std::size_t from, Millis within, Millis holds)
+{
+    const std::size_t step = samplesIn(kBlock);
+    const std::size_t end = from + samplesIn(within);
+    const std::size_t hold = samplesIn(holds);
+    std::size_t silentFrom = from;
+    for (std::size_t at = from; at < end + hold; at += step) {
+        listenUntil(at + step);
+        if (rms(monitor().samples(at, at + step)) > kSilentRms) {
+            silentFrom = at + step;
+            if (silentFrom >= end) return std::nullopt;
+        } else if (at + step - silentFrom >= hold) {
+            return silentFrom;
+        }
+    }
+    return std::nullopt;
+}
+
+double Listener::pitchBefore(std::size_t at)
+{
+    const std::size_t span = samplesIn(kPitchSpan);
+    listenUntil(at);
+    return pitchHz(monitor().samples(at > span ? at - span : 0, at), SinkMonitor::kRate);
+}
+
+std::vector<double> Listener::loudPitches(std::size_t from, Millis piece, int count)
+{
+    const std::size_t size = samplesIn(piece);
+    const std::size_t pieces = static_cast<std::size_t>(count);
+    listenUntil(from + pieces * size);
+    std::vector<double> pitches;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const Samples b = monitor().samples(from + i * size, from + (i + 1) * size);
+        if (rms(b) > kLoudRms) pitches.push_back(pitchHz(b, SinkMonitor::kRate));
+    }
+    std::sort(pitches.begin(), pitches.end());
+    return pitches;
+}
+
+double Listener::median(const std::vector<double>& sorted)
+{
+    return sorted.empty() ? 0 : sorted[sorted.size() / 2];
+}
 
 void ListeningTest::SetUp()
 {
@@ -24,7 +106,7 @@ void ListeningTest::SetUp()
 
 void ListeningTest::TearDown()
 {
-    m_monitor.reset();
+    stopListening();
     if (HasFailure()) {
         m_files.keep();
         std::cerr << "fixtures and the monitor's recordings (48 kHz mono s16le) kept in " << m_files.path() << "\n";
@@ -34,9 +116,7 @@ void ListeningTest::TearDown()
 
 void ListeningTest::listenAgain()
 {
-    m_monitor.reset();
-    m_monitor =
-        std::make_unique<SinkMonitor>(m_files.file("monitor" + std::to_string(m_monitors++) + ".raw"), Millis{10000});
+    listen(m_files.file("monitor" + std::to_string(m_monitors++) + ".raw"));
 }
 
 void ListeningTest::make(const std::vector<std::string>& argv)
@@ -45,13 +125,18 @@ void ListeningTest::make(const std::vector<std::string>& argv)
     if (!r.status.isSuccess()) throw std::runtime_error(argv.front() + " failed: " + r.err);
 }
 
-std::string ListeningTest::risingMp3(const std::string& name, int seconds, int fromHz, int toHz)
+std::string ListeningTest::risingWav(const std::string& name, int seconds, int fromHz, int toHz)
 {
     const std::string wav = m_files.file(name + ".wav");
-    const std::string mp3 = m_files.file(name + ".mp3");
     make({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", std::to_string(seconds), "sine",
           std::to_string(fromHz) + ":" + std::to_string(toHz), "vol", "0.5"});
-    make({"lame", "--quiet", wav, mp3});
+    return wav;
+}
+
+std::string ListeningTest::risingMp3(const std::string& name, int seconds, int fromHz, int toHz)
+{
+    const std::string mp3 = m_files.file(name + ".mp3");
+    make({"lame", "--quiet", risingWav(name, seconds, fromHz, toHz), mp3});
     return mp3;
 }
 
@@ -80,44 +165,9 @@ void ListeningTest::open(const std::string& path)
 
 std::size_t ListeningTest::click(int id)
 {
-    const std::size_t at = m_monitor->position();
+    const std::size_t at = heardSoFar();
     session().clickControl(id);
     return at;
-}
-
-std::optional<std::size_t> ListeningTest::soundWithin(std::size_t from, Millis within)
-{
-    const std::size_t step = SinkMonitor::samplesIn(kBlock);
-    const std::size_t end = from + SinkMonitor::samplesIn(within);
-    for (std::size_t at = from; at < end; at += step) {
-        m_monitor->waitFor(at + step);
-        if (rms(m_monitor->samples(at, at + step)) > kLoudRms) return at;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::size_t> ListeningTest::silenceWithin(std::size_t from, Millis within, Millis holds)
-{
-    const std::size_t step = SinkMonitor::samplesIn(kBlock);
-    const std::size_t end = from + SinkMonitor::samplesIn(within);
-    const std::size_t hold = SinkMonitor::samplesIn(holds);
-    std::size_t silentFrom = from;
-    for (std::size_t at = from; at < end + hold; at += step) {
-        m_monitor->waitFor(at + step);
-        if (rms(m_monitor->samples(at, at + step)) > kSilentRms) {
-            silentFrom = at + step;
-            if (silentFrom >= end) return std::nullopt;
-        } else if (at + step - silentFrom >= hold) {
-            return silentFrom;
-        }
-    }
-    return std::nullopt;
-}
-
-double ListeningTest::pitchBefore(std::size_t at)
-{
-    const std::size_t span = SinkMonitor::samplesIn(Millis{100});
-    return pitchHz(m_monitor->samples(at > span ? at - span : 0, at), SinkMonitor::kRate);
 }
 
 void ListeningTest::pointerAway()

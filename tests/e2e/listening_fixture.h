@@ -10,13 +10,56 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
-class ListeningTest : public ProgramTest {
-protected:
+// What the sink's monitor hears, measured as a listener would: where sound comes, where silence
+// comes and holds, and the pitch. The level is judged in blocks of `kBlock`. ListeningTest
+// listens this way; a test that starts the program itself (with arguments, on a bus of its own)
+// holds one. Threads: the test's thread.
+class Listener {
+public:
     static constexpr double kLoudRms = 0.02;
     static constexpr double kSilentRms = 0.002;
+    static constexpr Millis kBlock{10};
+
+    // Records the monitor into `rawPath` from now on (again after the sound server was started
+    // again); until then nothing is heard.
+    void listen(const std::string& rawPath);
+    void stopListening() { m_monitor.reset(); }
+
+    // The first block at or after `from`, within `within`, whose level is above silence.
+    std::optional<std::size_t> soundWithin(std::size_t from, Millis within);
+    // The first 100 ms span, looked at every 20 ms from `from` on within `within`, that is loud
+    // and whose pitch is within `toleranceHz` of `hz`.
+    std::optional<std::size_t> toneWithin(std::size_t from, double hz, double toleranceHz, Millis within);
+    // Where silence begins at or after `from` (the end of the last loud block) and then holds
+    // for `holds`, looking no further than `within`.
+    std::optional<std::size_t> silenceWithin(std::size_t from, Millis within, Millis holds = Millis{400});
+    // The pitch of the 100 ms that end at `at`.
+    double pitchBefore(std::size_t at);
+    // The pitches of the loud ones of `count` pieces of `piece` from `from` on, lowest first.
+    std::vector<double> loudPitches(std::size_t from, Millis piece, int count);
+    // The middle one of `sorted`, 0 when there is none. The median of a few pieces' pitches is
+    // what a short gap (the sound server's buffer running dry on a busy machine) does not spoil.
+    static double median(const std::vector<double>& sorted);
+
+    void listenUntil(std::size_t at) { monitor().waitFor(at); }
+    // Lets `span` of the monitor's timeline go by (a clock that runs at the sound's pace).
+    void listenFor(Millis span) { listenUntil(heardSoFar() + samplesIn(span)); }
+    std::size_t heardSoFar() const { return monitor().position(); }
+    static std::size_t samplesIn(Millis span) { return SinkMonitor::samplesIn(span); }
+    static double millisOf(std::size_t samples) { return SinkMonitor::millisOf(samples); }
+
+private:
+    SinkMonitor& monitor() const;
+
+    std::unique_ptr<SinkMonitor> m_monitor;
+};
+
+class ListeningTest : public ProgramTest, protected Listener {
+protected:
     // The first sound of a file may take a while on a busy machine: its first decoding.
     static constexpr Millis kFirstSoundWithin{3000};
     static constexpr const char* kAppTitle = "Plyra";  // caption of the program's boxes
@@ -24,29 +67,22 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // An MP3 of a sine whose pitch rises from `fromHz` to `toHz` over `seconds`, at 44.1 kHz.
+    // A mono 44.1 kHz 16-bit WAV of a sine whose pitch rises from `fromHz` to `toHz` over
+    // `seconds`, at half of full scale.
+    std::string risingWav(const std::string& name, int seconds, int fromHz, int toHz);
+    // The same as an MP3 (lame).
     std::string risingMp3(const std::string& name, int seconds, int fromHz, int toHz);
     // Spoken `text` (espeak-ng) as a 22.05 kHz mono 32 kbit/s MP3 (lame).
     std::string speechMp3(const std::string& name, const std::string& text);
     // Raw 16-bit mono PCM at 8 kHz: a 440 Hz sine of `seconds` at half of full scale.
     std::string rawTone(const std::string& name, int seconds);
     std::string file(const std::string& name) const { return m_files.file(name); }
+    // Runs a tool that makes a fixture; throws when it fails.
+    void make(const std::vector<std::string>& argv);
 
     void open(const std::string& path);
     // Clicks control `id`; where on the monitor's timeline that was.
     std::size_t click(int id);
-
-    // The first 10 ms block at or after `from`, within `within`, whose level is above silence.
-    std::optional<std::size_t> soundWithin(std::size_t from, Millis within);
-    // Where silence begins at or after `from` (the end of the last loud block) and then holds
-    // for `holds`, looking no further than `within`.
-    std::optional<std::size_t> silenceWithin(std::size_t from, Millis within, Millis holds = Millis{400});
-    // The pitch of the 100 ms that end at `at`.
-    double pitchBefore(std::size_t at);
-    void listenUntil(std::size_t at) { m_monitor->waitFor(at); }
-    std::size_t heardSoFar() const { return m_monitor->position(); }
-    static std::size_t samplesIn(Millis span) { return SinkMonitor::samplesIn(span); }
-    static double millisOf(std::size_t samples) { return SinkMonitor::millisOf(samples); }
 
     // A new monitor, as after the sound server was started again.
     void listenAgain();
@@ -60,10 +96,7 @@ protected:
     bool looksAsIn(const ScreenImage& reference, int id, Millis within);
 
 private:
-    void make(const std::vector<std::string>& argv);
-
     WorkDir m_files{"plyra-e2e-listen"};
-    std::unique_ptr<SinkMonitor> m_monitor;
     int m_monitors = 0;
 };
 

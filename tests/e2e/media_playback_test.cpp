@@ -5,14 +5,10 @@
 // The file is a 6 s tone whose pitch rises steadily, so the pitch heard tells where in the file
 // the sound is: a resumed file goes on at the pitch it paused at, a rewound one starts low.
 
-#include "tests/e2e/program_fixture.h"
-#include "tests/support/sink_monitor.h"
-#include "tests/support/sound_measure.h"
+#include "tests/e2e/listening_fixture.h"
 
 #include "shell/resource.h"
 
-#include <iostream>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -23,16 +19,14 @@ namespace {
 constexpr Rgb kBackground{156, 24, 24};
 
 // What the user may expect: sound soon after Play, silence soon after pause and "C" (the sound
-// server's buffer still plays out after a pause).
+// server's buffer still plays out after a pause). The tone comes at a level of about 0.18 (0.5
+// in the file, volume 500), far above the listener's threshold.
 constexpr Millis kSoundWithin{1000};
 constexpr Millis kSilentWithin{500};
 // Silence counts once it has held this long.
 constexpr Millis kSilenceHolds{300};
-// Sound is looked at in blocks of 10 ms, its pitch over 100 ms.
-constexpr Millis kBlock{10};
+// The pitch of a sound is taken over the 100 ms after its first loud block.
 constexpr Millis kPitchSpan{100};
-constexpr double kLoudRms = 0.02;  // the tone comes at about 0.18 (0.5 in the file, volume 500)
-constexpr double kSilentRms = 0.002;
 
 // 400 Hz at its start to 2000 Hz at its end, in 6 s: about 270 Hz more each second.
 constexpr double kStartHz = 400;
@@ -45,75 +39,27 @@ struct Heard {
     double pitch = 0;    // over the 100 ms after it
 };
 
-class MediaPlaybackTest : public ProgramTest {
+class MediaPlaybackTest : public ListeningTest {
 protected:
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        m_monitor = std::make_unique<SinkMonitor>(m_files.file("monitor.raw"), Millis{10000});
-    }
-
-    void TearDown() override
-    {
-        m_monitor.reset();
-        if (HasFailure())
-            std::cerr << "fixture and the monitor's recording (48 kHz mono s16le) kept in " << keepFiles() << "\n";
-        ProgramTest::TearDown();
-    }
-
-    std::string keepFiles()
-    {
-        m_files.keep();
-        return m_files.path();
-    }
-
     // A 6 s MP3 at 44.1 kHz, made as a user would make one.
-    std::string makeMp3()
-    {
-        const std::string wav = m_files.file("rising.wav");
-        const std::string mp3 = m_files.file("rising.mp3");
-        const Environment env = Environment::current();
-        const ToolResult sox = runTool(
-            {"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "6", "sine", "400:2000", "vol", "0.5"},
-            env, Millis{20000});
-        if (!sox.status.isSuccess()) throw std::runtime_error("sox failed: " + sox.err);
-        const ToolResult lame = runTool({"lame", "--quiet", wav, mp3}, env, Millis{20000});
-        if (!lame.status.isSuccess()) throw std::runtime_error("lame failed: " + lame.err);
-        return mp3;
-    }
+    std::string makeMp3() { return risingMp3("rising", 6, 400, 2000); }
 
-    SinkMonitor& monitor() { return *m_monitor; }
-
-    std::vector<float> block(std::size_t at, Millis span) const
-    {
-        return m_monitor->samples(at, at + SinkMonitor::samplesIn(span));
-    }
-
-    // The first 10 ms block at or after `from` whose level is above silence, looking no further
-    // than `within` after `from`.
     std::optional<Heard> findSound(std::size_t from, Millis within)
     {
-        const std::size_t step = SinkMonitor::samplesIn(kBlock);
-        const std::size_t end = from + SinkMonitor::samplesIn(within);
-        for (std::size_t at = from; at < end; at += step) {
-            m_monitor->waitFor(at + step);
-            if (rms(block(at, kBlock)) > kLoudRms) {
-                m_monitor->waitFor(at + step + SinkMonitor::samplesIn(kPitchSpan));
-                return Heard{at, pitchHz(block(at + step, kPitchSpan), SinkMonitor::kRate)};
-            }
-        }
-        return std::nullopt;
+        const auto at = soundWithin(from, within);
+        if (!at) return std::nullopt;
+        return Heard{*at, pitchBefore(*at + samplesIn(kBlock + kPitchSpan))};
     }
 
     // Sound within `kSoundWithin` of `click`; the failure says when it came, if it came at all.
     std::optional<Heard> expectSoundAfter(std::size_t click, const std::string& what)
     {
         if (const auto heard = findSound(click, kSoundWithin)) return heard;
-        const auto late = findSound(click + SinkMonitor::samplesIn(kSoundWithin), Millis{3000});
+        const auto late = soundWithin(click + samplesIn(kSoundWithin), Millis{3000});
         std::ostringstream msg;
         msg << "no sound within " << kSoundWithin.count() << " ms of " << what << "; ";
         if (late)
-            msg << "it came " << SinkMonitor::millisOf(late->at - click) << " ms after the click";
+            msg << "it came " << millisOf(*late - click) << " ms after the click";
         else
             msg << "nothing came in the " << 3000 + kSoundWithin.count() << " ms after the click";
         ADD_FAILURE() << msg.str();
@@ -124,60 +70,16 @@ protected:
     // Returns where the silence began: the end of the last loud block before it.
     std::size_t expectSilenceAfter(std::size_t click, const std::string& what)
     {
-        const std::size_t step = SinkMonitor::samplesIn(kBlock);
-        const std::size_t holdFrom = click + SinkMonitor::samplesIn(kSilentWithin);
-        const std::size_t holdTo = holdFrom + SinkMonitor::samplesIn(kSilenceHolds);
-        m_monitor->waitFor(holdTo);
-        std::size_t silenceFrom = click;
-        for (std::size_t at = click; at + step <= holdTo; at += step) {
-            const double level = rms(block(at, kBlock));
-            if (level > kSilentRms) {
-                if (at >= holdFrom) {
-                    ADD_FAILURE() << "still sound " << SinkMonitor::millisOf(at - click) << " ms after " << what
-                                  << " (level " << level << ")";
-                    return at;
-                }
-                silenceFrom = at + step;
-            }
-        }
-        return silenceFrom;
-    }
-
-    // The pitch of the 100 ms that end at `at`.
-    double pitchBefore(std::size_t at)
-    {
-        const std::size_t span = SinkMonitor::samplesIn(kPitchSpan);
-        return pitchHz(m_monitor->samples(at > span ? at - span : 0, at), SinkMonitor::kRate);
-    }
-
-    // Lets the sound run on for `span` of the monitor's timeline.
-    void listenFor(Millis span) { m_monitor->waitFor(m_monitor->position() + SinkMonitor::samplesIn(span)); }
-
-    // Opens `path` through the Open button and the file dialog.
-    void open(const std::string& path)
-    {
-        session().clickControl(IDC_OPEN);
-        session().chooseInFileDialog(path);
-    }
-
-    // Clicks control `id` and returns where on the monitor's timeline that was.
-    std::size_t click(int id)
-    {
-        const std::size_t at = m_monitor->position();
-        session().clickControl(id);
-        return at;
+        if (const auto silence = silenceWithin(click, kSilentWithin, kSilenceHolds)) return *silence;
+        ADD_FAILURE() << "no silence of " << kSilenceHolds.count() << " ms within " << kSilentWithin.count()
+                      << " ms of " << what;
+        return heardSoFar();
     }
 
     void expectSilentNow(const std::string& what)
     {
-        const std::size_t from = m_monitor->position();
-        m_monitor->waitFor(from + SinkMonitor::samplesIn(Millis{200}));
-        EXPECT_LT(rms(block(from, Millis{200})), kSilentRms) << what;
+        EXPECT_TRUE(silenceWithin(heardSoFar(), Millis{0}, Millis{200})) << what;
     }
-
-private:
-    WorkDir m_files{"plyra-e2e-media"};
-    std::unique_ptr<SinkMonitor> m_monitor;
 };
 
 TEST_F(MediaPlaybackTest, OpenShowsTheTotalTimeAndPlayPausePlayAndCAreHeard)
@@ -217,7 +119,7 @@ TEST_F(MediaPlaybackTest, OpenShowsTheTotalTimeAndPlayPausePlayAndCAreHeard)
     EXPECT_EQ(session().tracedBoxes(), std::vector<TracedBox>{}) << session().trace();
 
     // Pause after most of a second: silence; Play again: the file goes on where it paused.
-    monitor().waitFor(first->at + SinkMonitor::samplesIn(Millis{800}));
+    listenUntil(first->at + samplesIn(Millis{800}));
     const std::size_t pausedAt = expectSilenceAfter(click(IDC_PAUSE), "the pause click");
     const double pitchAtPause = pitchBefore(pausedAt);
     EXPECT_GT(pitchAtPause, first->pitch + 2 * kSamePlaceHz) << "the pitch did not rise while it played";

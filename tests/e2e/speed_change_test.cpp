@@ -2,19 +2,13 @@
 // file's own format (heard on the sound server's monitor at the file's pitch), and a long
 // re-timing shows its progress and stops at a click on "C", leaving no partial file.
 
-#include "tests/e2e/program_fixture.h"
-#include "tests/support/sink_monitor.h"
-#include "tests/support/sound_measure.h"
-#include "tests/support/work_dir.h"
+#include "tests/e2e/listening_fixture.h"
 
 #include "shell/resource.h"
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -22,16 +16,9 @@ namespace e2e {
 namespace {
 
 constexpr double kToneHz = 440.0;
-constexpr double kLoudRms = 0.02;
 
-class SpeedChangeTest : public ProgramTest {
+class SpeedChangeTest : public ListeningTest {
 protected:
-    void open(const std::string& path)
-    {
-        session().clickControl(IDC_OPEN);
-        session().chooseInFileDialog(path);
-    }
-
     // Waits until the program's trace holds `text`, at most `within`.
     bool traced(const std::string& text, Millis within)
     {
@@ -42,52 +29,27 @@ protected:
         }
         return true;
     }
-
-    void TearDown() override
-    {
-        if (HasFailure()) {
-            m_files.keep();
-            std::cerr << "fixtures and the monitor's recording (48 kHz mono s16le) kept in " << m_files.path() << "\n";
-        }
-        ProgramTest::TearDown();
-    }
-
-    WorkDir m_files{"plyra-e2e-speed"};
 };
 
 TEST_F(SpeedChangeTest, SlowDownOnAStereoWavFilePlaysInItsOwnFormat)
 {
-    const std::string wav = m_files.file("tone.wav");
-    const ToolResult sox = runTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "sine",
-                                    std::to_string(int(kToneHz)), "vol", "0.5"},
-                                   Environment::current(), Millis{20000});
-    ASSERT_TRUE(sox.status.isSuccess()) << sox.err;
-    SinkMonitor monitor(m_files.file("monitor.raw"), Millis{15000});
+    const std::string wav = file("tone.wav");
+    make({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "sine", std::to_string(int(kToneHz)),
+          "vol", "0.5"});
     open(wav);
     ASSERT_TRUE(traced("media: opened", Millis{10000})) << session().trace();
-    const std::size_t clicked = monitor.position();
+    const std::size_t clicked = heardSoFar();
     session().clickControl(IDC_SLOW_DOWN);
     ASSERT_TRUE(traced("speed change done", Millis{10000})) << session().trace();
 
     // Played as 8 kHz mono it would be a low rumble, as 44.1 kHz mono an octave down.
-    const std::size_t step = SinkMonitor::samplesIn(Millis{10});
-    std::size_t at = clicked;
-    const std::size_t end = clicked + SinkMonitor::samplesIn(Millis{5000});
-    for (; at < end; at += step) {
-        monitor.waitFor(at + step);
-        if (rms(monitor.samples(at, at + step)) > kLoudRms) break;
-    }
-    ASSERT_LT(at, end) << "nothing was heard after SD";
+    const auto at = soundWithin(clicked, Millis{5000});
+    ASSERT_TRUE(at) << "nothing was heard after SD";
     // The median of five 100 ms pieces: a gap that a busy machine tears into the playback spoils
     // one piece, not the figure.
-    const std::size_t from = at + SinkMonitor::samplesIn(Millis{200});
-    const std::size_t piece = SinkMonitor::samplesIn(Millis{100});
-    monitor.waitFor(from + 5 * piece);
-    std::vector<double> pitches;
-    for (std::size_t i = 0; i < 5; ++i)
-        pitches.push_back(pitchHz(monitor.samples(from + i * piece, from + (i + 1) * piece), SinkMonitor::kRate));
-    std::sort(pitches.begin(), pitches.end());
-    EXPECT_NEAR(pitches[2], kToneHz, 0.03 * kToneHz) << pitches[0] << " … " << pitches[4] << " Hz";
+    const std::vector<double> pitches = loudPitches(*at + samplesIn(Millis{200}), Millis{100}, 5);
+    ASSERT_FALSE(pitches.empty()) << "the sound stopped within 200 ms";
+    EXPECT_NEAR(median(pitches), kToneHz, 0.03 * kToneHz) << pitches.front() << " … " << pitches.back() << " Hz";
     EXPECT_TRUE(std::filesystem::exists(wav + "x2.pcm"));
     session().clickControl(IDC_CLOSE);
 }
@@ -96,7 +58,7 @@ TEST_F(SpeedChangeTest, CDuringALongRetimingCancelsItAndRemovesThePartialFile)
 {
     // 100 million samples: the re-timing takes seconds even on a fast machine, far longer than
     // the click takes to arrive.
-    const std::string pcm = m_files.file("long.pcm");
+    const std::string pcm = file("long.pcm");
     {
         std::vector<std::int16_t> block(1 << 20);
         for (std::size_t i = 0; i < block.size(); ++i)
