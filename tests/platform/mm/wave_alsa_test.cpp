@@ -82,13 +82,8 @@ TEST(WaveOnAlsa, OneSecondRecordedThroughWaveInHoldsTheDefaultSources440Hz)
     HWAVEIN h = nullptr;
     ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &format, inNotify(Mode::thread, log, thread)), MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks(8, std::vector<char>(2000));  // 8 × 125 ms
-    std::vector<WAVEHDR> headers;
-    for (auto& b : blocks)
-        headers.push_back(header(b));
-    for (auto& hdr : headers) {
-        ASSERT_EQ(waveInPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-        ASSERT_EQ(waveInAddBuffer(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-    }
+    std::vector<WAVEHDR> headers = headersOver(blocks);
+    ASSERT_TRUE(prepareAndHandOver(h, headers));
     const auto start = Clock::now();
     ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
     ASSERT_TRUE(log.waitFor(MM_WIM_DATA, 8));

@@ -39,13 +39,8 @@ TEST_P(WaveInModes, StartedInputFillsTheHeadersInOrderWithWhatWasCaptured)
     HWAVEIN h = nullptr;
     ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &format, inNotify(GetParam(), log, thread)), MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks(3, std::vector<char>(1000));
-    std::vector<WAVEHDR> headers;
-    for (auto& b : blocks)
-        headers.push_back(header(b));
-    for (auto& hdr : headers) {
-        ASSERT_EQ(waveInPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-        ASSERT_EQ(waveInAddBuffer(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-    }
+    std::vector<WAVEHDR> headers = headersOver(blocks);
+    ASSERT_TRUE(prepareAndHandOver(h, headers));
     backend.advanceMs(100);  // not started: nothing is captured
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(log.count(MM_WIM_DATA), 0u);
@@ -94,13 +89,8 @@ TEST_F(WaveInTest, ResetReturnsEveryHeaderWithTheBytesRecordedSoFar)
     HWAVEIN h = nullptr;
     ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &format, inNotify(Mode::thread, log, thread)), MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks(3, std::vector<char>(1000));
-    std::vector<WAVEHDR> headers;
-    for (auto& b : blocks)
-        headers.push_back(header(b));
-    for (auto& hdr : headers) {
-        ASSERT_EQ(waveInPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-        ASSERT_EQ(waveInAddBuffer(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-    }
+    std::vector<WAVEHDR> headers = headersOver(blocks);
+    ASSERT_TRUE(prepareAndHandOver(h, headers));
     ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
     ASSERT_TRUE(eventually([&] { return backend.record(Direction::capture).running; }));
     backend.advanceFrames(700);  // the first header full, the second 400 bytes in
@@ -145,8 +135,7 @@ TEST_F(WaveInTest, ACaptureFailureGivesTheHeadersBackAndTakesNoMore)
     ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &format, {}), MMSYSERR_NOERROR);
     std::vector<char> block(1000);
     WAVEHDR hdr = header(block);
-    ASSERT_EQ(waveInPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInAddBuffer(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
+    ASSERT_TRUE(prepareAndHandOver(h, std::span(&hdr, 1)));
     ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
     ASSERT_TRUE(eventually([&] { return backend.record(Direction::capture).running; }));
     backend.advanceFrames(200);

@@ -90,8 +90,7 @@ TEST_F(WaveLevelTest, AStreamIsHeardAtTheLevelAndItsHeaderKeepsItsBytes)
     }
     const std::vector<char> queued = block;
     WAVEHDR hdr = header(block);
-    ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
+    ASSERT_TRUE(prepareAndHandOver(h, std::span(&hdr, 1)));
     ASSERT_TRUE(eventually([&] { return backend.record(Direction::playback).delayFrames == 400; }));
     backend.advanceFrames(400);
     ASSERT_TRUE(eventually([&] { return flagsOf(hdr) & WHDR_DONE; }));

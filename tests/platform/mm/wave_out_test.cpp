@@ -48,14 +48,8 @@ TEST_P(WaveOutModes, HeadersComeBackInOrderOnceTakenAndTheLastWhenHeard)
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, outNotify(GetParam(), log, thread)), MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks{pattern(1600, 1), pattern(1600, 2), pattern(1600, 3)};
-    std::vector<WAVEHDR> headers;
-    for (auto& b : blocks)
-        headers.push_back(header(b));
-    for (auto& hdr : headers) {
-        ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-        EXPECT_EQ(flagsOf(hdr), WHDR_PREPARED);
-        ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-    }
+    std::vector<WAVEHDR> headers = headersOver(blocks);
+    ASSERT_TRUE(prepareAndHandOver(h, headers));
     EXPECT_TRUE(flagsOf(headers[2]) & WHDR_INQUEUE);
 
     // The device's buffer (one period) fills up with the first header, and the second is taken
@@ -80,10 +74,7 @@ TEST_P(WaveOutModes, HeadersComeBackInOrderOnceTakenAndTheLastWhenHeard)
         EXPECT_EQ(flagsOf(hdr), WHDR_PREPARED | WHDR_DONE);
     EXPECT_EQ(log.headersOf(MM_WOM_DONE), (std::vector<WAVEHDR*>{&headers[0], &headers[1], &headers[2]}));
 
-    std::vector<std::uint8_t> played;
-    for (auto& b : blocks)
-        played.insert(played.end(), b.begin(), b.end());
-    EXPECT_EQ(heard(), played);
+    EXPECT_EQ(heard(), joined(blocks));
     EXPECT_EQ(backend.record(Direction::playback).underruns, 0u);
 
     for (auto& hdr : headers)
@@ -109,13 +100,8 @@ TEST_F(WaveOutService, ResetReturnsEveryQueuedHeaderBeforeItReturnsAndCloseWaits
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, outNotify(Mode::thread, log, thread)), MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks{pattern(1600, 1), pattern(1600, 2), pattern(1600, 3)};
-    std::vector<WAVEHDR> headers;
-    for (auto& b : blocks)
-        headers.push_back(header(b));
-    for (auto& hdr : headers) {
-        ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-        ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-    }
+    std::vector<WAVEHDR> headers = headersOver(blocks);
+    ASSERT_TRUE(prepareAndHandOver(h, headers));
     ASSERT_TRUE(eventually([&] { return delay() == 800; }));
     backend.advanceFrames(200);
     ASSERT_TRUE(eventually([&] { return outSamples(h) == 200; }));
@@ -154,8 +140,7 @@ TEST_F(WaveOutService, PauseHoldsThePositionAndRestartResumesWithoutAGap)
     ASSERT_EQ(waveOutOpen(&h, 0, &format, {}), MMSYSERR_NOERROR);
     auto block = pattern(16000, 5);  // one second
     WAVEHDR hdr = header(block);
-    ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
+    ASSERT_TRUE(prepareAndHandOver(h, std::span(&hdr, 1)));
     ASSERT_TRUE(eventually([&] { return delay() == 800; }));
     backend.advanceMs(100);
     ASSERT_TRUE(eventually([&] { return outSamples(h) == 800; }));
@@ -193,20 +178,12 @@ TEST_F(WaveOutService, HeadersOfPartialFramesJoinIntoOneStream)
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &stereo, {}), MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks{pattern(1002, 1), pattern(0, 0), pattern(997, 2), pattern(1, 3)};
-    std::vector<WAVEHDR> headers;
-    for (auto& b : blocks)
-        headers.push_back(header(b));
-    for (auto& hdr : headers) {
-        ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-        ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-    }
+    std::vector<WAVEHDR> headers = headersOver(blocks);
+    ASSERT_TRUE(prepareAndHandOver(h, headers));
     ASSERT_TRUE(eventually([&] { return delay() == 500; }));
     backend.advanceFrames(500);
     ASSERT_TRUE(eventually([&] { return flagsOf(headers[3]) & WHDR_DONE; }));
-    std::vector<std::uint8_t> played;
-    for (auto& b : blocks)
-        played.insert(played.end(), b.begin(), b.end());
-    EXPECT_EQ(heard(), played);
+    EXPECT_EQ(heard(), joined(blocks));
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 
@@ -312,13 +289,8 @@ TEST_F(WaveOutService, AFailingDeviceStillGivesEveryHeaderBack)
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, outNotify(Mode::function, log, thread)), MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks{pattern(1600, 1), pattern(1600, 2)};
-    std::vector<WAVEHDR> headers;
-    for (auto& b : blocks)
-        headers.push_back(header(b));
-    for (auto& hdr : headers) {
-        ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-        ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-    }
+    std::vector<WAVEHDR> headers = headersOver(blocks);
+    ASSERT_TRUE(prepareAndHandOver(h, headers));
     ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 2));
     // A header queued after the failure comes back too.
     ASSERT_EQ(waveOutWrite(h, &headers[0], sizeof headers[0]), MMSYSERR_NOERROR);
@@ -350,16 +322,11 @@ TEST_F(WaveOutService, ACompletionFunctionMayResetAndCloseItsOwnHandle)
                           {CALLBACK_FUNCTION, 0, &SelfCloser::proc, reinterpret_cast<std::uintptr_t>(&closer)}),
               MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks{pattern(400, 1), pattern(1600, 2), pattern(1600, 3)};
-    std::vector<WAVEHDR> headers;
-    for (auto& b : blocks)
-        headers.push_back(header(b));
+    std::vector<WAVEHDR> headers = headersOver(blocks);
     // Held while the three are queued: the first notice, and with it the close, must not come
     // while this thread still writes to the handle.
     ASSERT_EQ(waveOutPause(h), MMSYSERR_NOERROR);
-    for (auto& hdr : headers) {
-        ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-        ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-    }
+    ASSERT_TRUE(prepareAndHandOver(h, headers));
     ASSERT_EQ(waveOutRestart(h), MMSYSERR_NOERROR);
     // The first header is taken with two behind it: its notice comes without the clock.
     ASSERT_TRUE(closer.log.waitFor(MM_WOM_CLOSE, 1));
@@ -375,13 +342,8 @@ TEST_F(WaveOutService, AQueuedHeaderRewrittenByItsCallerStillPlaysWhatWasQueued)
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, {}), MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks{pattern(1600, 1), pattern(1600, 2)};
-    std::vector<WAVEHDR> headers;
-    for (auto& b : blocks)
-        headers.push_back(header(b));
-    for (auto& hdr : headers) {
-        ASSERT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-        ASSERT_EQ(waveOutWrite(h, &hdr, sizeof hdr), MMSYSERR_NOERROR);
-    }
+    std::vector<WAVEHDR> headers = headersOver(blocks);
+    ASSERT_TRUE(prepareAndHandOver(h, headers));
     ASSERT_TRUE(eventually([&] { return delay() == 800; }));
     // Against the rules, but it must not make the service read outside the block: a refill
     // racing a reset's late notices does this.
@@ -392,10 +354,7 @@ TEST_F(WaveOutService, AQueuedHeaderRewrittenByItsCallerStillPlaysWhatWasQueued)
         backend.advanceFrames(800);
     }
     ASSERT_TRUE(eventually([&] { return flagsOf(headers[1]) & WHDR_DONE; }));
-    std::vector<std::uint8_t> played;
-    for (auto& b : blocks)
-        played.insert(played.end(), b.begin(), b.end());
-    EXPECT_EQ(heard(), played);
+    EXPECT_EQ(heard(), joined(blocks));
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 

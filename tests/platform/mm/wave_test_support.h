@@ -7,11 +7,14 @@
 #include "platform/thread/message_thread.h"
 #include "tests/support/poll.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -137,6 +140,57 @@ inline WAVEHDR header(std::vector<char>& block)
 inline std::uint32_t flagsOf(WAVEHDR& h)
 {
     return headerFlags(h);
+}
+
+// One header over each of `blocks`, in their order.
+inline std::vector<WAVEHDR> headersOver(std::vector<std::vector<char>>& blocks)
+{
+    std::vector<WAVEHDR> headers;
+    for (auto& b : blocks)
+        headers.push_back(header(b));
+    return headers;
+}
+
+// The blocks one after another: what is heard once they have all played.
+inline std::vector<std::uint8_t> joined(const std::vector<std::vector<char>>& blocks)
+{
+    std::vector<std::uint8_t> all;
+    for (const auto& b : blocks)
+        all.insert(all.end(), b.begin(), b.end());
+    return all;
+}
+
+inline MMRESULT prepareHeader(HWAVEOUT h, WAVEHDR& hdr)
+{
+    return waveOutPrepareHeader(h, &hdr, sizeof hdr);
+}
+inline MMRESULT prepareHeader(HWAVEIN h, WAVEHDR& hdr)
+{
+    return waveInPrepareHeader(h, &hdr, sizeof hdr);
+}
+inline MMRESULT handOver(HWAVEOUT h, WAVEHDR& hdr)
+{
+    return waveOutWrite(h, &hdr, sizeof hdr);
+}
+inline MMRESULT handOver(HWAVEIN h, WAVEHDR& hdr)
+{
+    return waveInAddBuffer(h, &hdr, sizeof hdr);
+}
+
+// Prepares each of `headers` and hands it to `h` (waveOutWrite, waveInAddBuffer), in order;
+// fails at the first call that refuses, or a prepared header whose flags say more than prepared.
+template <typename Handle>
+::testing::AssertionResult prepareAndHandOver(Handle h, std::span<WAVEHDR> headers)
+{
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        if (MMRESULT r = prepareHeader(h, headers[i]))
+            return ::testing::AssertionFailure() << "preparing header " << i << " gave " << r;
+        if (flagsOf(headers[i]) != WHDR_PREPARED)
+            return ::testing::AssertionFailure() << "prepared header " << i << " has flags " << flagsOf(headers[i]);
+        if (MMRESULT r = handOver(h, headers[i]))
+            return ::testing::AssertionFailure() << "handing over header " << i << " gave " << r;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 using testsupport::eventually;
