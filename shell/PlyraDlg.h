@@ -60,7 +60,8 @@ public:
     CFScreen m_fullScreen;
     platform::ui::Region m_windowRgn;
     std::array<std::string, kPlaylistSize> m_playlist;
-    int m_lengthMs = 0;  // ms on the media path, whole seconds on the raw PCM path
+    int m_lengthMs = 0;              // ms on the media path, whole seconds on the raw PCM path
+    std::int64_t m_rawLengthUs = 0;  // the raw PCM path's exact length, from its Play on; 0 before
     int m_volumeLevel = 500;
     double m_doorOpen = 0.0;
     int m_mediaRunning = 0;
@@ -214,6 +215,9 @@ private:
     void OpenStretched();
     // Raw PCM Play, from the Stopped state: the fields' format, the length, load and play.
     void PlayRawPcm();
+    // The RIFF WAVE header of 16-bit PCM that m_fileName begins with, if any, its format put in
+    // the fields. Raises FileError when the file cannot be read.
+    std::optional<StretchWaveFormat> TakeRawPcmHeader();
     void SpeedButton(float factor, float& buttonFactor);
     // Leaves the current medium: animation, timer, handle, slider and time fields.
     struct ReleaseSteps {

@@ -6,6 +6,7 @@
 #include "shell/resource.h"
 
 #include "platform/media/media_window.h"
+#include "platform/mm/file_error.h"
 #include "platform/ui/prompt.h"
 #include "wave/RawPcmFile.h"
 
@@ -155,6 +156,15 @@ bool CPlyraDlg::OpenChosen(const std::vector<std::string>& chosen)
     m_isPcm = m_fileExt == "pcm" ? 1 : 0;
     m_fileName = name;
     m_wave.m_name = m_fileName;
+    m_rawLengthUs = 0;
+    if (m_isPcm == 1) {
+        // A take saved as .pcm shows its own format at once; Play reads the header again.
+        try {
+            TakeRawPcmHeader();
+        } catch (const platform::mm::FileError&) {
+            // Just measured, now unreadable: Play reads it again and says why.
+        }
+    }
 
     if (m_isPcm == 0) {
         if (m_firstOpen == 0) StopAndRewind();
@@ -189,6 +199,7 @@ void CPlyraDlg::OpenStretched()
     m_isPcm = 1;
     if (m_loaded == 1) ReleaseMedium({.stopFirst = true});  // the speed buttons closed the media window already
     m_fileName = StretchedPath(m_curPath);
+    m_rawLengthUs = 0;
     m_curPath = m_fileName;
     if (!MeasureIntoFileBytes(m_fileName)) return;
     m_wave.m_name = m_fileName;

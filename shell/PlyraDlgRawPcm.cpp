@@ -1,12 +1,15 @@
 // Raw PCM files: bare 16-bit samples read with the channels, bits and kHz typed in the window,
-// played by the wave-out player.
+// played by the wave-out player; a file that begins with a RIFF WAVE header of 16-bit PCM plays
+// its data chunk in the header's format.
 
 #include "shell/PlyraDlg.h"
+#include "shell/RawPcmHeader.h"
 #include "shell/RawPcmLength.h"
 
 #include "platform/mm/file_error.h"
 #include "platform/ui/prompt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -32,15 +35,35 @@ void RefuseIfLongerThanTheByteCount(const std::string& path)
 
 }  // namespace
 
+std::optional<StretchWaveFormat> CPlyraDlg::TakeRawPcmHeader()
+{
+    std::optional<StretchWaveFormat> header = RawPcmHeader(m_fileName);
+    if (header) {
+        m_channels = header->channels;
+        m_bits = 16;
+        m_kHz = static_cast<float>(header->samplesPerSec / 1000.0);
+        updateData(false);
+    }
+    return header;
+}
+
 void CPlyraDlg::PlayRawPcm()
 {
     StartAnimation();
     m_playing = 1;
     updateData(true);  // the fields the user typed
+    // A file with a header of its own (a take) plays its sound data in the header's format,
+    // whatever the fields said; they show that format. A file that cannot be read throws its
+    // file error here, as the load below would.
+    std::optional<StretchWaveFormat> header;
+    if (!m_fileName.empty()) header = TakeRawPcmHeader();
+    const std::int32_t soundBytes = header ? static_cast<std::int32_t>(std::min<std::uint64_t>(
+                                                 header->dataBytes, std::numeric_limits<std::int32_t>::max()))
+                                           : m_fileBytes;
     // No channels, no bits or no rate cannot be played, nor fields the format record cannot
     // hold, nor a rate whose length does not fit: refuse as for any format the device does not
     // take. Nothing is converted before this check.
-    const std::optional<int> seconds = RawPcmSeconds(m_fileBytes, m_channels, m_bits, m_kHz);
+    const std::optional<int> seconds = RawPcmSeconds(soundBytes, m_channels, m_bits, m_kHz);
     if (!seconds) {
         StopAnimation();
         m_playing = 0;
@@ -51,11 +74,12 @@ void CPlyraDlg::PlayRawPcm()
     setTimer(0, 1000);
     m_wave.m_rateKHz = static_cast<int>(m_kHz);
     // The rate as typed, to the hertz: a 44.1 kHz file plays at 44,100 Hz.
-    m_wave.m_rateHz = static_cast<std::uint32_t>(std::lround(double(m_kHz) * 1000.0));
+    m_wave.m_rateHz = header ? header->samplesPerSec : static_cast<std::uint32_t>(std::lround(double(m_kHz) * 1000.0));
     m_wave.m_bitsPerSample = m_bits;
     m_wave.m_numChannels = m_channels;
 
     m_lengthMs = *seconds;
+    m_rawLengthUs = RawPcmLengthUs(static_cast<std::uint64_t>(soundBytes), m_channels, m_bits, m_wave.m_rateHz);
     m_totalSec = m_lengthMs % 60;
     m_totalMin = (m_lengthMs - m_totalSec) / 60;
     updateData(false);
@@ -70,7 +94,10 @@ void CPlyraDlg::PlayRawPcm()
         }
         // A file that cannot be read throws its file error; the message loop shows it.
         RefuseIfLongerThanTheByteCount(m_fileName);
-        m_wave.Load(m_fileName);
+        if (header)
+            m_wave.LoadPart(m_fileName, header->dataOffset, header->dataBytes);
+        else
+            m_wave.Load(m_fileName);
         // Nothing plays after a refusal, so nothing counts or animates either.
         if (!m_waveDevice.IsOutputFormat(m_wave)) {
             StopAnimation();

@@ -4,6 +4,7 @@
 // field shows its progress ("TIME 42%"), C or Escape cancels it.
 
 #include "shell/PlyraDlg.h"
+#include "shell/RawPcmHeader.h"
 #include "shell/RawPcmLength.h"
 #include "shell/resource.h"
 
@@ -89,6 +90,15 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
         }
         if (wave && !wave->Retimable()) {
             appMessageBox(kFormatRefused, MB_OK);
+            return;
+        }
+    } else {
+        // A raw file with a header of 16-bit PCM (a take saved as .pcm): its sound data, as
+        // Play plays it.
+        try {
+            wave = RawPcmHeader(m_curPath);
+        } catch (const platform::mm::FileError& e) {
+            appMessageBox(e.what(), MB_OK | MB_ICONEXCLAMATION);
             return;
         }
     }

@@ -25,3 +25,11 @@ std::optional<int> RawPcmSeconds(std::int32_t fileBytes, int channels, int bits,
     if (!(seconds < static_cast<double>(std::numeric_limits<int>::max()) + 1.0)) return std::nullopt;
     return static_cast<int>(seconds);
 }
+
+std::int64_t RawPcmLengthUs(std::uint64_t bytes, int channels, int bits, std::uint32_t rateHz)
+{
+    if (channels < 1 || bits < 1 || rateHz == 0) return 0;
+    // Bits, not frames: a format whose frame is not a whole number of bytes still gets its length.
+    const long double bitsPerSecond = static_cast<long double>(channels) * bits * rateHz;
+    return static_cast<std::int64_t>(static_cast<long double>(bytes) * 8 * 1000000 / bitsPerSecond);
+}

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 using platform::mm::FileError;
@@ -34,6 +35,15 @@ std::uint64_t CBinaryFile::GetLength()
     const long end = std::ftell(m_file);
     if (end < 0 || std::fseek(m_file, here, SEEK_SET) != 0) Fail(errno);
     return static_cast<std::uint64_t>(end);
+}
+
+void CBinaryFile::Seek(std::uint64_t offset)
+{
+    RequireOpen();
+    errno = 0;
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
+        fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) != 0)
+        Fail(errno == 0 ? EOVERFLOW : errno);
 }
 
 void CBinaryFile::Read(void* data, std::size_t bytes)

@@ -26,6 +26,9 @@ public:
 
     // The file's whole length in bytes, whatever the current position.
     std::uint64_t GetLength();
+    // Moves the position to byte `offset` from the start (a read from there past the end then
+    // raises end_of_file).
+    void Seek(std::uint64_t offset);
     // Each of these raises FileError after Close.
     // Reads exactly `bytes` bytes from the current position; a file that ends first raises
     // FileError end_of_file.

@@ -66,6 +66,14 @@ void CWave::Load(const std::string& path)
     file.Close();
 }
 
+void CWave::LoadPart(const std::string& path, std::uint64_t offset, std::uint64_t bytes)
+{
+    CBinaryFile file(path, CBinaryFile::Mode::read);
+    file.Seek(offset);
+    ReadRawBytes(file, bytes);
+    file.Close();
+}
+
 void CWave::Save(const std::string& path) const
 {
     if (GetNumSamples() == 0) throw std::invalid_argument("CWave::Save: the wave holds no samples");
@@ -76,6 +84,11 @@ void CWave::Save(const std::string& path) const
 
 void CWave::ReadRaw(CBinaryFile& file)
 {
+    ReadRawBytes(file, file.GetLength());
+}
+
+void CWave::ReadRawBytes(CBinaryFile& file, std::uint64_t length)
+{
     WAVEFORMATEX format;
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = static_cast<std::uint16_t>(m_numChannels);
@@ -85,7 +98,6 @@ void CWave::ReadRaw(CBinaryFile& file)
     format.wBitsPerSample = static_cast<std::uint16_t>(m_bitsPerSample);
     format.cbSize = 0;
 
-    const std::uint64_t length = file.GetLength();
     const std::uint64_t count = length / kRawSampleBytes;
     if (count * kRawSampleBytes > CWaveBuffer::kMaxBytes) throw FileError(FileError::Cause::too_large, file.GetPath());
     CWaveBuffer samples;

@@ -45,6 +45,9 @@ public:
 
     // Opens `path` read-only and loads it raw.
     void Load(const std::string& path);
+    // Opens `path` read-only and loads `bytes` bytes from byte `offset` raw: the sound data of a
+    // file with a header of its own. A file shorter than that raises FileError end_of_file.
+    void LoadPart(const std::string& path, std::uint64_t offset, std::uint64_t bytes);
     // Creates `path` (an existing file is truncated) and writes the RIFF WAVE form. A wave
     // without samples is refused before anything is created.
     void Save(const std::string& path) const;
@@ -81,6 +84,9 @@ public:
     std::string m_name;          // the file the samples came from; kept for the owner, never read here
 
 private:
+    // The raw load of `length` bytes from the file's current position.
+    void ReadRawBytes(CBinaryFile& file, std::uint64_t length);
+
     // Every path that gives m_buffer a block gives it m_format's block alignment as its sample
     // size, so samples × block alignment is the block's size.
     CWaveBuffer m_buffer;

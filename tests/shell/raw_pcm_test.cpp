@@ -4,6 +4,8 @@
 
 #include "raw_pcm_fixture.h"
 
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "shell/resource.h"
@@ -70,6 +72,83 @@ TEST_F(RawPcmTest, PlayingFileGoesToTheDeviceAndTheTicksEndItOnceHeard)
     EXPECT_FALSE(dlg->m_waveOut.IsPlaying());
     EXPECT_EQ(dlg->m_elapsed, 0.0);
     EXPECT_EQ(dlg->m_animRunning, 0);
+}
+
+// A RIFF WAVE file as a take is written: an 18-byte fmt chunk, then the data chunk, whose size
+// may never have been written (0), ending the header; `extra` bytes of a chunk before the data.
+std::string waveHeader(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                       std::uint32_t dataSize, std::size_t extra)
+{
+    std::string h;
+    const auto le16 = [&](std::uint32_t v) { h += char(v & 0xFF), h += char(v >> 8 & 0xFF); };
+    const auto le32 = [&](std::uint32_t v) { le16(v & 0xFFFF), le16(v >> 16); };
+    h += "RIFF";
+    le32(0);
+    h += "WAVEfmt ";
+    le32(18);
+    le16(tag), le16(channels), le32(rate), le32(rate * channels * bits / 8), le16(channels * bits / 8), le16(bits);
+    le16(0);
+    if (extra > 0) {
+        h += "LIST";
+        le32(static_cast<std::uint32_t>(extra));
+        h += std::string(extra, 'x');
+    }
+    h += "data";
+    le32(dataSize);
+    return h;
+}
+
+TEST_F(RawPcmTest, AFileWithAWaveHeaderOf16BitPcmPlaysItsDataInTheHeadersFormat)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t dataSize;  // as the header says; the file holds 20000 frames of 2 channels
+        std::size_t heardBytes;
+    } cases[] = {
+        {"sizes written", 40000, 40000},
+        {"sizes never written (cut off)", 0, 80000},
+        {"data chunk longer than the file", 1000000, 80000},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = pcm("take" + std::to_string(i++) + ".pcm", 40000);  // 80000 bytes of sound
+        std::string bytes;
+        {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        std::ofstream(path, std::ios::binary) << waveHeader(1, 2, 22050, 16, c.dataSize, 10) << bytes;
+        setFormat("1", "16", "8");
+        open(path);
+        // The fields show the header's format from the Open on.
+        EXPECT_EQ(field(1061), "2");
+        EXPECT_EQ(field(1060), "16");
+        EXPECT_EQ(dlg->m_kHz, 22.05f);
+        setFormat("1", "8", "8");  // and Play takes the header's, not what was typed since
+        command(IDC_PLAY);
+        ASSERT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+        const auto played = backend.record(platform::audio::Direction::playback);
+        EXPECT_EQ(played.format.rateHz, 22050u);
+        EXPECT_EQ(played.format.channels, 2u);
+        EXPECT_EQ(field(1060), "16");
+        EXPECT_EQ(dlg->m_wave.GetNumBytes(), c.heardBytes);  // the data chunk only, never the header
+        EXPECT_EQ(std::memcmp(dlg->m_wave.GetData(), bytes.data(), c.heardBytes), 0);
+        EXPECT_EQ(dlg->m_rawLengthUs, static_cast<std::int64_t>(c.heardBytes / 4 * 1000000 / 22050));
+        command(IDC_CLOSE);
+    }
+
+    // A header of another format is no take: the file plays whole, as the fields say.
+    const std::string path = pcm("eight.pcm", 40000);
+    std::string bytes = waveHeader(1, 1, 11025, 8, 0, 0);
+    bytes.resize(80000, '\0');
+    std::ofstream(path, std::ios::binary) << bytes;
+    open(path);
+    setFormat("1", "16", "8");
+    command(IDC_PLAY);
+    EXPECT_EQ(backend.record(platform::audio::Direction::playback).format.rateHz, 8000u);
+    EXPECT_EQ(dlg->m_wave.GetNumBytes(), 80000u);
+    EXPECT_EQ(dlg->m_rawLengthUs, 5000000);
 }
 
 TEST_F(RawPcmTest, PauseHoldsTheTimeAndPlayResumes)
