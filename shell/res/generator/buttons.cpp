@@ -19,7 +19,7 @@ struct ButtonDesign {
 const ButtonDesign kDesigns[] = {
     {"PAUSE", Glyph::Pause, {0.0, 0.0}},     {"OPEN", Glyph::Open, {0.0, 0.0}},
     {"REPEAT", Glyph::Repeat, {0.0, 0.0}},   {"PL", Glyph::PlayList, {0.0, 0.0}},
-    {"SI", Glyph::SpeedUp, {0.5, 0.0}},      {"SD", Glyph::SlowDown, {0.5, 0.0}},
+    {"SI", Glyph::Longer, {0.5, 0.0}},       {"SD", Glyph::Shorter, {0.5, 0.0}},
     {"NEXT", Glyph::Faster, {0.0, 0.0}},     {"PREVIUS", Glyph::Slower, {0.0, 0.0}},
     {"EJECT", Glyph::Eject, {0.0, 0.0}},     {"X", Glyph::Close, {0.0, 0.0}},
     {"C", Glyph::Stop, {0.0, 0.0}},          {"BACK", Glyph::Back, {0.0, 0.0}},

@@ -1,6 +1,7 @@
 #include "glyphs.h"
 
 #include <array>
+#include <initializer_list>
 #include <string_view>
 
 namespace skin {
@@ -33,8 +34,11 @@ Shape bar(const Frame& f, double x0, double y0, double x1, double y1, double rad
     return roundRect(f.at(x0, y0), f.at(x1, y1), f.len(radius));
 }
 
-// Pixel letters of a bold 6 x 7 face, '#' filled.
-Shape pixelLetter(const Frame& f, double left, double top, const std::array<std::string_view, 7>& rows)
+// Pixel characters of a bold face 7 rows high, '#' filled, placed with their top-left corner at
+// (left, top) in glyph units.
+using PixelRows = std::array<std::string_view, 7>;
+
+Shape pixelChar(const Frame& f, double left, double top, const PixelRows& rows)
 {
     Shape s = [](Vec2) { return 1e9; };
     for (std::size_t j = 0; j < rows.size(); ++j)
@@ -46,9 +50,41 @@ Shape pixelLetter(const Frame& f, double left, double top, const std::array<std:
     return s;
 }
 
-constexpr std::array<std::string_view, 7> kLetterS{
-    ".#####", "##....", "##....", ".####.", "....##", "....##", "#####.",
-};
+// A row of pixel characters one column apart, each as wide as its first row.
+Shape pixelText(const Frame& f, double left, double top, std::initializer_list<const PixelRows*> chars)
+{
+    Shape s = [](Vec2) { return 1e9; };
+    for (const PixelRows* c : chars) {
+        s = unite(std::move(s), pixelChar(f, left, top, *c));
+        left += static_cast<double>((*c)[0].size()) + 1.0;
+    }
+    return s;
+}
+
+constexpr PixelRows kDigit0{".###.", "##.##", "##.##", "##.##", "##.##", "##.##", ".###."};
+constexpr PixelRows kDigit1{".##.", "###.", ".##.", ".##.", ".##.", ".##.", "####"};
+constexpr PixelRows kDigit3{"####.", "...##", "...##", ".###.", "...##", "...##", "####."};
+constexpr PixelRows kDigit8{".###.", "##.##", "##.##", ".###.", "##.##", "##.##", ".###."};
+constexpr PixelRows kPoint{"..", "..", "..", "..", "..", "##", "##"};
+
+// A head of an arrow along the x axis at height y: its tip at tipX, pointing the way of
+// `direction` (+1 right, -1 left), 5 units high.
+Shape arrowHead(const Frame& f, double tipX, double y, double direction)
+{
+    const double back = tipX - direction * 3.0;
+    return polygon({f.at(tipX, y), f.at(back, y - 2.5), f.at(back, y + 2.5)});
+}
+
+// The sound's length: a long shaft with heads pointing outwards (drawn out, slower), or two short
+// arrows pointing at each other (pressed together, faster).
+Shape lengthSign(const Frame& f, bool longer, double y)
+{
+    if (longer)
+        return unite(box(f.at(-6.0, y - 1.0), f.at(6.0, y + 1.0)),
+                     unite(arrowHead(f, -9.0, y, -1.0), arrowHead(f, 9.0, y, 1.0)));
+    return unite(unite(box(f.at(-8.0, y - 1.0), f.at(-4.0, y + 1.0)), arrowHead(f, -1.0, y, 1.0)),
+                 unite(box(f.at(4.0, y - 1.0), f.at(8.0, y + 1.0)), arrowHead(f, 1.0, y, -1.0)));
+}
 
 Shape chevron(const Frame& f, double tipX, double direction, double width)
 {
@@ -100,13 +136,14 @@ std::vector<GlyphLayer> glyphLayers(Glyph glyph, Vec2 centre, double scale)
         }
         return {{s, 1.0}};
     }
-    case Glyph::SpeedUp:
-    case Glyph::SlowDown: {
-        // Whole-pixel letters: drawn around 13, 12 (see buttons.cpp) their edges fall on pixel edges.
-        Shape s = pixelLetter(f, -7.0, -4.0, kLetterS);
-        Shape sign = box(f.at(1.0, -1.0), f.at(7.0, 1.0));
-        if (glyph == Glyph::SpeedUp) sign = unite(sign, box(f.at(3.0, -3.0), f.at(5.0, 3.0)));
-        return {{unite(s, sign), 1.0}};
+    case Glyph::Longer:
+    case Glyph::Shorter: {
+        // Whole-pixel characters: drawn around 13, 12 (see buttons.cpp) their edges fall on pixel
+        // edges. The factor on top, the sign of the length under it.
+        const bool slower = glyph == Glyph::Longer;
+        Shape factor = slower ? pixelText(f, -10.0, -7.0, {&kDigit1, &kPoint, &kDigit3, &kDigit3})
+                              : pixelText(f, -7.0, -7.0, {&kDigit0, &kPoint, &kDigit8});
+        return {{unite(factor, lengthSign(f, slower, 4.5)), 1.0}};
     }
     case Glyph::Faster: return {{unite(chevron(f, -0.5, 1.0, 1.9), chevron(f, 4.5, 1.0, 1.9)), 1.0}};
     case Glyph::Slower: return {{unite(chevron(f, 0.5, -1.0, 1.9), chevron(f, -4.5, -1.0, 1.9)), 1.0}};

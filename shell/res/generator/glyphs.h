@@ -15,8 +15,8 @@ enum class Glyph {
     Open,      // folder
     Repeat,    // two circling arrows
     PlayList,  // bulleted list
-    SpeedUp,   // "S+"
-    SlowDown,  // "S-"
+    Longer,    // "1.33" over a long double arrow: the sound lasts 1.33 times as long (slower)
+    Shorter,   // "0.8" over two arrows pointing at each other: it lasts 0.8 times as long (faster)
     Faster,    // double chevron to the right: the animation runs faster
     Slower,    // double chevron to the left: the animation runs slower
     Eject,     // triangle over a bar

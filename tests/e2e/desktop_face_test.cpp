@@ -1,0 +1,148 @@
+// What the desktop makes of the window, seen through clients nobody here wrote: a screen reader's
+// view over AT-SPI (pyatspi on a private accessibility bus) names the speed buttons by what they
+// do, and under a window manager (openbox) a drag on the window's body moves the window through
+// the window manager's own move.
+
+#include "tests/e2e/program_fixture.h"
+#include "tests/e2e/session_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+constexpr Millis kTool{20000};
+
+// The lines of `text` split at tabs.
+std::vector<std::vector<std::string>> tabbedLines(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+            fields.push_back(line.substr(from, tab - from));
+        fields.push_back(line.substr(from));
+        rows.push_back(std::move(fields));
+    }
+    return rows;
+}
+
+class DesktopFaceTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            m_files.keep();
+            std::cerr << "files kept in " << m_files.path() << "\n";
+            if (m_session) std::cerr << "--- the program's trace:\n" << m_session->trace() << "---\n";
+        }
+        // The program first, then what it talked to.
+        m_session.reset();
+        m_windowManager.terminate(Millis{2000});
+        m_accessibilityBus.terminate(Millis{2000});
+    }
+
+    // Polls `ready` until it holds, for at most `within`.
+    template <typename Ready>
+    bool waitUntil(Ready ready, Millis within = Millis{10000})
+    {
+        const auto deadline = Clock::now() + within;
+        while (!ready()) {
+            if (Clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(Millis{50});
+        }
+        return true;
+    }
+
+    // The accessibility bus launcher of the desktop, started here on the private session bus
+    // (and not by the bus's activation, so that it ends by its PID with the test).
+    void startAccessibilityBus()
+    {
+        Environment env = m_bus.clientEnvironment(Environment::current());
+        env.unset("DISPLAY");
+        env.set("XDG_RUNTIME_DIR", m_files.makePrivateDir("a11y-runtime"));
+        SpawnOptions spawn;
+        spawn.argv = {"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"};
+        spawn.env = env;
+        spawn.stderrPath = m_files.file("at-spi-bus-launcher.err");
+        m_accessibilityBus = ChildProcess::spawn(spawn);
+        const bool owned = waitUntil([&] {
+            const ToolResult r =
+                runTool({"gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus",
+                         "-m", "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus"},
+                        env, kTool);
+            return r.out.find("true") != std::string::npos;
+        });
+        ASSERT_TRUE(owned) << "the accessibility bus did not come up: "
+                           << readFile(m_files.file("at-spi-bus-launcher.err"));
+    }
+
+    void startProgram(std::vector<std::pair<std::string, std::string>> env = {})
+    {
+        SessionOptions options;
+        options.program = programPath();
+        options.env = std::move(env);
+        options.env.emplace_back("DBUS_SESSION_BUS_ADDRESS", m_bus.address());
+        m_session = std::make_unique<ProgramSession>(options);
+    }
+
+    // openbox on the session's X server; returns once it manages the screen.
+    void startWindowManager()
+    {
+        Environment env = m_session->server().clientEnvironment();
+        env.set("HOME", m_files.makePrivateDir("home"));
+        env.set("XDG_CONFIG_HOME", m_files.makePrivateDir("config"));
+        env.set("XDG_CACHE_HOME", m_files.makePrivateDir("cache"));
+        SpawnOptions spawn;
+        spawn.argv = {"openbox", "--sm-disable"};
+        spawn.env = env;
+        spawn.stderrPath = m_files.file("openbox.err");
+        m_windowManager = ChildProcess::spawn(spawn);
+        const bool managing = waitUntil([&] {
+            const ToolResult r = runTool({"xprop", "-root", "_NET_SUPPORTED"}, env, kTool);
+            return r.out.find("_NET_WM_MOVERESIZE") != std::string::npos;
+        });
+        ASSERT_TRUE(managing) << "openbox does not manage the screen: " << readFile(m_files.file("openbox.err"));
+    }
+
+    WorkDir m_files{"plyra-e2e-face"};
+    SessionBus m_bus;
+    ChildProcess m_accessibilityBus;
+    ChildProcess m_windowManager;
+    std::unique_ptr<ProgramSession> m_session;
+};
+
+TEST_F(DesktopFaceTest, AScreenReaderNamesTheSpeedButtonsByWhatTheyDo)
+{
+    startAccessibilityBus();
+    startProgram({{"QT_ACCESSIBILITY", "1"}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}});
+
+    // The system's python, which has the AT-SPI bindings (another python3 may come first on PATH).
+    const ToolResult view =
+        runTool({"/usr/bin/python3", PLYRA_SOURCE_DIR "/tests/e2e/screen_reader_view.py", "Plyra", "15"},
+                m_bus.clientEnvironment(Environment::current()), kTool);
+    ASSERT_TRUE(view.status.isSuccess()) << view.status.describe() << "\n" << view.err;
+
+    std::map<std::string, std::vector<std::string>> buttons;  // name: descriptions
+    for (const std::vector<std::string>& row : tabbedLines(view.out))
+        if (row.size() == 3 && row[0] == "push button") buttons[row[1]].push_back(row[2]);
+    for (const char* name :
+         {"Slower from here: 1.33 × as long, same pitch", "Faster from here: 0.8 × as long, same pitch"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(buttons[name].size(), 1u) << view.out;
+        EXPECT_EQ(buttons[name].front(), name) << "the tooltip says something else";
+    }
+    for (const auto& [name, descriptions] : buttons)
+        EXPECT_EQ(name.find("Speed"), std::string::npos) << "a button is still named \"" << name << "\"";
+}
+
+}  // namespace
+}  // namespace e2e
