@@ -1,6 +1,6 @@
-# cmake -DICO=file.ico -DOUT=dir -DCONVERT=convert -DIDENTIFY=identify -P icons.cmake
-# Writes OUT/<size>/plyra.png for 16, 32 and 48 from the first image of that size in the icon
-# file, and OUT/128/plyra.png scaled up from its 48-pixel image.
+# cmake -DICO=file.ico -DICO128=file.ico -DOUT=dir -DCONVERT=convert -DIDENTIFY=identify -P icons.cmake
+# Writes OUT/<size>/plyra.png for 16, 32 and 48 from the first image of that size in ICO, and
+# OUT/128/plyra.png from the 128-pixel image of ICO128, with its alpha.
 execute_process(COMMAND ${IDENTIFY} -format "%w\n" ${ICO} OUTPUT_VARIABLE widths RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "identify could not read ${ICO}")
@@ -17,13 +17,13 @@ foreach(size 16 32 48)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "convert failed on image ${index} of ${ICO}")
   endif()
-  if(size EQUAL 48)
-    set(largest ${index})
-  endif()
 endforeach()
 file(MAKE_DIRECTORY ${OUT}/128)
-execute_process(COMMAND ${CONVERT} "${ICO}[${largest}]" -filter Lanczos -resize 128x128 PNG32:${OUT}/128/plyra.png
-                RESULT_VARIABLE rc)
+execute_process(COMMAND ${IDENTIFY} -format "%w" "${ICO128}[0]" OUTPUT_VARIABLE width128 RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT width128 STREQUAL "128")
+  message(FATAL_ERROR "${ICO128} does not begin with a 128-pixel image")
+endif()
+execute_process(COMMAND ${CONVERT} "${ICO128}[0]" PNG32:${OUT}/128/plyra.png RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "convert could not scale the icon to 128 pixels")
+  message(FATAL_ERROR "convert failed on ${ICO128}")
 endif()

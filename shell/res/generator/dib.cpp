@@ -58,6 +58,24 @@ std::vector<std::uint8_t> rows24(int width, int height, const std::vector<Pixel>
     return out;
 }
 
+std::vector<std::uint8_t> rows32(int width, int height, const std::vector<Pixel>& pixels,
+                                 const std::vector<std::uint8_t>& alpha)
+{
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (pixels.size() != count || alpha.size() != count)
+        throw std::invalid_argument("pixel count does not match the size");
+    std::vector<std::uint8_t> out;
+    out.reserve(count * 4);
+    for (int row = 0; row < height; ++row) {
+        const std::size_t y = static_cast<std::size_t>(height - 1 - row);
+        for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+            const std::size_t i = y * static_cast<std::size_t>(width) + x;
+            out.insert(out.end(), {pixels[i].b, pixels[i].g, pixels[i].r, alpha[i]});
+        }
+    }
+    return out;
+}
+
 std::vector<std::uint8_t> rowsIndexed(const IndexedImage& image, int bits)
 {
     if (bits != 8 && bits != 4) throw std::invalid_argument("indexed rows are 8 or 4 bits per pixel");

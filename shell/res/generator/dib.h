@@ -24,6 +24,9 @@ void appendInfoHeader(ByteWriter& out, int width, int heightField, int bits, std
 void appendPalette(ByteWriter& out, const std::vector<Pixel>& palette, int entries);
 
 std::vector<std::uint8_t> rows24(int width, int height, const std::vector<Pixel>& pixels);
+// Blue, green, red and alpha, one byte each; `alpha` holds one value per pixel.
+std::vector<std::uint8_t> rows32(int width, int height, const std::vector<Pixel>& pixels,
+                                 const std::vector<std::uint8_t>& alpha);
 // 8 or 4 bits per index; indices must fit the depth.
 std::vector<std::uint8_t> rowsIndexed(const IndexedImage& image, int bits);
 // 1 bit per pixel, set where the pixel is transparent.

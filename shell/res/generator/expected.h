@@ -26,5 +26,8 @@ const std::vector<ExpectedBitmap>& expectedBitmaps();  // buttons and pictures
 const std::vector<PictureSize>& pictureSizes();
 const std::vector<ExpectedIconImage>& expectedIconImages();
 inline constexpr const char* kIconFile = "icon128.ico";
+// The desktop theme's 128-pixel icon: one 32-bit image.
+inline constexpr const char* kThemeIconFile = "hicolor128.ico";
+inline constexpr int kThemeIconSize = 128;
 
 }  // namespace skin

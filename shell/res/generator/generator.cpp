@@ -26,9 +26,10 @@ int main(int argc, char** argv)
         for (skin::OutputFile& f : skin::makePictures(skin::pictureSizes()))
             files.push_back(std::move(f));
         files.push_back(skin::makeIcon());
+        files.push_back(skin::makeThemeIcon());
 
         // Exactly the expected set: nothing missing, nothing extra.
-        std::set<std::string> expected{skin::kIconFile};
+        std::set<std::string> expected{skin::kIconFile, skin::kThemeIconFile};
         for (const skin::ExpectedBitmap& e : skin::expectedBitmaps())
             expected.insert(e.file);
         std::set<std::string> made;

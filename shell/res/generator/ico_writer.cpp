@@ -16,7 +16,9 @@ std::vector<std::uint8_t> encodeImage(const IconImage& image)
 {
     const int n = image.size;
     std::vector<std::uint8_t> colourRows;
-    if (image.bits == 24)
+    if (image.bits == 32)
+        colourRows = dib::rows32(n, n, image.colour, image.alpha);
+    else if (image.bits == 24)
         colourRows = dib::rows24(n, n, image.colour);
     else if (image.indexed.width == n && image.indexed.height == n)
         colourRows = dib::rowsIndexed(image.indexed, image.bits);
@@ -39,7 +41,7 @@ std::vector<std::uint8_t> encodeIco(const std::vector<IconImage>& images)
     if (images.empty() || images.size() > 0xffff) throw std::invalid_argument("an icon file holds 1 to 65535 images");
     std::vector<std::vector<std::uint8_t>> bodies;
     for (const IconImage& image : images) {
-        if (image.size <= 0 || image.size > 255) throw std::invalid_argument("icon image size out of range");
+        if (image.size <= 0 || image.size > 256) throw std::invalid_argument("icon image size out of range");
         bodies.push_back(encodeImage(image));
     }
 
@@ -50,8 +52,8 @@ std::vector<std::uint8_t> encodeIco(const std::vector<IconImage>& images)
     std::uint32_t offset = kDirBytes + kEntryBytes * static_cast<std::uint32_t>(images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {
         const IconImage& image = images[i];
-        out.u8(static_cast<std::uint8_t>(image.size));
-        out.u8(static_cast<std::uint8_t>(image.size));
+        out.u8(static_cast<std::uint8_t>(image.size & 0xff));  // 0 stands for 256
+        out.u8(static_cast<std::uint8_t>(image.size & 0xff));
         out.u8(static_cast<std::uint8_t>(image.bits < 8 ? 1 << image.bits : 0));  // palette entries
         out.u8(0);
         out.u16(1);  // planes

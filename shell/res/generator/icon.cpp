@@ -1,10 +1,12 @@
 #include "icon.h"
 
 #include "canvas.h"
+#include "expected.h"
 #include "ico_writer.h"
 #include "quantize.h"
 #include "skin_colors.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace skin {
@@ -82,7 +84,28 @@ OutputFile makeIcon()
             images.push_back(std::move(image));
         }
     }
-    return {"icon128.ico", encodeIco(images)};
+    return {kIconFile, encodeIco(images)};
+}
+
+OutputFile makeThemeIcon()
+{
+    // Drawn at its own size: the desktop shows it at 128 pixels and more, where an image scaled
+    // up from 48 is soft. The edge fades with the disc's coverage instead of a one-bit mask.
+    const int n = kThemeIconSize;
+    const IconDrawing d = drawIcon(n);
+    IconImage image;
+    image.size = n;
+    image.bits = 32;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const double cov = d.coverage[static_cast<std::size_t>(y * n + x)];
+            const auto a = static_cast<std::uint8_t>(std::lround(cov * 255.0));
+            image.alpha.push_back(a);
+            image.opaque.push_back(a != 0);
+            image.colour.push_back(a != 0 ? toPixel(d.canvas.at(x, y)) : Pixel{});
+        }
+    }
+    return {kThemeIconFile, encodeIco({image})};
 }
 
 }  // namespace skin

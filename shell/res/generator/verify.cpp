@@ -44,25 +44,24 @@ void checkBitmap(const std::filesystem::path& folder, const ExpectedBitmap& e, s
         problems.push_back(e.file + ": pixel data is not where or as long as the header says");
 }
 
-void checkIcon(const std::filesystem::path& folder, std::vector<std::string>& problems)
+void checkIcon(const std::filesystem::path& folder, const std::string& file,
+               const std::vector<ExpectedIconImage>& expected, std::vector<std::string>& problems)
 {
-    const std::vector<std::uint8_t> b = readFile(folder / kIconFile);
-    const auto& expected = expectedIconImages();
+    const std::vector<std::uint8_t> b = readFile(folder / file);
     if (b.size() < 6 || readU16(b, 0) != 0 || readU16(b, 2) != 1 || readU16(b, 4) != expected.size()) {
-        problems.push_back(std::string(kIconFile) + ": not an icon file with " + std::to_string(expected.size()) +
-                           " images");
+        problems.push_back(file + ": not an icon file with " + std::to_string(expected.size()) + " images");
         return;
     }
     std::set<std::pair<int, int>> seen;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const std::size_t entry = 6 + 16 * i;
-        const int size = b.at(entry);
+        const int size = b.at(entry) == 0 ? 256 : b.at(entry);
         const int bits = readU16(b, entry + 6);
         const std::uint32_t length = readU32(b, entry + 8), offset = readU32(b, entry + 12);
-        const std::string what = std::string(kIconFile) + " image " + std::to_string(size) + "x" +
-                                 std::to_string(size) + "x" + std::to_string(bits);
+        const std::string what =
+            file + " image " + std::to_string(size) + "x" + std::to_string(size) + "x" + std::to_string(bits);
         seen.insert({size, bits});
-        if (b.at(entry + 1) != size || b.at(entry + 2) != (bits < 8 ? 1 << bits : 0))
+        if (b.at(entry + 1) != (size & 0xff) || b.at(entry + 2) != (bits < 8 ? 1 << bits : 0))
             problems.push_back(what + ": directory entry is inconsistent");
         if (offset > b.size() || length > b.size() - offset) {
             problems.push_back(what + ": lies outside the file");
@@ -76,8 +75,8 @@ void checkIcon(const std::filesystem::path& folder, std::vector<std::string>& pr
     }
     for (const ExpectedIconImage& e : expected)
         if (!seen.contains({e.size, e.bits}))
-            problems.push_back(std::string(kIconFile) + ": no " + std::to_string(e.size) + " pixel image at " +
-                               std::to_string(e.bits) + " bits");
+            problems.push_back(file + ": no " + std::to_string(e.size) + " pixel image at " + std::to_string(e.bits) +
+                               " bits");
 }
 
 }  // namespace
@@ -88,7 +87,8 @@ std::vector<std::string> verifyResources(const std::filesystem::path& folder)
     try {
         for (const ExpectedBitmap& e : expectedBitmaps())
             checkBitmap(folder, e, problems);
-        checkIcon(folder, problems);
+        checkIcon(folder, kIconFile, expectedIconImages(), problems);
+        checkIcon(folder, kThemeIconFile, {{kThemeIconSize, 32}}, problems);
     } catch (const std::exception& e) {
         problems.push_back(e.what());
     }
