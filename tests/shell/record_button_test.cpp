@@ -21,14 +21,8 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        dir = makeTempDir();
         ASSERT_FALSE(dir.empty());
         dlg->m_pathPrefix = (dir / "song.wav").string();
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        std::filesystem::remove_all(dir);
     }
 
     std::string caption() const { return field(IDC_REC); }
@@ -46,7 +40,8 @@ protected:
     }
 
     VirtualAudio audio;
-    std::filesystem::path dir;
+    TempDir temp{"plyra-sound"};
+    const std::filesystem::path dir = temp.path();
 };
 
 }  // namespace
@@ -62,14 +57,14 @@ TEST_F(RecordButtonTest, RecordsPlaysBackAndReturnsToRec)
     EXPECT_TRUE(audio.backend.record(Direction::capture).open);
     // Five buffers: the fifth write takes the file past its first 8 KiB flush.
     audio.capture(5000);
-    ASSERT_TRUE(waitFor([&] { return readFile(recording()).size() >= 46 + 8192; }));
+    ASSERT_TRUE(waitFor([&] { return readBytes(recording()).size() >= 46 + 8192; }));
 
     click();
     EXPECT_EQ(caption(), "Play");
     EXPECT_FALSE(labelShown());
     EXPECT_EQ(dlg->m_recordPending, 1);
     EXPECT_FALSE(audio.backend.record(Direction::capture).open);
-    const Bytes file = readFile(recording());
+    const Bytes file = readBytes(recording());
     ASSERT_EQ(file.size(), 46u + 10000u);
     const Bytes data(file.begin() + 46, file.end());
     EXPECT_TRUE(isTone(samples16(data)));
@@ -160,7 +155,7 @@ TEST_F(RecordButtonTest, PlayWithoutAReadableRecording)
         EXPECT_TRUE(prompt.texts().empty());
 
         dlg->m_pathPrefix = (dir / "other.wav").string();
-        if (c.garbage) writeFile(dir / "other.wavrec.pcm", Bytes(64, 'x'));
+        if (c.garbage) writeBytes(dir / "other.wavrec.pcm", Bytes(64, 'x'));
         click();
         EXPECT_EQ(prompt.texts(), c.texts);
         EXPECT_EQ(caption(), "Stop.");
@@ -184,7 +179,7 @@ TEST_F(RecordButtonTest, RecThatCannotRecordShowsOneBoxAndStaysAtRec)
     EXPECT_TRUE(std::filesystem::is_directory(recording()));
 
     std::filesystem::remove(recording());
-    writeFile(recording(), Bytes(10, 1));  // the previous take
+    writeBytes(recording(), Bytes(10, 1));  // the previous take
     audio.backend.setOpenFailure(platform::audio::DeviceStatus::no_device);
     prompt.clear();
     click();
@@ -192,7 +187,7 @@ TEST_F(RecordButtonTest, RecThatCannotRecordShowsOneBoxAndStaysAtRec)
               std::vector<std::string>{"No sound input device: virtual device: cannot be opened (injected failure)"});
     EXPECT_EQ(caption(), "Rec");
     EXPECT_FALSE(labelShown());
-    EXPECT_EQ(readFile(recording()), Bytes(10, 1));
+    EXPECT_EQ(readBytes(recording()), Bytes(10, 1));
 }
 
 TEST_F(RecordButtonTest, PlaybackWithNoOutputDeviceSaysSo)

@@ -67,7 +67,7 @@ protected:
 // The file's samples after the 46-byte header, with its sizes checked.
 Bytes recordedSamples(const std::string& path)
 {
-    const Bytes file = readFile(path);
+    const Bytes file = readBytes(path);
     if (file.size() < 46) {
         ADD_FAILURE() << path << " has " << file.size() << " bytes";
         return {};
@@ -130,7 +130,7 @@ TEST_F(PipeTest, ATakeThatCannotStartSaysWhyOnceAndLeavesThePreviousTake)
     };
     std::filesystem::create_directories(dir / "folder" / "xrec.pcm");
     const Bytes previous = Bytes(100, 7);
-    writeFile(recording(), previous);
+    writeBytes(recording(), previous);
     TestPipe pipe;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,7 +144,7 @@ TEST_F(PipeTest, ATakeThatCannotStartSaysWhyOnceAndLeavesThePreviousTake)
         EXPECT_FALSE(pipe.recorder().IsDeviceOpen());
         pipe.StopRecording();
         EXPECT_EQ(prompt.texts().size(), 1u);
-        EXPECT_EQ(readFile(recording()), previous);
+        EXPECT_EQ(readBytes(recording()), previous);
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder" / "xrec.pcm"));
     // The device opens before the file is made: only the two file failures opened it.
@@ -175,11 +175,11 @@ TEST_F(PipeTest, ANewTakeKeepsThePreviousOnesUnderTheTimeTheyWereMade)
     const Bytes second(100, 2);
     const Bytes third(100, 3);
     // A name already taken is never replaced: the next free number is taken.
-    writeFile(kept, third);
+    writeBytes(kept, third);
     TestPipe pipe;
     pipe.m_pathPrefix = prefix;
     for (const Bytes& previous : {first, second}) {
-        writeFile(recording(), previous);
+        writeBytes(recording(), previous);
         setModified(recording(), made);
         ASSERT_TRUE(pipe.StartRecording());
         audio.capture(1000);
@@ -187,9 +187,9 @@ TEST_F(PipeTest, ANewTakeKeepsThePreviousOnesUnderTheTimeTheyWereMade)
         pipe.StopRecording();
         pipe.written = 0;
     }
-    EXPECT_EQ(readFile(kept), third);
-    EXPECT_EQ(readFile(prefix + "rec-" + stampOf(made) + "-2.pcm"), first);
-    EXPECT_EQ(readFile(prefix + "rec-" + stampOf(made) + "-3.pcm"), second);
+    EXPECT_EQ(readBytes(kept), third);
+    EXPECT_EQ(readBytes(prefix + "rec-" + stampOf(made) + "-2.pcm"), first);
+    EXPECT_EQ(readBytes(prefix + "rec-" + stampOf(made) + "-3.pcm"), second);
     EXPECT_EQ(recordedSamples(recording()).size(), 2000u);  // the newest take has the name
     EXPECT_TRUE(prompt.texts().empty());
 }
@@ -199,7 +199,7 @@ TEST_F(PipeTest, APreviousTakeThatCannotBeMovedStopsTheTakeWithAMessage)
     // Its kept name would be longer than a file name may be.
     const std::string longPrefix = (dir / std::string(240, 'a')).string();
     const std::string previous = longPrefix + "rec.pcm";
-    writeFile(previous, Bytes(100, 7));
+    writeBytes(previous, Bytes(100, 7));
     setModified(previous, 1700000000);
     TestPipe pipe;
     pipe.m_pathPrefix = longPrefix;
@@ -209,7 +209,7 @@ TEST_F(PipeTest, APreviousTakeThatCannotBeMovedStopsTheTakeWithAMessage)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("Unable to rename file '" + previous + "' to '" + longPrefix + "rec-", 0), 0u) << shown[0];
     EXPECT_NE(shown[0].find("': File name too long"), std::string::npos) << shown[0];
-    EXPECT_EQ(readFile(previous), Bytes(100, 7));
+    EXPECT_EQ(readBytes(previous), Bytes(100, 7));
 }
 
 TEST_F(PipeTest, AnInputDeviceThatGoesAwayEndsTheTakeWithAMessageAndAWholeFile)
@@ -244,7 +244,7 @@ TEST_F(PipeTest, PlaybackWithoutAReadableRecording)
                           Case{"not RIFF WAVE", true, {"Error descending into file", "Unable to open file"}}}) {
         SCOPED_TRACE(c.name);
         prompt.clear();
-        if (c.makeFile) writeFile(recording(), Bytes(100, 'x'));
+        if (c.makeFile) writeBytes(recording(), Bytes(100, 'x'));
         TestPipe pipe;
         pipe.m_pathPrefix = prefix;
         pipe.StartPlayback();

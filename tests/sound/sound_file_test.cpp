@@ -83,7 +83,7 @@ TEST_F(SoundFileTest, WrittenFileHasTheRecordingLayoutAndReadsBack)
     ASSERT_EQ(expect.size(), 46u);
     expect = expect + data;
     expect.push_back(0);
-    EXPECT_EQ(readFile(path()), expect);
+    EXPECT_EQ(readBytes(path()), expect);
 
     CSoundFile reader(path(), nullptr);
     ASSERT_TRUE(reader.IsReady());
@@ -102,7 +102,7 @@ TEST_F(SoundFileTest, WhileWritingTheFileOnDiskIsAlwaysAValidRiffWaveFile)
     CSoundBase defaults;
     CSoundFile writer(path(), defaults.GetFormat());
     ASSERT_TRUE(writer.IsReady());
-    const Bytes empty = readFile(path());  // the header is on disk before any sound
+    const Bytes empty = readBytes(path());  // the header is on disk before any sound
     ASSERT_EQ(empty.size(), 46u);
     EXPECT_EQ(getLe32(empty, 4), 38u);
     EXPECT_EQ(getLe32(empty, 42), 0u);
@@ -113,16 +113,16 @@ TEST_F(SoundFileTest, WhileWritingTheFileOnDiskIsAlwaysAValidRiffWaveFile)
         ASSERT_TRUE(write(writer, block));
         written = written + block;
         // Whatever reached the disk so far is described by the sizes, and reads back whole.
-        const Bytes onDisk = readFile(path());
+        const Bytes onDisk = readBytes(path());
         ASSERT_GE(onDisk.size(), 46u);
         const auto n = static_cast<std::uint32_t>(onDisk.size() - 46);
         EXPECT_EQ(getLe32(onDisk, 4), 38u + n);
         EXPECT_EQ(getLe32(onDisk, 42), n);
         EXPECT_EQ(Bytes(onDisk.begin() + 46, onDisk.end()), Bytes(written.begin(), written.begin() + n));
     }
-    EXPECT_GT(readFile(path()).size(), 46u + 16000u);  // at least two I/O buffers were flushed
+    EXPECT_GT(readBytes(path()).size(), 46u + 16000u);  // at least two I/O buffers were flushed
     writer.Close();
-    const Bytes closed = readFile(path());
+    const Bytes closed = readBytes(path());
     EXPECT_EQ(getLe32(closed, 4), 38u + 20000u);
     EXPECT_EQ(getLe32(closed, 42), 20000u);
     EXPECT_EQ(closed, Bytes(closed.begin(), closed.begin() + 46) + written);
@@ -142,7 +142,7 @@ TEST_F(SoundFileTest, ATakeThatWasNeverFinishedReadsToTheEndOfTheFile)
     le16(file, 0);
     tag(file, "data");
     le32(file, 18);
-    writeFile(path(), file + data);
+    writeBytes(path(), file + data);
 
     CSoundFile reader(path(), nullptr);
     ASSERT_TRUE(reader.IsReady());
@@ -153,20 +153,20 @@ TEST_F(SoundFileTest, ATakeThatWasNeverFinishedReadsToTheEndOfTheFile)
 
 TEST_F(SoundFileTest, AnExistingFileIsReplaced)
 {
-    writeFile(path(), samples(50000));
+    writeBytes(path(), samples(50000));
     CSoundBase defaults;
     {
         CSoundFile writer(path(), defaults.GetFormat());
         ASSERT_TRUE(write(writer, samples(2000)));
     }
-    EXPECT_EQ(readFile(path()).size(), 2046u);
+    EXPECT_EQ(readBytes(path()).size(), 2046u);
 }
 
 TEST_F(SoundFileTest, FormatChunksOfOtherLengths)
 {
     const Bytes data = samples(100);
     // 16 bytes (as most tools write it): the extra size stays 0.
-    writeFile(path("a.wav"), riffWave(chunk("fmt ", pcmFormat16(2, 8000, 16)) + chunk("data", data)));
+    writeBytes(path("a.wav"), riffWave(chunk("fmt ", pcmFormat16(2, 8000, 16)) + chunk("data", data)));
     {
         CSoundFile f(path("a.wav"), nullptr);
         ASSERT_TRUE(f.IsReady());
@@ -180,7 +180,7 @@ TEST_F(SoundFileTest, FormatChunksOfOtherLengths)
     Bytes longer = pcmFormat16(1, 11025, 8);
     le16(longer, 4);
     longer = longer + Bytes{9, 9, 9, 9};
-    writeFile(path("b.wav"), riffWave(chunk("fmt ", longer) + chunk("data", data)));
+    writeBytes(path("b.wav"), riffWave(chunk("fmt ", longer) + chunk("data", data)));
     {
         CSoundFile f(path("b.wav"), nullptr);
         ASSERT_TRUE(f.IsReady());
@@ -215,7 +215,7 @@ class SoundFileReadingError : public SoundFileTest, public ::testing::WithParamI
 
 TEST_P(SoundFileReadingError, ShowsItsTextOnceAndFails)
 {
-    writeFile(path(), GetParam().bytes);
+    writeBytes(path(), GetParam().bytes);
     CSoundFile f(path(), nullptr);
     EXPECT_FALSE(f.IsReady());
     EXPECT_EQ(f.GetMode(), CSoundFile::SF_NONE);
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SoundFileReadingError, ::testing::ValuesIn(readi
 
 TEST_F(SoundFileTest, EmptyDataChunkGivesNothing)
 {
-    writeFile(path(), riffWave(chunk("fmt ", pcmFormat16(1, 22050, 16)) + chunk("data", Bytes{})));
+    writeBytes(path(), riffWave(chunk("fmt ", pcmFormat16(1, 22050, 16)) + chunk("data", Bytes{})));
     CSoundFile f(path(), nullptr);
     ASSERT_TRUE(f.IsReady());
     char block[2000];
@@ -268,7 +268,7 @@ TEST_F(SoundFileTest, EmptyDataChunkGivesNothing)
 TEST_F(SoundFileTest, BytesAfterTheDataChunkAreReadAsSamples)
 {
     const Bytes data = samples(6), after = samples(3001, 5);
-    writeFile(path(), riffWave(chunk("fmt ", pcmFormat16(1, 22050, 16)) + chunk("data", data)) + after);
+    writeBytes(path(), riffWave(chunk("fmt ", pcmFormat16(1, 22050, 16)) + chunk("data", data)) + after);
     CSoundFile f(path(), nullptr);
     ASSERT_TRUE(f.IsReady());
     // The no-argument form reads one device buffer (2000 bytes) per call.

@@ -1,38 +1,20 @@
 #pragma once
-// Helpers shared by the sound tests: a private folder, file bytes, little-endian builders.
+// Helpers shared by the sound tests: a private folder and file bytes (tests/support), little-endian
+// builders.
+
+#include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
 
 namespace soundtest {
 
-using Bytes = std::vector<unsigned char>;
-
-inline std::filesystem::path makeTempDir()
-{
-    char name[] = "/tmp/plyra-sound.XXXXXX";
-    if (::mkdtemp(name) == nullptr) return {};
-    return name;
-}
-
-inline Bytes readFile(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeFile(const std::filesystem::path& p, const Bytes& b)
-{
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+using testsupport::Bytes;
+using testsupport::readBytes;
+using testsupport::TempDir;
+using testsupport::writeBytes;
 
 inline void le16(Bytes& b, std::uint16_t v)
 {
@@ -104,13 +86,9 @@ inline Bytes pcmFormat16(std::uint16_t channels, std::uint32_t rate, std::uint16
 
 class TempDirTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir = makeTempDir();
-        ASSERT_FALSE(dir.empty());
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
+    TempDir temp{"plyra-sound"};
+    const std::filesystem::path dir = temp.path();
 };
 
 }  // namespace soundtest

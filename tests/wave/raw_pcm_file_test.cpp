@@ -16,12 +16,12 @@ TEST(RawPcmFile, SamplesAreLittleEndianAndALastOddByteIsNoSample)
     const std::vector<std::int16_t> samples = {0, 1, -1, 32767, -32768, 0x1234};
     std::string error;
     ASSERT_TRUE(WritePcm16File((dir / "a.pcm").string(), samples, error)) << error;
-    const Bytes bytes = readFile(dir / "a.pcm");
+    const Bytes bytes = readBytes(dir / "a.pcm");
     EXPECT_EQ(bytes, (Bytes{0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x80, 0x34, 0x12}));
 
     Bytes odd = bytes;
     odd.push_back(0x55);
-    writeFile(dir / "odd.pcm", odd);
+    writeBytes(dir / "odd.pcm", odd);
     std::vector<std::int16_t> read;
     ASSERT_TRUE(ReadPcm16File((dir / "odd.pcm").string(), read, error)) << error;
     EXPECT_EQ(read, samples);

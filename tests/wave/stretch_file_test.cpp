@@ -64,8 +64,8 @@ TEST(StretchFile, WaveDataChunkGivesTheOutputOfItsRawSamples)
         samples[2 * i] = std::uint8_t(v);
         samples[2 * i + 1] = std::uint8_t(v >> 8);
     }
-    wavetest::writeFile(dir / "s.wav", WaveFile(samples, 2, 44100));
-    wavetest::writeFile(dir / "s.pcm", samples);
+    wavetest::writeBytes(dir / "s.wav", WaveFile(samples, 2, 44100));
+    wavetest::writeBytes(dir / "s.pcm", samples);
 
     const std::optional<StretchWaveFormat> format = ReadStretchWaveHeader((dir / "s.wav").string());
     ASSERT_TRUE(format);
@@ -92,7 +92,7 @@ TEST(StretchFile, WaveDataChunkGivesTheOutputOfItsRawSamples)
         job.offset = 0;
         job.bytes = UINT64_MAX;
         ASSERT_TRUE(StretchFile(job).Ok());
-        const Bytes a = wavetest::readFile(dir / "wav.out"), b = wavetest::readFile(dir / "raw.out");
+        const Bytes a = wavetest::readBytes(dir / "wav.out"), b = wavetest::readBytes(dir / "raw.out");
         EXPECT_EQ(a.size(), std::size_t(std::int64_t(44100 * factor)) * 4);
         EXPECT_TRUE(a == b) << factor;
     }
@@ -101,7 +101,7 @@ TEST(StretchFile, WaveDataChunkGivesTheOutputOfItsRawSamples)
 TEST(StretchFile, FailedOrCancelledRunsLeaveNoOutput)
 {
     wavetest::TempDir dir;
-    wavetest::writeFile(dir / "in.pcm", wavetest::pattern(200000));
+    wavetest::writeBytes(dir / "in.pcm", wavetest::pattern(200000));
     StretchFileJob job;
     job.input = (dir / "in.pcm").string();
     job.output = (dir / "out.pcm").string();

@@ -36,7 +36,7 @@ TEST_P(RawLoad, TakesTwoByteSamplesAndOnlyTheRateChannelsAndBitsOfTheFields)
     const RawCase& c = GetParam();
     TempDir dir;
     const Bytes file = pattern(c.fileBytes);
-    writeFile(dir / "a.pcm", file);
+    writeBytes(dir / "a.pcm", file);
 
     CWave wave;
     wave.m_rateKHz = c.rateKHz;
@@ -99,7 +99,7 @@ TEST(WaveRiff, ThousandSamplesGiveA2044ByteFileWithTheHeaderByteForByte)
     const CWave wave = waveOf(samples);
     wave.Save((dir / "w.wav").string());
 
-    const Bytes file = readFile(dir / "w.wav");
+    const Bytes file = readBytes(dir / "w.wav");
     ASSERT_EQ(file.size(), 2044u);
     const Bytes expected = riffHeader(2000, wave.GetFormat());
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 44), expected);
@@ -111,14 +111,14 @@ TEST(WaveRiff, ThousandSamplesGiveA2044ByteFileWithTheHeaderByteForByte)
 
     // A raw load's record goes out as it is, 16000 bytes per second at 22 kHz stereo included;
     // saving again truncates the old file.
-    writeFile(dir / "r.pcm", pattern(7, 1));
+    writeBytes(dir / "r.pcm", pattern(7, 1));
     CWave raw;
     raw.m_rateKHz = 22;
     raw.m_bitsPerSample = 16;
     raw.m_numChannels = 2;
     raw.Load((dir / "r.pcm").string());
     raw.Save((dir / "w.wav").string());
-    const Bytes again = readFile(dir / "w.wav");
+    const Bytes again = readBytes(dir / "w.wav");
     ASSERT_EQ(again.size(), 50u);
     EXPECT_EQ(Bytes(again.begin(), again.begin() + 44), riffHeader(6, raw.GetFormat()));
     EXPECT_EQ(again[24] | again[25] << 8, 22000);
@@ -281,7 +281,7 @@ TEST(WaveFiles, FailuresRaiseAFileErrorWithAReadableText)
         std::string text;
     };
     fs::create_directory(dir / "folder");
-    writeFile(dir / "plain", pattern(4));
+    writeBytes(dir / "plain", pattern(4));
     const std::vector<Case> cases = {
         {"missing file", [&] { wave.Load(missing); }, FileError::Cause::not_found, "'" + missing + "' was not found."},
         {"folder", [&] { wave.Load((dir / "folder").string()); }, FileError::Cause::access_denied,
@@ -322,7 +322,7 @@ TEST(WaveFiles, AFileOf4GiBIsRefusedBeforeAnythingIsAllocated)
 {
     TempDir dir;
     const fs::path big = dir / "big.pcm";
-    writeFile(big, {});
+    writeBytes(big, {});
     fs::resize_file(big, 0x100000000ull);  // sparse: no disk space is used
     CWave wave = waveOf(pattern(8));
     wave.m_rateKHz = 8;

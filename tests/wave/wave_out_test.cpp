@@ -109,7 +109,7 @@ TEST_F(WaveOutPlayer, TheCopyOfTheWaveSharesItsSamplesAndAChangedWaveDoesNotChan
             EXPECT_EQ(wave->GetData()[100], 0x55);
         } else if (std::string(change) == "reloaded") {
             TempDir dir;
-            writeFile(dir / "other.pcm", Bytes(12288, 0x66));
+            writeBytes(dir / "other.pcm", Bytes(12288, 0x66));
             wave->m_rateKHz = 8;
             wave->m_bitsPerSample = 16;
             wave->m_numChannels = 1;
@@ -316,7 +316,7 @@ TEST_F(WaveOutPlayer, TheDeviceAnswersWhetherItTakesTheWavesFormat)
 {
     backend.setAcceptedBits({16});
     TempDir dir;
-    writeFile(dir / "a.pcm", pattern(100));
+    writeBytes(dir / "a.pcm", pattern(100));
     CWave wave;
     wave.m_rateKHz = 8;
     wave.m_bitsPerSample = 16;

@@ -1,56 +1,21 @@
 #pragma once
-// What the wave tests share: a private folder, file bytes, and a wave of known samples.
+// What the wave tests share: a private folder, file bytes (tests/support), and a wave of known
+// samples.
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/poll.h"
 #include "wave/Wave.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <thread>
 #include <vector>
 
 namespace wavetest {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// A folder of its own, removed with the object.
-class TempDir {
-public:
-    TempDir()
-    {
-        char name[] = "/tmp/plyra-wave.XXXXXX";
-        if (::mkdtemp(name)) m_path = name;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
-inline Bytes readFile(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeFile(const std::filesystem::path& p, const Bytes& b)
-{
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+using testsupport::Bytes;
+using testsupport::readBytes;
+using testsupport::TempDir;
+using testsupport::writeBytes;
 
 // Bytes that differ from their neighbours and from a shifted copy of themselves.
 inline Bytes pattern(std::size_t bytes, int salt = 0)

@@ -54,7 +54,7 @@ TEST(WaveOutReal, PauseAndCloseDuringARawPlaybackSilenceTheMonitorWithinOnePerio
             raw[4 * i + 2 * c + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8);
         }
     }
-    writeFile(dir / "tone.pcm", raw);
+    writeBytes(dir / "tone.pcm", raw);
     SinkMonitor monitor((dir / "monitor.raw").string(), 5s);
     const std::size_t from = monitor.position();
 
@@ -119,7 +119,7 @@ TEST(WaveOutReal, TwoSecondsOfA1kHzRawFilePlayToTheirEndWithoutAGap)
         raw[2 * i + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8);
     }
     const fs::path file = dir / "tone.pcm";
-    writeFile(file, raw);
+    writeBytes(file, raw);
 
     SinkMonitor monitor((dir / "monitor.raw").string(), 5s);
     const std::size_t from = monitor.position();
