@@ -57,12 +57,15 @@ function(plyra_test_reuse_pch target)
   endif()
 endfunction()
 
-# plyra_test_folder(NAME [THREADS] [LIBS ...] [PROPERTIES key value ...]): one GoogleTest binary
-# of every *_test.cpp in the current folder, each test registered with CTest. THREADS labels the
-# tests "threads": the ThreadSanitizer build builds and runs only those.
-# Tests that use the real sound server take RESOURCE_LOCK pulse so they never share the sink.
+# plyra_test_folder(NAME [THREADS] [REAL] [LIBS ...] [LABELS ...] [PROPERTIES key value ...]): one
+# GoogleTest binary of every *_test.cpp in the current folder, each test registered with CTest.
+# THREADS labels the tests "threads": the ThreadSanitizer build builds and runs only those.
+# REAL labels them "real": they meet the test bed's real sound server or a real X server, take
+# RESOURCE_LOCK pulse so they never share the sink, and a failed one gets a second attempt in the
+# normal build (scripts/lib/ctest.sh). LABELS adds further labels. One binary a folder: the labels
+# are the folder's.
 function(plyra_test_folder name)
-  cmake_parse_arguments(ARG "THREADS" "" "LIBS;PROPERTIES;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS;REAL" "" "LIBS;LABELS;PROPERTIES;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.cpp)
   add_executable(${name} ${sources} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} plyra_test_support GTest::gtest GTest::gtest_main GTest::gmock
@@ -70,12 +73,20 @@ function(plyra_test_folder name)
   plyra_test_flags(${name})
   plyra_test_reuse_pch(${name} ${ARG_LIBS})
   include(GoogleTest)
-  set(labels "")
+  set(labels ${ARG_LABELS})
+  set(properties TIMEOUT 300)
   if(ARG_THREADS)
-    set(labels LABELS threads)
+    list(APPEND labels threads)
     add_dependencies(plyra_thread_tests ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${labels} ${ARG_PROPERTIES})
+  if(ARG_REAL)
+    list(APPEND labels real)
+    list(APPEND properties RESOURCE_LOCK pulse)
+  endif()
+  # The labels go to the folder (and the folders below it): the discovered tests take a property
+  # only as one word.
+  set_property(DIRECTORY APPEND PROPERTY LABELS ${labels})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties} ${ARG_PROPERTIES})
 endfunction()
 
 # plyra_embed(TARGET NAMESPACE FILES...): compiles the given binary files into TARGET as

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The test gate's own functions (scripts/lib/ctest.sh, scripts/lib/background.sh) on a scratch
+# CTest project made here: which first failures a second attempt may pass, which it never may,
+# what is listed, and a background builder that dies without a word.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/lib/ctest.sh"
+source "$root/scripts/lib/background.sh"
+
+work=$(mktemp -d /tmp/plyra-gate-test.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+failures=0
+check() {
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what"
+    failures=$((failures + 1))
+  fi
+}
+
+# A test that fails its first run and passes after: flaky_once NAME.
+# A test that always fails: broken. One that always passes: fine.
+mkdir "$work/project"
+cat >"$work/project/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(Scratch NONE)
+enable_testing()
+set(marks $ENV{GATE_MARKS})
+function(flaky_once name)
+  add_test(NAME ${name} COMMAND sh -c "[ -e '${marks}/${name}' ] && exit 0; : >'${marks}/${name}'; exit 1")
+endfunction()
+add_test(NAME fine COMMAND true)
+flaky_once(unit_flaky)
+flaky_once(real_flaky)
+flaky_once(real_flaky_too)
+add_test(NAME real_broken COMMAND false)
+set_tests_properties(real_flaky real_flaky_too real_broken PROPERTIES LABELS real)
+set_tests_properties(unit_flaky PROPERTIES LABELS sanitized)
+CMAKE
+export GATE_MARKS=$work/marks
+mkdir "$GATE_MARKS"
+cmake -S "$work/project" -B "$work/build" >"$work/configure.log" 2>&1 || {
+  cat "$work/configure.log"
+  exit 1
+}
+
+# run_scratch RETRY [ctest options...]: fresh marks, a fresh list; the status of plyra_ctest.
+run_scratch() {
+  rm -f "$GATE_MARKS"/* "$work/second"
+  PLYRA_SECOND_ATTEMPTS=$work/second plyra_ctest "$work/build" "$@" >>"$work/ctest.log" 2>&1
+}
+listed() { [ "$(cat "$work/second" 2>/dev/null)" = "$1" ]; }
+fails() { ! "$@"; }
+
+check "the real tests that fail once pass on their second attempt and are listed" \
+  run_scratch retry-real -R '^(fine|real_flaky|real_flaky_too)$'
+check "  listed: both, one a line" listed $'real_flaky\nreal_flaky_too'
+check "a first failure of a test not labelled real fails the run" fails run_scratch retry-real -R '^(fine|unit_flaky)$'
+check "  nothing listed" listed ""
+check "a real test that fails twice fails the run" fails run_scratch retry-real -R '^(real_flaky|real_broken)$'
+check "  only the one that passed is listed" listed "real_flaky"
+check "with a second attempt of the real tests, a unit test's first failure still fails the run" \
+  fails run_scratch retry-real -R '^(unit_flaky|real_flaky)$'
+check "without retries (the sanitizer builds) a real test's first failure fails the run" \
+  fails run_scratch no-retry -R '^(fine|real_flaky)$'
+check "  nothing listed" listed ""
+check "a run where everything passes passes" run_scratch retry-real -R '^fine$'
+PLYRA_SECOND_ATTEMPTS=$work/second
+printf 'a\nb\n' >"$work/second"
+check "the report names each test that needed a second attempt" \
+  test "$(plyra_second_attempts_report)" = "passed only on a second attempt: a, b"
+: >"$work/second"
+check "the report is there, empty, when none did" \
+  test "$(plyra_second_attempts_report)" = "passed only on a second attempt: "
+
+# wait_for_build with a background builder that ends before it writes a status (killed, as the
+# system's out-of-memory killer would), and with one that finishes.
+build_logs=$work/logs
+mkdir "$build_logs"
+wait_within() {
+  local seconds=$1
+  shift
+  local rc=0
+  timeout "$seconds" bash -c "source '$root/scripts/lib/background.sh'; build_logs='$build_logs'; $*" \
+    >>"$work/wait.log" 2>&1 || rc=$?
+  return $rc
+}
+plyra_background sleep 1000
+dead=$PLYRA_BACKGROUND_PID
+kill -KILL -- -"$dead"
+wait "$dead" 2>/dev/null
+check "waiting for a build whose builder died ends, as a failure" fails wait_within 20 wait_for_build asan "$dead"
+grep -q "ended before it finished" "$work/wait.log"
+check "  and says so" test $? -eq 0
+# The builder's PID must stay a live child of the shell that waits: plyra_background there.
+check "waiting for a build that finishes succeeds" wait_within 20 \
+  'plyra_background build_step asan true; wait_for_build asan "$PLYRA_BACKGROUND_PID"'
+check "waiting for a build that fails fails" fails wait_within 20 \
+  'plyra_background build_step tsan false; wait_for_build tsan "$PLYRA_BACKGROUND_PID"'
+
+if [ $failures -ne 0 ]; then
+  echo "== ctest output"
+  cat "$work/ctest.log"
+  echo "== wait output"
+  cat "$work/wait.log"
+  exit 1
+fi
