@@ -144,5 +144,43 @@ TEST_F(DesktopFaceTest, AScreenReaderNamesTheSpeedButtonsByWhatTheyDo)
         EXPECT_EQ(name.find("Speed"), std::string::npos) << "a button is still named \"" << name << "\"";
 }
 
+TEST_F(DesktopFaceTest, ADragOnTheBodyMovesTheWindowUnderAWindowManager)
+{
+    startProgram();
+    startWindowManager();
+    const Desktop& desktop = m_session->desktop();
+    const WindowGeometry before = desktop.geometry(m_session->mainWindow());
+
+    // A point of the window's own background, well inside the round region.
+    const std::vector<platform::ui::Point> body = m_session->layout().backgroundPoints();
+    ASSERT_FALSE(body.empty());
+    const platform::ui::Point from = body[body.size() / 2];
+    const int fromX = before.x + from.x, fromY = before.y + from.y;
+    desktop.press(fromX, fromY);
+    // Past the desktop's drag distance first: that is where the move starts.
+    desktop.moveTo(fromX + 20, fromY + 10);
+    m_session->waitForTraced("window move: asking the window system to move the window");
+    desktop.moveTo(fromX + 120, fromY + 60);
+    desktop.moveTo(fromX + 140, fromY + 70);
+    ASSERT_TRUE(waitUntil([&] { return desktop.geometry(m_session->mainWindow()).x > before.x + 80; }, Millis{5000}))
+        << "the window did not follow the drag";
+    desktop.release();
+
+    const WindowGeometry after = desktop.geometry(m_session->mainWindow());
+    // The window manager moves it from where the drag began, give or take the drag distance.
+    EXPECT_NEAR(after.x - before.x, 140, 25);
+    EXPECT_NEAR(after.y - before.y, 70, 25);
+    EXPECT_EQ(tracedLines(m_session->trace(), "window move: the window system moves the window"), 1u)
+        << m_session->trace();
+
+    // A click on the body is a click: the window stays.
+    const WindowGeometry settled = desktop.geometry(m_session->mainWindow());
+    desktop.click(settled.x + from.x, settled.y + from.y);
+    const WindowGeometry clicked = desktop.geometry(m_session->mainWindow());
+    EXPECT_EQ(clicked.x, settled.x);
+    EXPECT_EQ(clicked.y, settled.y);
+    EXPECT_TRUE(m_session->isRunning());
+}
+
 }  // namespace
 }  // namespace e2e

@@ -1,7 +1,9 @@
 #include "platform/ui/detail/widgets.h"
 
+#include "platform/trace/trace.h"
 #include "platform/ui/detail/qt_look.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -13,6 +15,7 @@
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QTimerEvent>
+#include <QWindow>
 
 namespace platform::ui::detail {
 
@@ -111,11 +114,49 @@ void DialogFrame::paintEvent(QPaintEvent*)
     }
 }
 
+void DialogFrame::pressToMove(QPointF global)
+{
+    m_move = Move::pressed;
+    m_pressAt = global.toPoint();
+    m_dragOffset = m_pressAt - frameGeometry().topLeft();
+}
+
+bool DialogFrame::dragToMove(QPointF global, Qt::MouseButtons buttons)
+{
+    if (m_move == Move::none || !(buttons & Qt::LeftButton)) {
+        m_move = Move::none;
+        return false;
+    }
+    const QPoint at = global.toPoint();
+    if (m_move == Move::pressed) {
+        // A click stays a click: only a drag past the desktop's distance moves the window.
+        if ((at - m_pressAt).manhattanLength() < QApplication::startDragDistance()) return true;
+        // The window system's own move is the only one a Wayland compositor honours, and under a
+        // window manager it is the desktop's (snapping, edges). It takes the mouse from here on.
+        trace("window move: asking the window system to move the window");
+        if (QWindow* w = windowHandle(); w != nullptr && w->startSystemMove()) {
+            m_move = Move::system;
+            trace("window move: the window system moves the window");
+            return true;
+        }
+        m_move = Move::by_hand;
+        trace("window move: the window system does not move it, the window follows the mouse");
+    }
+    if (m_move == Move::by_hand) move(at - m_dragOffset);
+    return true;
+}
+
+bool DialogFrame::releaseToMove()
+{
+    const bool wasMoving = m_move == Move::system || m_move == Move::by_hand;
+    m_move = Move::none;
+    return wasMoving;
+}
+
 void DialogFrame::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton && e->position().y() < m_border + m_captionHeight) {
-        m_dragging = true;
-        m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
+        pressToMove(e->globalPosition());
         // The icon is the cursor only while a minimised window is dragged.
         if (isMinimized()) {
             const QPixmap icon = m_link.dragIcon();
@@ -129,8 +170,7 @@ void DialogFrame::mousePressEvent(QMouseEvent* e)
 
 void DialogFrame::mouseMoveEvent(QMouseEvent* e)
 {
-    if (m_dragging) {
-        move(e->globalPosition().toPoint() - m_dragOffset);
+    if (dragToMove(e->globalPosition(), e->buttons())) {
         e->accept();
         return;
     }
@@ -139,8 +179,8 @@ void DialogFrame::mouseMoveEvent(QMouseEvent* e)
 
 void DialogFrame::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (m_dragging && e->button() == Qt::LeftButton) {
-        m_dragging = false;
+    if (e->button() == Qt::LeftButton && m_move != Move::none) {
+        releaseToMove();
         unsetCursor();
         e->accept();
         return;
@@ -251,7 +291,7 @@ void DialogFrame::changeEvent(QEvent* e)
 
 // ---- ClientArea ---------------------------------------------------------------------------
 
-ClientArea::ClientArea(DialogLink& link, QWidget* parent) : QWidget(parent), m_link(link) {}
+ClientArea::ClientArea(DialogLink& link, DialogFrame* frame) : QWidget(frame), m_link(link), m_frame(frame) {}
 
 void ClientArea::paintEvent(QPaintEvent*)
 {
@@ -264,7 +304,31 @@ void ClientArea::mousePressEvent(QMouseEvent* e)
     // A click on the dialog's own background gives the dialog the keyboard, as it has no
     // control under the mouse: characters typed then reach the window itself.
     if (QWidget* top = window()) top->setFocus(Qt::MouseFocusReason);
+    // The background is the window's body: dragging it moves the window.
+    if (e->button() == Qt::LeftButton) {
+        m_frame->pressToMove(e->globalPosition());
+        e->accept();
+        return;
+    }
     QWidget::mousePressEvent(e);
+}
+
+void ClientArea::mouseMoveEvent(QMouseEvent* e)
+{
+    if (m_frame->dragToMove(e->globalPosition(), e->buttons())) {
+        e->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(e);
+}
+
+void ClientArea::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && m_frame->releaseToMove()) {
+        e->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(e);
 }
 
 // ---- controls -----------------------------------------------------------------------------

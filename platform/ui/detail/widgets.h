@@ -45,7 +45,10 @@ QString widgetText(const QWidget* w);
 void setWidgetText(QWidget* w, const QString& text);
 
 // The top-level window: draws its own frame and caption strip around the client area, clipped
-// to the window region when one is set, and moves when the caption is dragged.
+// to the window region when one is set, and moves when the caption strip or the client area's
+// own background (not a control) is dragged with the left button. The move is the window
+// system's own (a window manager or a Wayland compositor moves it); where there is none to ask,
+// the window follows the mouse itself.
 class DialogFrame final : public QWidget, public TextAccess {
 public:
     DialogFrame(DialogLink& link, bool caption, int border);
@@ -71,6 +74,13 @@ public:
 
     static constexpr int kCaptionHeight = 19;
 
+    // The drag that moves the window, from the client area's background or the caption strip:
+    // a left press, then moves with the button held (global positions).
+    void pressToMove(QPointF global);
+    // True while the drag is the window's: the event is taken.
+    bool dragToMove(QPointF global, Qt::MouseButtons buttons);
+    bool releaseToMove();
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
@@ -90,23 +100,33 @@ private:
     int m_border;
     int m_captionHeight;
     QRegion m_region;
-    bool m_dragging = false;
+    enum class Move {
+        none,
+        pressed,  // the button is down, not yet moved far enough to be a drag
+        system,   // the window system moves the window
+        by_hand,  // the window follows the mouse: there is no window system's move
+    };
+    Move m_move = Move::none;
     bool m_hideAnnounced = false;  // hideAsShowCommand sent the message already
-    QPoint m_dragOffset;
-    std::map<int, int> m_timers;  // our id -> Qt timer id
+    QPoint m_pressAt;              // global
+    QPoint m_dragOffset;           // from the frame's top-left corner to the press
+    std::map<int, int> m_timers;   // our id -> Qt timer id
 };
 
 // The client area: the dialog's Paint message paints it.
 class ClientArea final : public QWidget {
 public:
-    ClientArea(DialogLink& link, QWidget* parent);
+    ClientArea(DialogLink& link, DialogFrame* frame);
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
     DialogLink& m_link;
+    DialogFrame* m_frame;
 };
 
 class TextLabel final : public QLabel, public TextAccess {
