@@ -332,7 +332,12 @@ void GstMediaWindow::play()
     handlePending();
     if (m_failed && m_opened) reopen();
     if (!playable() || m_wanted == Wanted::playing) return;
-    if (m_lengthMs > 0 && m_positionMs >= m_lengthMs) return;  // at the end: nothing left to play
+    if (m_lengthMs > 0 && m_positionMs >= m_lengthMs) {
+        // At the end: nothing left to play, and the end is reached as if played to it, so that
+        // whoever waits for the end is not left waiting.
+        m_atEnd = true;
+        return;
+    }
     m_wanted = Wanted::playing;
     trace("media: play from %d ms", m_positionMs);
     if (!m_hasPlayed) {
@@ -389,6 +394,24 @@ void GstMediaWindow::resume()
     m_wanted = Wanted::playing;
     requestState(GST_STATE_PLAYING);
     replaceLostOutput();
+}
+
+PlayState GstMediaWindow::playState()
+{
+    handlePending();
+    if (!playable()) return PlayState::stopped;
+    switch (m_wanted) {
+    case Wanted::playing: return PlayState::playing;
+    case Wanted::paused: return PlayState::paused;
+    case Wanted::stopped: break;
+    }
+    return PlayState::stopped;
+}
+
+MediaTags GstMediaWindow::tags()
+{
+    handlePending();
+    return m_tags;
 }
 
 void GstMediaWindow::close()

@@ -45,7 +45,8 @@ void GstMediaWindow::handle(GstMessage* message)
     case GST_MESSAGE_STATE_CHANGED: onStateChanged(message); break;
     case GST_MESSAGE_DURATION_CHANGED: onDurationChanged(); break;
     case GST_MESSAGE_ELEMENT: onElement(message); break;
-    default: break;  // buffering, tags, stream status: not ours
+    case GST_MESSAGE_TAG: onTag(message); break;
+    default: break;  // buffering, stream status: not ours
     }
 }
 
@@ -145,6 +146,25 @@ void GstMediaWindow::onElement(GstMessage* message)
     for (const MissingPlugin& m : m_missing)
         if (m.installerDetail == missing.installerDetail) return;
     m_missing.push_back(std::move(missing));
+}
+
+// Tags come from the demuxer (an MP3's ID3 frames) and from the decoders, each message with
+// what its element knows; a text once read stays until another message gives a new one.
+void GstMediaWindow::onTag(GstMessage* message)
+{
+    GstTagList* raw = nullptr;
+    gst_message_parse_tag(message, &raw);
+    if (raw == nullptr) return;
+    const std::unique_ptr<GstTagList, decltype(&gst_tag_list_unref)> list(raw, &gst_tag_list_unref);
+    const auto take = [&](const char* tag, std::string& into) {
+        gchar* text = nullptr;
+        if (!gst_tag_list_get_string(list.get(), tag, &text)) return;
+        const std::unique_ptr<gchar, GFreeDeleter> owned(text);
+        if (text != nullptr && *text != '\0') into = text;
+    };
+    take(GST_TAG_TITLE, m_tags.title);
+    take(GST_TAG_ARTIST, m_tags.artist);
+    take(GST_TAG_ALBUM, m_tags.album);
 }
 
 }  // namespace platform::media::detail

@@ -31,6 +31,18 @@ inline constexpr std::uint32_t MCIWNDF_NOOPEN = 0x8000;
 inline constexpr double kMinRate = 0.5;
 inline constexpr double kMaxRate = 2.0;
 
+// What the sound of a window does: playing (told to play or resume, and not at its end yet),
+// paused (held by pause()), or stopped (never played, stopped, sought, at its end, failed).
+enum class PlayState { stopped, paused, playing };
+
+// What the medium's own tags say of it; an empty text where it says nothing.
+struct MediaTags {
+    std::string title;
+    std::string artist;
+    std::string album;
+    bool operator==(const MediaTags&) const = default;
+};
+
 // What a window is opened with. `parent` is an opaque owner key (never dereferenced).
 struct OpenRequest {
     const void* parent = nullptr;
@@ -69,7 +81,8 @@ public:
     virtual void setActiveTimer(int periodMs) = 0;
 
     // Plays from the position to the end, then stops there (position == length). At the end
-    // already, nothing plays. Playing again while playing goes on.
+    // already, nothing plays and the end counts as reached (atEnd()). Playing again while
+    // playing goes on.
     virtual void play() = 0;
     // Moves to `ms` (clamped to 0..length; -1 is the start) and stops there.
     virtual void seek(std::int32_t ms) = 0;
@@ -90,6 +103,11 @@ public:
     // it can be played. A window whose output failed (the sound server went away) makes a new
     // output at its next play(); until then this says why it stopped.
     virtual std::string errorText() = 0;
+
+    // What the sound does now (see PlayState). Does not block.
+    virtual PlayState playState() = 0;
+    // The medium's tags as far as they have been read (those of its header from the open on).
+    virtual MediaTags tags() { return {}; }
 };
 
 class MediaEngine {

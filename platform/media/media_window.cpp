@@ -16,6 +16,7 @@ namespace {
 struct Entry {
     const void* parent = nullptr;
     std::unique_ptr<MediaWindow> window;
+    std::string path;
 };
 
 struct Registry {
@@ -57,7 +58,7 @@ MediaHandle create(const void* parent, std::uint32_t style, const std::string& p
     std::unique_ptr<MediaWindow> window = currentEngine().open(OpenRequest{parent, style, path});
     if (!window) window = std::make_unique<detail::EmptyMediaWindow>("the media engine opened nothing");
     const MediaHandle h = nextHandle();
-    registry().windows.emplace(h, Entry{parent, std::move(window)});
+    registry().windows.emplace(h, Entry{parent, std::move(window), path});
     return h;
 }
 
@@ -144,6 +145,25 @@ std::string getError(MediaHandle h)
 {
     MediaWindow* w = find(h);
     return w ? w->errorText() : std::string();
+}
+
+PlayState getPlayState(MediaHandle h)
+{
+    MediaWindow* w = find(h);
+    return w ? w->playState() : PlayState::stopped;
+}
+
+MediaTags getTags(MediaHandle h)
+{
+    MediaWindow* w = find(h);
+    return w ? w->tags() : MediaTags{};
+}
+
+std::string getPath(MediaHandle h)
+{
+    auto& windows = registry().windows;
+    auto it = windows.find(h);
+    return it == windows.end() ? std::string() : it->second.path;
 }
 
 void close(MediaHandle h)

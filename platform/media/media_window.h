@@ -47,6 +47,13 @@ bool isAtEnd(MediaHandle h);
 // Why the medium cannot be played; empty while it can (and for a null handle).
 std::string getError(MediaHandle h);
 
+// What the sound does now; stopped for a null handle.
+PlayState getPlayState(MediaHandle h);
+// The medium's tags; empty texts for a null handle.
+MediaTags getTags(MediaHandle h);
+// The path the window was opened with; empty for a null handle.
+std::string getPath(MediaHandle h);
+
 // Closes the medium and destroys the window; the handle becomes stale.
 void close(MediaHandle h);
 // Closes every window created with `parent` (when that owner goes away).

@@ -36,6 +36,12 @@ public:
     }
     bool atEnd() override { return !m_record->closed() && m_record->atEnd(); }
     std::string errorText() override { return m_record->closed() ? std::string() : m_record->error(); }
+    PlayState playState() override
+    {
+        if (m_record->isPlaying()) return PlayState::playing;
+        return m_record->isPaused() ? PlayState::paused : PlayState::stopped;
+    }
+    MediaTags tags() override { return m_record->closed() ? MediaTags{} : m_record->tags(); }
 
 private:
     std::shared_ptr<ScriptedMediaWindow> m_record;
@@ -96,8 +102,10 @@ void ScriptedMediaWindow::receive(const MediaCall& call)
     case MediaOp::set_active_timer: m_activeTimerMs = static_cast<int>(call.value); break;
     case MediaOp::set_rate: m_rate = std::clamp(static_cast<double>(call.value) / 100.0, kMinRate, kMaxRate); break;
     case MediaOp::play:
-        // At the end already, or with nothing opened, there is nothing to play.
+        // At the end already, or with nothing opened, there is nothing to play; the end is
+        // reached at once.
         m_playing = m_error.empty() && m_positionMs < m_lengthMs;
+        if (m_error.empty() && m_lengthMs > 0 && m_positionMs >= m_lengthMs) m_atEnd = true;
         m_paused = false;
         break;
     case MediaOp::seek:

@@ -71,6 +71,10 @@ public:
     void hideLength(bool hidden) { m_lengthHidden = hidden; }
     bool lengthHidden() const { return m_lengthHidden; }
 
+    // What the medium's tags say (none until set).
+    void setTags(MediaTags tags) { m_tags = std::move(tags); }
+    const MediaTags& tags() const { return m_tags; }
+
     // Reading back.
     std::int32_t length() const { return m_lengthMs; }
     std::int32_t position() const { return m_positionMs; }
@@ -99,6 +103,7 @@ private:
     bool m_atEnd = false;
     bool m_lengthHidden = false;
     std::string m_error;
+    MediaTags m_tags;
     int m_volume = 1000;
     int m_activeTimerMs = 0;
     double m_rate = 1.0;

@@ -30,6 +30,7 @@ public:
     void close() override {}
     bool atEnd() override { return false; }
     std::string errorText() override { return m_reason; }
+    PlayState playState() override { return PlayState::stopped; }
 
 private:
     std::string m_reason;

@@ -53,6 +53,8 @@ public:
     void close() override;
     bool atEnd() override;
     std::string errorText() override;
+    PlayState playState() override;
+    MediaTags tags() override;
 
     // Whether a medium is open and can be played (false after a failed open, an error or close).
     bool playable() const { return m_pipeline && !m_failed; }
@@ -80,6 +82,7 @@ private:
     void onStateChanged(GstMessage* message);
     void onDurationChanged();
     void onElement(GstMessage* message);
+    void onTag(GstMessage* message);
     static gboolean busWatch(GstBus* bus, GstMessage* message, gpointer self);
 
     // Pipeline.
@@ -115,6 +118,7 @@ private:
     int m_activeTimerMs = 0;
     std::string m_lastError;
     std::vector<MissingPlugin> m_missing;  // what the missing-plugin messages named since the load
+    MediaTags m_tags;                      // from the tag messages since the load
 };
 
 }  // namespace platform::media::detail

@@ -236,6 +236,54 @@ TEST_F(GstreamerWindowTest, AtTheEndTheWindowStopsWithThePositionAtTheLength)
     }
 }
 
+TEST_F(GstreamerWindowTest, ThePlayStateIsWhatTheSoundDoesAndAPlayAtTheEndReachesTheEnd)
+{
+    using media::PlayState;
+    const MediaHandle h = open(files.mp3());
+    const std::int32_t length = media::getLength(h);
+    EXPECT_EQ(media::getPlayState(h), PlayState::stopped);
+    media::play(h);
+    EXPECT_EQ(media::getPlayState(h), PlayState::playing);
+    media::pause(h);
+    EXPECT_EQ(media::getPlayState(h), PlayState::paused);
+    media::resume(h);
+    EXPECT_EQ(media::getPlayState(h), PlayState::playing);
+    media::stop(h);
+    EXPECT_EQ(media::getPlayState(h), PlayState::stopped);
+    media::play(h);
+    media::seek(h, 1000);  // a seek stops
+    EXPECT_EQ(media::getPlayState(h), PlayState::stopped);
+
+    // Sought to the very end, then told to play: nothing is left, and that is the end.
+    media::seek(h, length + 1000);
+    EXPECT_FALSE(media::isAtEnd(h));
+    media::play(h);
+    EXPECT_TRUE(media::isAtEnd(h));
+    EXPECT_EQ(media::getPlayState(h), PlayState::stopped);
+    EXPECT_EQ(media::getPosition(h), length);
+
+    // Played to its end.
+    media::seek(h, length - 300);
+    media::play(h);
+    EXPECT_TRUE(pumpUntil([&] { return media::isAtEnd(h); }, 3000));
+    EXPECT_EQ(media::getPlayState(h), PlayState::stopped);
+    EXPECT_EQ(media::getPlayState(media::kNullMedia), PlayState::stopped);
+}
+
+TEST_F(GstreamerWindowTest, TheTagsAreTheMediumsOwn)
+{
+    const std::string tagged = files.path("tagged.mp3");
+    media_test::run({"lame", "--quiet", "--tt", "Über den Wolken", "--ta", "Die Künstlerin", "--tl", "Das Album",
+                     files.wav(), tagged});
+    const MediaHandle h = open(tagged);
+    EXPECT_EQ(media::getTags(h), (media::MediaTags{"Über den Wolken", "Die Künstlerin", "Das Album"}));
+    EXPECT_EQ(media::getPath(h), tagged);
+    // Untagged: nothing said.
+    EXPECT_EQ(media::getTags(open(files.wav())), media::MediaTags{});
+    EXPECT_EQ(media::getTags(media::kNullMedia), media::MediaTags{});
+    EXPECT_EQ(media::getPath(media::kNullMedia), "");
+}
+
 TEST_F(GstreamerWindowTest, TheEndIsFoundWithoutTheEventLoopRunning)
 {
     // The main window asks for the position from its timer; the answer must not wait for the
