@@ -61,6 +61,12 @@ void CPlyraDesktop::setVolume(double volume)
     m_dlg.sendMessage(Message::notify(IDC_VOLUME_SLIDER, NM_CUSTOMDRAW));
 }
 
+void CPlyraDesktop::setRate(double rate)
+{
+    // As the tempo keys set it: the title shows the rate, and raw PCM stays at 1.0.
+    m_dlg.SetTempo(rate);
+}
+
 void CPlyraDesktop::openFiles(const std::vector<std::string>& paths)
 {
     m_dlg.OpenAndPlay(paths);
@@ -105,6 +111,11 @@ double CPlyraDesktop::volume() const
 {
     if (m_dlg.m_chkSound.getCheck() != BST_CHECKED) return 0.0;
     return m_dlg.m_volumeLevel / 1000.0;
+}
+
+double CPlyraDesktop::rate() const
+{
+    return m_dlg.CurrentTempo();
 }
 
 bool CPlyraDesktop::canSeek() const

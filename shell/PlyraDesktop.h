@@ -23,6 +23,7 @@ public:
     void previous() override;
     void setPosition(std::int64_t us) override;
     void setVolume(double volume) override;
+    void setRate(double rate) override;
     void openFiles(const std::vector<std::string>& paths) override;
     void quit() override;
 
@@ -30,6 +31,7 @@ public:
     platform::desktop::TrackInfo track() const override;
     std::int64_t positionUs() const override;
     double volume() const override;
+    double rate() const override;
     bool canSeek() const override;
 
 private:

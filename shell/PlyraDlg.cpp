@@ -71,7 +71,12 @@ void CPlyraDlg::DoDataExchange(DataExchange& dx)
     dx.text(IDC_TOTAL_SEC, m_totalSec);
     dx.text(IDC_ELAPSED_MIN, m_elapsedMin);
     dx.text(IDC_ELAPSED_SEC, m_elapsedSecShown);
-    dx.text(IDC_TITLE, m_title);
+    if (m_tempoNotice.empty()) {
+        dx.text(IDC_TITLE, m_title);
+    } else {
+        std::string notice = m_tempoNotice;  // shown for a while; never read back as the title
+        dx.text(IDC_TITLE, notice);
+    }
     dx.text(IDC_STRETCH, m_stretchStart);
     dx.text(IDC_BITS, m_bits);
     dx.text(IDC_CHANNELS, m_channels);

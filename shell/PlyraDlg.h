@@ -172,6 +172,16 @@ public:
     void OnAdvancedVolume();
     void OnExit();
 
+    // Live tempo with the pitch kept, on the media window's path; raw PCM stays at 1.0. Each
+    // change shows the rate in the title for 2 s.
+    static constexpr int kTempoNoticeTimer = 1;  // window timer that ends the title's notice
+    void OnTempoFaster();
+    void OnTempoSlower();
+    void OnTempoNormal();
+    // The rate the sound plays at now; `rate` is clamped to 0.5..2.0 and rounded to hundredths.
+    double CurrentTempo() const;
+    void SetTempo(double rate);
+
     // Speed change: re-times the current sound from the point reached and plays the result.
     void OnSpeedUpButton();
     void OnSlowDownButton();
@@ -237,4 +247,8 @@ private:
     void TakeMediaLength();
     // The raw PCM path's sound has been heard to its end (or never started).
     bool RawPcmDone() const;
+    // The title shows `rate` until the notice timer ends it (or another file opens).
+    void ShowTempo(double rate);
+    void EndTempoNotice();
+    std::string m_tempoNotice;  // what the title shows in place of m_title; empty: no notice
 };

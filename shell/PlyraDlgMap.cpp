@@ -66,6 +66,10 @@ const Map& plyraMessageMap()
         onCommand(IDC_REPEAT, &D::OnRepeat),
         onCommand(IDC_CLOSE, &D::StopAndRewind),
         onCommand(IDC_REC, &D::OnRecButton),
+        // Keys of accelerator table 128 only: they never reach OnChar.
+        onCommand(ID_TEMPO_FASTER, &D::OnTempoFaster),
+        onCommand(ID_TEMPO_SLOWER, &D::OnTempoSlower),
+        onCommand(ID_TEMPO_NORMAL, &D::OnTempoNormal),
         // The window has no menu bar: its menu comes up on a right click.
         onContextMenu(&D::OnContextMenu),
     };

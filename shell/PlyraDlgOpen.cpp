@@ -144,6 +144,7 @@ bool CPlyraDlg::OpenChosen(const std::vector<std::string>& chosen)
         }
     }
     const std::string name = fileNameOf(m_curPath);
+    EndTempoNotice();
     m_title = titleOf(name);
     m_pathPrefix = m_curPath;
     updateData(false);
@@ -183,6 +184,7 @@ void CPlyraDlg::OpenRecording()
     // could go on playing with no control left to stop it.
     if (m_loaded == 1) ReleaseMedium({.closeWindow = true});
     m_curPath = RecordingPath();
+    EndTempoNotice();
     m_title = "REC";
     m_recordPending = 0;
     if (m_isPcm == 0) {

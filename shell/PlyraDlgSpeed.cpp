@@ -113,6 +113,7 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
         }
     }
     if (m_title == "REC") m_kHz = 22.0f;  // the recording's rate; the length above used the field's
+    EndTempoNotice();
     m_title = "TIME";
     m_stretchFrom = static_cast<float>(m_elapsed);
     m_stretchStart = m_stretchFrom;

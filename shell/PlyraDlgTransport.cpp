@@ -135,8 +135,13 @@ bool CPlyraDlg::RawPcmDone() const
     return !m_waveOut.IsPlaying();
 }
 
-void CPlyraDlg::OnTimer(int)
+void CPlyraDlg::OnTimer(int id)
 {
+    if (id == kTempoNoticeTimer) {
+        EndTempoNotice();
+        defaultHandling();
+        return;
+    }
     if (m_isPcm == 0) {
         TakeMediaLength();
         m_mediaPos = media::getPosition(m_hMedia);

@@ -205,7 +205,15 @@ void RegisterPlyraResources()
     resources::addDialog(aboutTemplate());
     resources::addDialog(fullScreenTemplate());
     resources::addMenu(mainMenu());
-    resources::addAccelerators(AcceleratorTable{IDR_MAINFRAME, {{ACCEL_CONTROL | ACCEL_VIRTKEY, 'P', ID_PLAY_PLAY}}});
+    // Ctrl+P, and the live tempo on the keys other players use for it: the characters ] and [
+    // on whatever key the layout puts them, and Backspace.
+    resources::addAccelerators(AcceleratorTable{IDR_MAINFRAME,
+                                                {
+                                                    {ACCEL_CONTROL | ACCEL_VIRTKEY, 'P', ID_PLAY_PLAY},
+                                                    {0, ']', ID_TEMPO_FASTER},
+                                                    {0, '[', ID_TEMPO_SLOWER},
+                                                    {ACCEL_VIRTKEY, VK_BACK, ID_TEMPO_NORMAL},
+                                                }});
     resources::addString(ID_PLAY_PLAY, "Play the File");
     resources::addString(ID_PLAY_STOP, "Stop Playing");
     resources::addString(ID_FILE_OPEN, "Open the File");

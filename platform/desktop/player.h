@@ -35,6 +35,9 @@ public:
     virtual void setPosition(std::int64_t us) = 0;
     // 0..1 (more is allowed where the window allows it).
     virtual void setVolume(double volume) = 0;
+    // The tempo, with the pitch kept: 1.0 is the medium's own; the window clamps it to what it
+    // plays at. 0 is not a rate: the caller pauses instead.
+    virtual void setRate(double rate) = 0;
     // Opens the files as the Open button opens chosen ones, and plays the first.
     virtual void openFiles(const std::vector<std::string>& paths) = 0;
     virtual void quit() = 0;
@@ -43,6 +46,7 @@ public:
     virtual TrackInfo track() const = 0;
     virtual std::int64_t positionUs() const = 0;
     virtual double volume() const = 0;
+    virtual double rate() const = 0;
     virtual bool canSeek() const = 0;
 };
 

@@ -27,13 +27,13 @@ enum class MediaOp {
     set_time_format,   // text: the format
     set_volume,        // value: the level
     set_active_timer,  // value: the period in ms
-    set_rate,          // value: the rate asked for, in hundredths (125 = 1.25)
     play,
     seek,  // value: the position asked for (-1 = start)
     stop,
     pause,
     resume,
     close,
+    set_rate,  // value: the rate asked for, in hundredths (125 = 1.25)
 };
 
 // One command a window received, with its argument.

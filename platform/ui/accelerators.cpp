@@ -14,13 +14,26 @@ namespace platform::ui {
 
 namespace {
 
+// Qt's key for an entry's key, or 0 for a key we do not map.
+int qtKeyOf(const Accelerator& a)
+{
+    if ((a.flags & ACCEL_VIRTKEY) == 0) {
+        // A character: Qt's key codes of printable ASCII characters are their codes (letters
+        // upper-case), and the character matches whichever key types it.
+        if (a.key <= ' ' || a.key > '~') return 0;
+        return a.key >= 'a' && a.key <= 'z' ? a.key - 'a' + 'A' : a.key;
+    }
+    if (a.key == VK_BACK) return Qt::Key_Backspace;
+    // Qt's key codes of letters and digits are their upper-case character codes.
+    const bool letterOrDigit = (a.key >= 'A' && a.key <= 'Z') || (a.key >= '0' && a.key <= '9');
+    return letterOrDigit ? a.key : 0;
+}
+
 // The key of an entry, or an empty sequence for a key we do not map.
 QKeySequence keyOf(const Accelerator& a)
 {
-    const bool letterOrDigit = (a.key >= 'A' && a.key <= 'Z') || (a.key >= '0' && a.key <= '9');
-    if ((a.flags & ACCEL_VIRTKEY) == 0 || !letterOrDigit) return {};
-    // Qt's key codes of letters and digits are their upper-case character codes.
-    int combination = a.key;
+    int combination = qtKeyOf(a);
+    if (combination == 0) return {};
     if (a.flags & ACCEL_CONTROL) combination |= Qt::CTRL;
     if (a.flags & ACCEL_SHIFT) combination |= Qt::SHIFT;
     if (a.flags & ACCEL_ALT) combination |= Qt::ALT;

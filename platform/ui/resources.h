@@ -79,9 +79,14 @@ inline constexpr std::uint32_t ACCEL_SHIFT = 0x04;
 inline constexpr std::uint32_t ACCEL_CONTROL = 0x08;
 inline constexpr std::uint32_t ACCEL_ALT = 0x10;
 
+// Virtual keys an accelerator may name besides letters and digits.
+inline constexpr int VK_BACK = 0x08;
+
 struct Accelerator {
     std::uint32_t flags = 0;
-    int key = 0;  // a letter's upper-case code with ACCEL_VIRTKEY
+    // With ACCEL_VIRTKEY: a key (a letter's upper-case code, a digit, VK_BACK). Without it: the
+    // printable ASCII character the key types, whichever key of the layout that is.
+    int key = 0;
     int command = 0;
 };
 

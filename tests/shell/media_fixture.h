@@ -18,9 +18,10 @@ inline void PrintTo(const MediaCall& c, std::ostream* os)
 {
     static const char* names[] = {
         "show_maximized", "repaint", "set_time_format", "set_volume", "set_active_timer", "play", "seek",
-        "stop",           "pause",   "resume",          "close"};
+        "stop",           "pause",   "resume",          "close",      "set_rate"};
     *os << names[static_cast<int>(c.op)];
-    if (c.op == MediaOp::seek || c.op == MediaOp::set_volume || c.op == MediaOp::set_active_timer)
+    if (c.op == MediaOp::seek || c.op == MediaOp::set_volume || c.op == MediaOp::set_active_timer ||
+        c.op == MediaOp::set_rate)
         *os << "(" << c.value << ")";
 }
 }  // namespace platform::media

@@ -23,6 +23,9 @@ constexpr char kNoTrack[] = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 // How often the window's state is compared with what the bus was last told: often enough that
 // a sound menu follows a click on the window at once, rarely enough to cost nothing.
 constexpr int kWatchMs = 200;
+// The tempos the window plays at, with the pitch kept.
+constexpr double kMinimumRate = 0.5;
+constexpr double kMaximumRate = 2.0;
 
 QString statusText(PlaybackStatus status)
 {
@@ -81,12 +84,12 @@ constexpr Property kRootProperties[] = {
 
 constexpr Property kPlayerProperties[] = {
     {"PlaybackStatus", "s", "read", [](const Shown& s) { return QVariant(statusText(s.player.status())); }},
-    {"Rate", "d", "readwrite", [](const Shown&) { return QVariant(1.0); }},
+    {"Rate", "d", "readwrite", [](const Shown& s) { return QVariant(s.player.rate()); }},
     {"Metadata", "a{sv}", "read", [](const Shown& s) { return QVariant(metadataOf(s.player)); }},
     {"Volume", "d", "readwrite", [](const Shown& s) { return QVariant(s.player.volume()); }},
     {"Position", "x", "read", [](const Shown& s) { return QVariant::fromValue<qint64>(s.player.positionUs()); }},
-    {"MinimumRate", "d", "read", [](const Shown&) { return QVariant(1.0); }},
-    {"MaximumRate", "d", "read", [](const Shown&) { return QVariant(1.0); }},
+    {"MinimumRate", "d", "read", [](const Shown&) { return QVariant(kMinimumRate); }},
+    {"MaximumRate", "d", "read", [](const Shown&) { return QVariant(kMaximumRate); }},
     {"CanGoNext", "b", "read", [](const Shown&) { return QVariant(false); }},
     {"CanGoPrevious", "b", "read", [](const Shown&) { return QVariant(true); }},
     {"CanPlay", "b", "read", [](const Shown& s) { return QVariant(!s.player.track().path.empty()); }},
@@ -383,8 +386,23 @@ void MprisObject::answerProperties(const QDBusMessage& message)
             return;
         }
         if (interface == QLatin1String(kPlayerInterface) && name == QLatin1String("Rate")) {
-            // The only rate is 1.0; setting it changes nothing.
+            const double rate = value.toDouble();
+            if (value.metaType().id() != QMetaType::Double || std::isnan(rate)) {
+                m_bus.send(invalidArgs(message, QStringLiteral("Rate is a number (d)")));
+                return;
+            }
             m_bus.send(message.createReply());
+            try {
+                // 0.0 is no rate to play at: it pauses, as Pause does. Others are kept within
+                // the range the player plays at.
+                if (rate == 0.0)
+                    m_player->pause();
+                else
+                    m_player->setRate(std::clamp(rate, kMinimumRate, kMaximumRate));
+            } catch (const std::exception& e) {
+                trace("desktop: setting the rate from the bus failed: %s", e.what());
+            }
+            announceChanges();
             return;
         }
         m_bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"),

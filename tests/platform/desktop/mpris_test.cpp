@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,7 @@ public:
     TrackInfo current{"/music/song.mp3", "song", 20000000, 7};
     std::int64_t position = 10000000;
     double level = 0.5;
+    double tempo = 1.0;
     bool seekable = true;
 
     void note(const std::string& what)
@@ -54,12 +56,14 @@ public:
     void previous() override { note("previous"); }
     void setPosition(std::int64_t us) override { note("setPosition " + std::to_string(us)); }
     void setVolume(double v) override { note("setVolume " + std::to_string(v).substr(0, 4)); }
+    void setRate(double r) override { note("setRate " + std::to_string(r).substr(0, 4)); }
     void openFiles(const std::vector<std::string>& paths) override { note("open " + paths.at(0)); }
     void quit() override { note("quit"); }
     PlaybackStatus status() const override { return state; }
     TrackInfo track() const override { return current; }
     std::int64_t positionUs() const override { return position; }
     double volume() const override { return level; }
+    double rate() const override { return tempo; }
     bool canSeek() const override { return seekable; }
 };
 
@@ -224,6 +228,28 @@ TEST_F(MprisTest, PropertiesSayWhatThePlayerShows)
     EXPECT_EQ(set("PlaybackStatus", QStringLiteral("Playing")).errorName(),
               "org.freedesktop.DBus.Error.PropertyReadOnly");
     EXPECT_EQ(takeCalls(), std::vector<std::string>{"setVolume 0.30"});
+}
+
+TEST_F(MprisTest, RateIsReadAndSetWithinItsRangeAndZeroPauses)
+{
+    EXPECT_DOUBLE_EQ(get(kPlayerInterface, "MinimumRate").toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(get(kPlayerInterface, "MaximumRate").toDouble(), 2.0);
+    player.tempo = 1.21;
+    EXPECT_DOUBLE_EQ(get(kPlayerInterface, "Rate").toDouble(), 1.21);
+
+    const auto setRate = [&](const QVariant& value) {
+        return call(
+            "org.freedesktop.DBus.Properties", "Set",
+            {QString::fromLatin1(kPlayerInterface), QStringLiteral("Rate"), QVariant::fromValue(QDBusVariant(value))});
+    };
+    for (const double rate : {0.75, 3.0, 0.2, -1.0, 0.0})
+        EXPECT_EQ(setRate(rate).type(), QDBusMessage::ReplyMessage) << rate;
+    EXPECT_EQ(takeCalls(),
+              (std::vector<std::string>{"setRate 0.75", "setRate 2.00", "setRate 0.50", "setRate 0.50", "pause"}));
+
+    EXPECT_EQ(setRate(QStringLiteral("fast")).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_EQ(setRate(std::nan("")).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_TRUE(takeCalls().empty());
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kTemplate = 9300, kMenu = 9301, kAccelerators = 9302;
 constexpr int kEdit = 31, kButton = 32;
-constexpr int kOpen = 40001, kAbout = 40002, kPlay = 40003;
+constexpr int kOpen = 40001, kAbout = 40002, kPlay = 40003, kFaster = 40004, kNormal = 40005;
 
 void registerResources()
 {
@@ -50,7 +50,9 @@ void registerResources()
                                     {{"&File", 0, {{"&Open", kOpen, {}}}},
                                      {"&Play", 0, {{"&Play", kPlay, {}}}},
                                      {"About", 0, {{"About Us", kAbout, {}}}}}});
-    resources::addAccelerators(AcceleratorTable{kAccelerators, {{ACCEL_CONTROL | ACCEL_VIRTKEY, 'P', kPlay}}});
+    resources::addAccelerators(AcceleratorTable{
+        kAccelerators,
+        {{ACCEL_CONTROL | ACCEL_VIRTKEY, 'P', kPlay}, {0, ']', kFaster}, {ACCEL_VIRTKEY, VK_BACK, kNormal}}});
 }
 
 class MenuDlg : public Dialog {
@@ -66,15 +68,18 @@ public:
     void open() { calls.push_back("open"); }
     void about() { calls.push_back("about"); }
     void play() { calls.push_back("play"); }
+    void faster() { calls.push_back("faster"); }
+    void normal() { calls.push_back("normal"); }
+    void character(char32_t ch) { calls.push_back("char " + std::to_string(static_cast<int>(ch))); }
 
 protected:
     bool onMessage(const Message& m, std::intptr_t& r) override
     {
         static const MessageMap<MenuDlg> map{
-            onContextMenu(&MenuDlg::context),
-            onCommand(kOpen, &MenuDlg::open),
-            onCommand(kAbout, &MenuDlg::about),
-            onCommand(kPlay, &MenuDlg::play),
+            onContextMenu(&MenuDlg::context),     onCommand(kOpen, &MenuDlg::open),
+            onCommand(kAbout, &MenuDlg::about),   onCommand(kPlay, &MenuDlg::play),
+            onCommand(kFaster, &MenuDlg::faster), onCommand(kNormal, &MenuDlg::normal),
+            onChar(&MenuDlg::character),
         };
         return map.dispatch(*this, m, r);
     }
@@ -157,6 +162,25 @@ TEST_F(MenuTest, AcceleratorSendsItsCommandFromAnyControl)
     QTest::keyClick(control(kEdit), Qt::Key_P);  // a plain P is typing
     EXPECT_EQ(dlg.calls, (std::vector<std::string>{"play", "play"}));
     EXPECT_FALSE(loadAccelerators(9999, dlg));
+}
+
+TEST_F(MenuTest, ACharacterOrBackspaceKeySendsItsCommandButAnEditKeepsWhatIsTypedIntoIt)
+{
+    ASSERT_TRUE(loadAccelerators(kAccelerators, dlg));
+    QWidget* frame = detail::qtWidget(&dlg);
+    frame->setFocus();  // the dialog itself has the keyboard: the keys are no characters for it
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_BracketRight, Qt::NoModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    control(kButton)->setFocus();
+    QTest::keyClick(control(kButton), Qt::Key_BracketRight);
+    EXPECT_EQ(dlg.calls, (std::vector<std::string>{"faster", "normal", "faster"}));
+
+    dlg.calls.clear();
+    control(kEdit)->setFocus();
+    QTest::keyClicks(control(kEdit), "4]");
+    QTest::keyClick(control(kEdit), Qt::Key_Backspace);
+    EXPECT_TRUE(dlg.calls.empty());
+    EXPECT_EQ(dlg.getDlgItem(kEdit)->text(), "4");
 }
 
 }  // namespace
