@@ -185,7 +185,9 @@ public:
     // Speed change: re-times the current sound from the point reached and plays the result.
     void OnSpeedUpButton();
     void OnSlowDownButton();
-    void SpeedChange(StretchFileJob job, std::optional<StretchWaveFormat> wave);
+    // Runs `work` into `output` on the worker; the result plays in `wave`'s channels and rate
+    // when set, else in the fields' format.
+    void SpeedChange(std::string output, CSpeedJob::Work work, std::optional<StretchWaveFormat> wave);
     void SpeedChangeDone(const StretchFileResult& result, std::optional<StretchWaveFormat> wave);
     // While a speed change runs: C and Escape cancel it, what would open a file waits. True when
     // the message was taken.
@@ -229,6 +231,11 @@ private:
     // the fields. Raises FileError when the file cannot be read.
     std::optional<StretchWaveFormat> TakeRawPcmHeader();
     void SpeedButton(float factor, float& buttonFactor);
+    // The part of the buttons shared by every kind of sound, from the title to the closed media
+    // window (steps 5 to 12 of the buttons).
+    void BeginSpeedChange(float factor, float& buttonFactor);
+    // A medium that is neither raw PCM nor a 16-bit WAV file: its sound decoded from the point.
+    void SpeedDecoded(float factor, float& buttonFactor);
     // Leaves the current medium: animation, timer, handle, slider and time fields.
     struct ReleaseSteps {
         bool stopFirst = false;    // StopAndRewind before letting go

@@ -1,8 +1,11 @@
-// "SI" and "SD": re-time the current raw PCM file, recording or WAV file from the point reached
-// (factor 1.33 or 0.8, the pitch kept), write the result to the current path followed by
-// "x2.pcm" as raw 16-bit samples, and play it. The re-timing runs on a worker thread; the title
-// field shows its progress ("TIME 42%"), C or Escape cancels it.
+// "SI" and "SD": re-time the current sound from the point reached (factor 1.33 or 0.8, the pitch
+// kept), write the result to the current path followed by "x2.pcm" as raw 16-bit samples, and
+// play it. Raw PCM files and 16-bit WAV files (the recording too) are read as they are; every
+// other medium (MP3, OGG, a film's sound, WAV files of other sample formats) is decoded from the
+// point reached on. The re-timing runs on a worker thread; the title field shows its progress
+// ("TIME 42%"), C or Escape cancels it.
 
+#include "shell/DecodedSource.h"
 #include "shell/PlyraDlg.h"
 #include "shell/RawPcmHeader.h"
 #include "shell/RawPcmLength.h"
@@ -12,10 +15,13 @@
 #include "wave/StretchFile.h"
 
 #include "platform/media/media_window.h"
+#include "platform/media/sound_decoder.h"
 #include "platform/mm/file_error.h"
 #include "platform/trace/trace.h"
 #include "platform/ui/prompt.h"
 
+#include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,6 +36,12 @@ constexpr const char* kFormatRefused = "Format non support";
 // Frames of all channels placed where they correlate best with the output, so that the pitch
 // stays and stereo stays stereo (see StretchAlignment).
 constexpr StretchAlignment kAlignment = StretchAlignment::Matched;
+
+std::string fileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 }  // namespace
 
@@ -77,9 +89,9 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
 {
     if (m_speedJob.Running()) return;
     if (m_loaded != 1) return;
-    if (m_isPcm != 1 && m_title != "REC" && m_fileExt != "wav") return;
 
-    // A WAV file or the recording: its data chunk, with its own channels and rate.
+    // A WAV file or the recording: its data chunk, with its own channels and rate. A WAV file of
+    // another sample format, and every other medium, is decoded.
     std::optional<StretchWaveFormat> wave;
     if (m_isPcm != 1 || m_title == "REC") {
         try {
@@ -88,8 +100,11 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
             appMessageBox(e.what(), MB_OK | MB_ICONEXCLAMATION);
             return;
         }
-        if (wave && !wave->Retimable()) {
-            appMessageBox(kFormatRefused, MB_OK);
+        // A file named .wav without a RIFF header (and the recording) is read as raw samples,
+        // as it always was.
+        const bool decoded = wave ? !wave->Retimable() : m_fileExt != "wav" && m_title != "REC";
+        if (decoded) {
+            SpeedDecoded(factor, buttonFactor);
             return;
         }
     } else {
@@ -113,17 +128,7 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
         }
     }
     if (m_title == "REC") m_kHz = 22.0f;  // the recording's rate; the length above used the field's
-    EndTempoNotice();
-    m_title = "TIME";
-    m_stretchFrom = static_cast<float>(m_elapsed);
-    m_stretchStart = m_stretchFrom;
-    if (m_fileExt == "wav") m_lengthMs /= 1000;  // the media window's milliseconds become seconds
-    updateData(false);
-    buttonFactor = factor;
-    m_speedFactor = buttonFactor;
-    m_stretchPending = 1;
-    StopAndRewind();
-    platform::media::close(m_hMedia);
+    BeginSpeedChange(factor, buttonFactor);
 
     StretchFileJob job;
     job.input = m_curPath;
@@ -138,13 +143,78 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
         job.bytes = wave->dataBytes;
         job.options.channels = wave->channels;
     }
-    SpeedChange(std::move(job), wave);
+    std::string output = job.output;
+    CSpeedJob::Work work = [job = std::move(job)](const std::function<bool(double)>& progress) mutable {
+        job.options.onProgress = progress;
+        return StretchFile(job);
+    };
+    SpeedChange(std::move(output), std::move(work), wave);
 }
 
-void CPlyraDlg::SpeedChange(StretchFileJob job, std::optional<StretchWaveFormat> wave)
+void CPlyraDlg::BeginSpeedChange(float factor, float& buttonFactor)
+{
+    EndTempoNotice();
+    m_title = "TIME";
+    m_stretchFrom = static_cast<float>(m_elapsed);
+    m_stretchStart = m_stretchFrom;
+    if (m_fileExt == "wav") m_lengthMs /= 1000;  // the media window's milliseconds become seconds
+    updateData(false);
+    buttonFactor = factor;
+    m_speedFactor = buttonFactor;
+    m_stretchPending = 1;
+    StopAndRewind();
+    platform::media::close(m_hMedia);
+}
+
+void CPlyraDlg::SpeedDecoded(float factor, float& buttonFactor)
+{
+    namespace media = platform::media;
+    // Decoded from the point reached; the medium stays as it is when it cannot be.
+    const std::int64_t startMs = std::llround(m_elapsed * 1000.0);
+    media::DecoderOpening opening = media::openSoundDecoder(m_curPath, startMs);
+    const std::string name = fileNameOf(m_curPath);
+    if (opening.status != media::DecodeOpen::ok) {
+        appMessageBox(opening.status == media::DecodeOpen::no_sound
+                          ? "'" + name + "' has no sound."
+                          : "'" + name + "' cannot be decoded: " + opening.error,
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    const media::DecodedFormat format = opening.decoder->format();
+    if (format.channels > kStretchMaxChannels) {
+        appMessageBox(kFormatRefused, MB_OK);
+        return;
+    }
+    // Any medium's window gives milliseconds (a WAV file's are made seconds with the others').
+    if (m_fileExt != "wav" && m_isPcm != 1) m_lengthMs /= 1000;
+    BeginSpeedChange(factor, buttonFactor);
+
+    StretchWaveFormat result;
+    result.formatTag = 1;
+    result.channels = format.channels;
+    result.samplesPerSec = std::uint32_t(format.rateHz);
+    result.bitsPerSample = 16;
+    // The frames still to come, for the progress only.
+    const std::int64_t expected =
+        format.durationMs > startMs ? (format.durationMs - startMs) * format.rateHz / 1000 : 0;
+    std::shared_ptr<media::SoundDecoder> decoder = std::move(opening.decoder);
+    StretchStreamOptions options;
+    options.alignment = kAlignment;
+    options.channels = format.channels;
+    std::string output = StretchedPath(m_curPath);
+    CSpeedJob::Work work = [decoder, name, output, factor = m_speedFactor, expected,
+                            options](const std::function<bool(double)>& progress) mutable {
+        CDecodedSource source(decoder, name);
+        options.onProgress = progress;
+        return StretchSourceToFile(source, output, factor, expected, options);
+    };
+    SpeedChange(std::move(output), std::move(work), result);
+}
+
+void CPlyraDlg::SpeedChange(std::string output, CSpeedJob::Work work, std::optional<StretchWaveFormat> wave)
 {
     m_speedJob.Start(
-        std::move(job),
+        std::move(output), std::move(work),
         [this](int percent) {
             m_title = "TIME " + std::to_string(percent) + "%";
             if (Window* title = getDlgItem(IDC_TITLE)) title->setText(m_title);

@@ -14,18 +14,29 @@ CSpeedJob::~CSpeedJob()
 bool CSpeedJob::Start(StretchFileJob job, std::function<void(int percent)> onProgress,
                       std::function<void(const StretchFileResult&)> onDone)
 {
+    std::string output = job.output;
+    Work work = [job = std::move(job)](const std::function<bool(double)>& progress) mutable {
+        job.options.onProgress = progress;
+        return StretchFile(job);
+    };
+    return Start(std::move(output), std::move(work), std::move(onProgress), std::move(onDone));
+}
+
+bool CSpeedJob::Start(std::string output, Work work, std::function<void(int percent)> onProgress,
+                      std::function<void(const StretchFileResult&)> onDone)
+{
     if (m_running) return false;
     Join();  // a finished run's thread, if its end was handed over already
     m_running = true;
-    m_output = job.output;
+    m_output = std::move(output);
     m_current = std::make_shared<bool>(true);
     m_stop = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<bool> current = m_current;
     std::shared_ptr<std::atomic<bool>> stop = m_stop;
-    m_thread = std::thread([this, job = std::move(job), current, stop, onProgress = std::move(onProgress),
+    m_thread = std::thread([this, work = std::move(work), current, stop, onProgress = std::move(onProgress),
                             onDone = std::move(onDone)]() mutable {
         int shown = -1;
-        job.options.onProgress = [&](double done) {
+        const std::function<bool(double)> progress = [&](double done) {
             const int percent = int(std::floor(done * 100.0));
             if (percent > shown) {
                 shown = percent;
@@ -35,7 +46,7 @@ bool CSpeedJob::Start(StretchFileJob job, std::function<void(int percent)> onPro
             }
             return !stop->load(std::memory_order_relaxed);
         };
-        const StretchFileResult result = StretchFile(job);
+        const StretchFileResult result = work(progress);
         // The end is handed over on the window thread, where m_running is kept.
         platform::ui::postToWindowThread([this, current, onDone = std::move(onDone), result] {
             if (!*current) return;

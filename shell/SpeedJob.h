@@ -23,9 +23,16 @@ public:
     // True from Start until the end has been handed to onDone, or until Cancel.
     bool Running() const { return m_running; }
 
+    // What runs on the worker: the re-timing into `output`, which calls `progress` with the part
+    // done (0 … 1) and stops when it answers false.
+    using Work = std::function<StretchFileResult(const std::function<bool(double done)>& progress)>;
+
     // Runs StretchFile(job) on the worker. onProgress gets the whole percent done each time it
     // grows; onDone gets the result once. Refused (false) while a run is going.
     bool Start(StretchFileJob job, std::function<void(int percent)> onProgress,
+               std::function<void(const StretchFileResult&)> onDone);
+    // The same for any work that writes `output`.
+    bool Start(std::string output, Work work, std::function<void(int percent)> onProgress,
                std::function<void(const StretchFileResult&)> onDone);
 
     // Stops the run and waits for the worker; the partial output file is removed by then. No

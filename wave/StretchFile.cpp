@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 using platform::mm::FileError;
@@ -185,6 +186,28 @@ StretchFileResult StretchFile(const StretchFileJob& job)
         result.error.empty() && (result.status == StretchStatus::Done || result.status == StretchStatus::NothingLeft ||
                                  result.status == StretchStatus::EmptyInput);
     if (created && !keep) std::remove(job.output.c_str());
+    return result;
+}
+
+StretchFileResult StretchSourceToFile(CStretchSource& source, const std::string& output, float factor,
+                                      std::int64_t expectedFrames, const StretchStreamOptions& options)
+{
+    StretchFileResult result;
+    bool created = false;
+    try {
+        CFileSink sink(output);
+        created = true;
+        const StretchStreamResult r = StretchStreamToEnd(factor, source, sink, expectedFrames, options);
+        result.status = r.status;
+        result.layout = r.layout;
+        sink.Close();
+    } catch (const std::runtime_error& e) {
+        // The output's file errors, and the source's own (a medium that stopped decoding).
+        result.error = e.what();
+    }
+    const bool keep =
+        result.error.empty() && (result.status == StretchStatus::Done || result.status == StretchStatus::NothingLeft);
+    if (created && !keep) std::remove(output.c_str());
     return result;
 }
 

@@ -52,5 +52,12 @@ struct StretchFileResult {
 // there too.
 StretchFileResult StretchFile(const StretchFileJob& job);
 
+// Re-times everything `source` holds, from its start to its end (StretchStreamToEnd), into
+// `output`, created as StretchFile creates it and removed after a failure, a refusal or a cancel.
+// A source's failure is a std::runtime_error whose what() names it; it ends the run with that
+// sentence as the error. `expectedFrames` only scales the progress.
+StretchFileResult StretchSourceToFile(CStretchSource& source, const std::string& output, float factor,
+                                      std::int64_t expectedFrames, const StretchStreamOptions& options);
+
 // The user's words for a status that is not Done (empty for Done).
 const char* StretchStatusText(StretchStatus status);

@@ -75,6 +75,10 @@ public:
         return m_data.data() + m_lo;
     }
 
+    // The source gave no more, and what it gave: known once a frame asked past its end.
+    bool Ended() const { return m_ended; }
+    std::int64_t SamplesRead() const { return m_read; }
+
 private:
     CStretchSource& m_source;
     int m_channels;
@@ -114,6 +118,9 @@ public:
         }
         return m_data.data() + (m_lo + std::size_t(from - m_first)) * C;
     }
+
+    // The frame before which writing out stops, once it is known.
+    void SetEmitEnd(std::int64_t end) { m_emitEnd = end; }
 
     // Writes out the frames before `upTo` not written yet (within emitFrom … emitEnd), and lets
     // the frames before it go: no later frame changes them.
@@ -219,6 +226,80 @@ StretchStreamResult StretchStream(std::int64_t inputSamples, float factor, float
             }
         }
         output.Flush(layout.skip + layout.count);
+    } catch (const std::bad_alloc&) {
+        result.status = StretchStatus::OutOfMemory;
+        return result;
+    }
+    return result;
+}
+
+StretchStreamResult StretchStreamToEnd(float factor, CStretchSource& source, CStretchSink& sink,
+                                       std::int64_t expectedFrames, const StretchStreamOptions& options)
+{
+    StretchStreamResult result;
+    StretchLayout& layout = result.layout;
+    const int C = options.channels;
+    if (C < 1 || C > kStretchMaxChannels) {
+        result.status = StretchStatus::BadChannels;
+        return result;
+    }
+    // The steps of the factor, planned for the longest input; the counts follow once the
+    // source has ended.
+    result.status = PlanStretch(kStretchMaxInputSamples, factor, 0.0f, 1, layout);
+    if (result.status != StretchStatus::Done) return result;
+    const int H = layout.hop;
+    const int L = layout.halfWidth;
+    const std::size_t W = std::size_t(kStretchWindow) * std::size_t(C);
+    try {
+        const std::unique_ptr<CStretchKernel> kernel = MakeStretchKernel(options.kernel, L, C);
+        if (!kernel) {
+            result.status = StretchStatus::NoKernel;
+            return result;
+        }
+        CInputWindow input(source, C, (kStretchMaxInputSamples + kStretchWindow) * C,
+                           kStretchWindow + kStretchFrameStep + kStretchStreamBlockFrames);
+        const std::int16_t* first = input.Frames(0, kStretchWindow);
+        std::vector<std::int16_t> head(first, first + W);
+        COutputWindow output(sink, C, std::move(head), 0, INT64_MAX, 0,
+                             kStretchWindow + 2 * H + 2 * L + kStretchStreamBlockFrames);
+        CStretchFrameStep step(layout, *kernel, options.alignment, StretchOffsetBy::Search, options.onFrame);
+        const auto inputFrames = [&] { return input.SamplesRead() / C; };
+        const auto planEnd = [&] {
+            // N is known: the layout of a whole run over N frames from the start.
+            const std::int64_t N = inputFrames();
+            if (N > kStretchMaxInputSamples) return StretchStatus::TooLong;
+            const StretchStatus status = PlanStretch(N, factor, 0.0f, 1, layout);
+            output.SetEmitEnd(layout.count);
+            return status == StretchStatus::EmptyInput ? StretchStatus::NothingLeft : status;
+        };
+        bool planned = input.Ended();
+        if (planned && (result.status = planEnd()) != StretchStatus::Done) return result;
+        // Frame k runs while k < N / 256 + 1, that is while k × 256 ≤ N. Its input reaches past
+        // k × 256, so before it runs N is either known or larger.
+        for (std::int64_t k = 0;; ++k) {
+            const std::int64_t I = (k + 1) * kStretchFrameStep;
+            const std::int16_t* frame = input.Frames(I, I + kStretchWindow);
+            if (!planned && input.Ended()) {
+                planned = true;
+                if ((result.status = planEnd()) != StretchStatus::Done) return result;
+            }
+            if (planned && k * kStretchFrameStep > layout.inputSamples) break;
+            if (!planned && inputFrames() > kStretchMaxInputSamples) {
+                result.status = StretchStatus::TooLong;
+                return result;
+            }
+            const std::int64_t O = (k + 1) * H;
+            output.Flush(O - L);
+            step.Run(k, frame, output.Frames(O - L, O + L - 2 + kStretchWindow));
+            if (options.onProgress && (k + 1) % 64 == 0) {
+                const double expected = double(std::max<std::int64_t>(expectedFrames, 1)) / kStretchFrameStep + 1;
+                if (!options.onProgress(std::min(0.99, double(k + 1) / expected))) {
+                    result.status = StretchStatus::Cancelled;
+                    return result;
+                }
+            }
+        }
+        output.Flush(layout.count);
     } catch (const std::bad_alloc&) {
         result.status = StretchStatus::OutOfMemory;
         return result;

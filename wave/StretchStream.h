@@ -63,3 +63,11 @@ struct StretchStreamResult {
 };
 StretchStreamResult StretchStream(std::int64_t inputSamples, float factor, float stretchStart, int lengthSec,
                                   CStretchSource& source, CStretchSink& sink, const StretchStreamOptions& options = {});
+
+// Re-times everything `source` holds from its start, its length known only when it ends (a
+// medium decoded as it goes): the same output as StretchStream over those N frames from the
+// start, written out as the frames move forward. `expectedFrames` (the medium's length, if
+// known; else 0) only scales onProgress. The layout is that of the N frames once the source
+// has ended; NothingLeft when it held nothing.
+StretchStreamResult StretchStreamToEnd(float factor, CStretchSource& source, CStretchSink& sink,
+                                       std::int64_t expectedFrames, const StretchStreamOptions& options = {});

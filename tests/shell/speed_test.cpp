@@ -93,13 +93,19 @@ TEST_F(RawPcmTest, SpeedButtonsIgnoreWhatTheyCannotRetime)
 {
     command(IDC_SPEED_UP);  // nothing loaded
     EXPECT_EQ(dlg->m_title, "");
+    // Media that do not decode (these hold zeros) say so once and stay as they were.
     open(file("song.mp3", 5000));
-    command(IDC_SLOW_DOWN);  // neither raw PCM, the recording nor "wav"
+    command(IDC_SLOW_DOWN);
     EXPECT_EQ(dlg->m_title, "song");
     open(file("LOUD.WAV", 5000));
-    command(IDC_SPEED_UP);  // "WAV" in capitals is not "wav"
+    command(IDC_SPEED_UP);
     EXPECT_EQ(dlg->m_title, "LOUD");
     EXPECT_EQ(dlg->m_stretchPending, 0);
+    ASSERT_EQ(prompt.texts().size(), 2u);
+    EXPECT_EQ(prompt.texts()[0].rfind("'song.mp3' cannot be decoded: ", 0), 0u) << prompt.texts()[0];
+    EXPECT_EQ(prompt.texts()[1].rfind("'LOUD.WAV' cannot be decoded: ", 0), 0u) << prompt.texts()[1];
+    EXPECT_FALSE(std::filesystem::exists(folder / "song.mp3x2.pcm"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "LOUD.WAVx2.pcm"));
     // Raw PCM whose format gives no length in seconds: no channels, or a rate so small that the
     // seconds do not fit the 32-bit length.
     const std::string raw = pcm("odd.pcm", 8000);

@@ -244,6 +244,63 @@ TEST(StretchStream, MonoToneKeepsItsPitch)
     }
 }
 
+// A source whose length is known only at its end (a medium being decoded): the same samples as
+// the run over the same frames from the start, around every place the end can fall (inside the
+// first window, on a frame step, a sample either side), in pieces that end anywhere.
+TEST(StretchStreamToEnd, GivesTheRunFromTheStartOverWhatTheSourceHeld)
+{
+    const Samples all = SpeechLike(2 * 40000 + 1);
+    for (const int channels : {1, 2}) {
+        for (const std::size_t frames : {std::size_t(1), std::size_t(300), std::size_t(2048), std::size_t(2304),
+                                         std::size_t(2303), std::size_t(2305), std::size_t(40000)}) {
+            const Samples input(all.begin(), all.begin() + std::ptrdiff_t(frames * std::size_t(channels)));
+            for (const float factor : {1.33f, 0.8f}) {
+                for (const std::size_t piece : {std::size_t(7), std::size_t(65536)}) {
+                    SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(frames) +
+                                 " frames, factor " + std::to_string(factor) + ", pieces of " + std::to_string(piece));
+                    StretchStreamOptions options;
+                    options.channels = channels;
+                    options.alignment = StretchAlignment::Matched;
+                    CPieceSource known(input, piece);
+                    CVectorSink expected;
+                    const StretchStreamResult whole =
+                        StretchStream(std::int64_t(input.size()), factor, 0.0f, 1, known, expected, options);
+                    ASSERT_EQ(whole.status, StretchStatus::Done);
+                    CPieceSource open(input, piece);
+                    CVectorSink got;
+                    const StretchStreamResult r = StretchStreamToEnd(factor, open, got, 0, options);
+                    ASSERT_EQ(r.status, StretchStatus::Done);
+                    EXPECT_EQ(r.layout.inputSamples, std::int64_t(frames));
+                    EXPECT_EQ(r.layout.count, whole.layout.count);
+                    ASSERT_EQ(got.out.size(), expected.out.size());
+                    EXPECT_TRUE(got.out == expected.out);
+                }
+            }
+        }
+    }
+}
+
+TEST(StretchStreamToEnd, NothingHeldIsNothingLeftAndCancelStops)
+{
+    const Samples none;
+    CPieceSource empty(none, 100);
+    CVectorSink sink;
+    EXPECT_EQ(StretchStreamToEnd(1.33f, empty, sink, 0).status, StretchStatus::NothingLeft);
+    EXPECT_TRUE(sink.out.empty());
+
+    const Samples input = SpeechLike(50000);
+    CPieceSource source(input, 100);
+    StretchStreamOptions options;
+    double seen = 0.0;
+    options.onProgress = [&](double done) {
+        seen = done;
+        return done < 0.5;
+    };
+    EXPECT_EQ(StretchStreamToEnd(1.33f, source, sink, 50000, options).status, StretchStatus::Cancelled);
+    EXPECT_GE(seen, 0.5);
+    EXPECT_LT(seen, 0.7);
+}
+
 TEST(StretchStream, RefusesBadChannelsAndStopsWhenAsked)
 {
     const Samples input = SpeechLike(50000);

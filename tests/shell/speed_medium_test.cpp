@@ -1,0 +1,179 @@
+// "SI" and "SD" on media that are neither raw PCM nor 16-bit WAV: the sound decoded through real
+// GStreamer from the point reached, re-timed into "<path>x2.pcm" in the medium's own rate and
+// channels, which the fields show, and played; a medium without sound or one that does not
+// decode says so once and leaves nothing behind.
+
+#include "raw_pcm_fixture.h"
+
+#include "shell/resource.h"
+#include "tests/support/command.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+std::uintmax_t sizeOf(const std::string& path)
+{
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(path, ec);
+    return ec ? 0 : n;
+}
+
+bool finished(CPlyraDlg& dlg, int seconds = 20)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (dlg.m_speedJob.Running() && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QCoreApplication::processEvents();
+    return !dlg.m_speedJob.Running();
+}
+
+void make(const std::vector<std::string>& argv)
+{
+    const testsupport::CommandResult r = testsupport::runCommand(argv);
+    ASSERT_TRUE(r.ok()) << argv.front() << " failed";
+}
+
+std::vector<std::string> ffmpegTone(const std::string& source, const std::vector<std::string>& out)
+{
+    std::vector<std::string> argv{"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", source};
+    argv.insert(argv.end(), out.begin(), out.end());
+    return argv;
+}
+
+struct MediumCase {
+    const char* name;
+    const char* file;
+    std::vector<std::string> make;  // "OUT" is the file
+    int lengthMs;
+    double fromSec;
+    int command;
+    float factor;
+    int channels;
+    float kHz;
+    double toleranceSec;  // of the result's length: the coder's padding, times the factor
+};
+
+void PrintTo(const MediumCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SpeedMediumTest : public RawPcmTest, public ::testing::WithParamInterface<MediumCase> {};
+
+TEST_P(SpeedMediumTest, IsDecodedFromThePointAndPlaysInItsOwnFormat)
+{
+    const MediumCase& c = GetParam();
+    const std::string path = (folder / c.file).string();
+    std::vector<std::string> argv = c.make;
+    for (std::string& a : argv)
+        if (a == "OUT") a = path;
+    ASSERT_NO_FATAL_FAILURE(make(argv));
+    engine.setLength(path, c.lengthMs);
+    open(path);
+    ASSERT_EQ(dlg->m_isPcm, 0);
+    auto* w = media();
+    dlg->m_elapsed = c.fromSec;  // the point playback has reached
+    command(c.command);
+    ASSERT_TRUE(finished(*dlg));
+    EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+    EXPECT_TRUE(w->closed());
+    EXPECT_EQ(dlg->m_curPath, path + "x2.pcm");
+    EXPECT_EQ(dlg->m_isPcm, 1);
+    EXPECT_FLOAT_EQ(dlg->m_speedFactor, c.factor);
+    EXPECT_EQ(dlg->m_channels, c.channels);
+    EXPECT_EQ(dlg->m_bits, 16);
+    EXPECT_FLOAT_EQ(dlg->m_kHz, c.kHz);
+    EXPECT_EQ(dlg->m_wave.GetFormat().nChannels, c.channels);
+    const double rest = c.lengthMs / 1000.0 - c.fromSec;
+    const double seconds = double(sizeOf(path + "x2.pcm")) / (2.0 * c.channels * c.kHz * 1000.0);
+    EXPECT_NEAR(seconds, c.factor * rest, c.toleranceSec);
+    EXPECT_EQ(dlg->m_playing, 1);
+    EXPECT_TRUE(dlg->m_waveOut.IsPlaying());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, SpeedMediumTest,
+    ::testing::Values(
+        MediumCase{"mp3_from_two_seconds", "tone.mp3",
+                   ffmpegTone("sine=frequency=440:duration=6:sample_rate=44100", {"-ac", "2", "-b:a", "128k", "OUT"}),
+                   6000, 2.0, IDC_SPEED_UP, 1.33f, 2, 44.1f, 0.1},
+        MediumCase{"ogg",
+                   "tone.ogg",
+                   {"sox", "-n", "-r", "48000", "-c", "2", "OUT", "synth", "3", "sine", "660"},
+                   3000,
+                   0.0,
+                   IDC_SLOW_DOWN,
+                   0.8f,
+                   2,
+                   48.0f,
+                   0.05},
+        MediumCase{"wav_of_24_bits",
+                   "deep.wav",
+                   {"sox", "-n", "-r", "22050", "-c", "1", "-b", "24", "OUT", "synth", "3", "sine", "500"},
+                   3000,
+                   1.0,
+                   IDC_SPEED_UP,
+                   1.33f,
+                   1,
+                   22.05f,
+                   0.01},
+        MediumCase{"film_sound",
+                   "film.mp4",
+                   {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    "testsrc=duration=3:size=160x120:rate=10", "-f", "lavfi", "-i", "sine=frequency=880:duration=3",
+                    "-c:v", "mpeg4", "-c:a", "aac", "-shortest", "OUT"},
+                   3000,
+                   0.0,
+                   IDC_SLOW_DOWN,
+                   0.8f,
+                   1,
+                   44.1f,
+                   0.1}),
+    [](const ::testing::TestParamInfo<MediumCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RawPcmTest, AMediumWithoutSoundSaysSoOnceAndLeavesNothing)
+{
+    const std::string path = (folder / "silent.mp4").string();
+    ASSERT_NO_FATAL_FAILURE(make({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                  "testsrc=duration=2:size=160x120:rate=10", "-c:v", "mpeg4", path}));
+    engine.setLength(path, 2000);
+    open(path);
+    auto* w = media();
+    command(IDC_SPEED_UP);
+    EXPECT_FALSE(dlg->m_speedJob.Running());
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"'silent.mp4' has no sound."});
+    EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
+    EXPECT_EQ(dlg->m_title, "silent");
+    EXPECT_EQ(dlg->m_stretchPending, 0);
+    EXPECT_FALSE(w->closed());  // the medium stays as it was
+}
+
+// C while a long medium is being decoded stops the decoding and the re-timing; no file stays.
+TEST_F(RawPcmTest, CancelWhileDecodingLeavesNoFile)
+{
+    const std::string path = (folder / "long.mp3").string();
+    ASSERT_NO_FATAL_FAILURE(
+        make(ffmpegTone("sine=frequency=440:duration=900:sample_rate=22050", {"-ac", "1", "-b:a", "32k", path})));
+    engine.setLength(path, 900000);
+    open(path);
+    command(IDC_SPEED_UP);
+    ASSERT_TRUE(dlg->m_speedJob.Running());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (sizeOf(path + "x2.pcm") == 0 && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents();
+    EXPECT_GT(sizeOf(path + "x2.pcm"), 0u);
+    ASSERT_TRUE(dlg->m_speedJob.Running());
+    command(IDC_CLOSE);
+    EXPECT_FALSE(dlg->m_speedJob.Running());
+    EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
+    EXPECT_EQ(dlg->m_stretchPending, 0);
+}
+
+}  // namespace
