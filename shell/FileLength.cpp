@@ -1,26 +1,34 @@
 #include "shell/FileLength.h"
 
+#include "platform/mm/regular_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
+#include <unistd.h>
+
 std::optional<std::int32_t> MeasureFile(const std::string& path, std::string& error)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        error = "'" + path + "': " + std::strerror(errno);
+    // Only a regular file is measured: opening a FIFO would wait for a writer for ever.
+    platform::mm::FileError::Cause refused = platform::mm::FileError::Cause::generic;
+    const int fd = platform::mm::tryOpenRegularForReading(path, &refused);
+    if (fd < 0) {
+        if (refused != platform::mm::FileError::Cause::generic)
+            error = platform::mm::FileError(refused, path).what();
+        else
+            error = "'" + path + "': " + std::strerror(errno);
         return std::nullopt;
     }
-    long long length = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) length = ftello(f);
+    const off_t length = ::lseek(fd, 0, SEEK_END);
     const int seekError = errno;
-    std::fclose(f);
+    ::close(fd);
     if (length < 0) {
         error = "'" + path + "': " + std::strerror(seekError);
         return std::nullopt;
     }
     // The byte count is a 32-bit field; longer files are taken as the largest count it holds.
-    if (length > std::numeric_limits<std::int32_t>::max()) length = std::numeric_limits<std::int32_t>::max();
+    if (length > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(length);
 }

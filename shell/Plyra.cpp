@@ -40,10 +40,15 @@ bool RunPlyraStartUp(CPlyraApp& app)
     desktop.serve(player, dlg);
     app.setMainWindow(&dlg);
     platform::ui::onEndSignals([&dlg] { dlg.OnEndSignal(); });
+    // A window thread stuck in a call that does not return cannot finish the take: the
+    // last-resort thread does, and ends the program.
+    platform::ui::onUnansweredEndSignals([&dlg] { dlg.FinishRecordingFile(); });
     dlg.doModal();
     // While the window object finishes (its take, its sound threads) no loop runs: a signal
-    // that comes now waits unread, and the program ends by itself.
+    // that comes now waits unread, and the program ends by itself, or by the last resort, which
+    // leaves the window object alone from here on.
     platform::ui::onEndSignals([] {});
+    platform::ui::onUnansweredEndSignals([] {});
     app.setMainWindow(nullptr);
     desktop.stop();
     return false;

@@ -51,6 +51,10 @@ public:
     // as it was, or under its new name.
     bool StartRecording();
     void StopRecording();
+    // Closes the recording file as StopRecording does, its sizes written, without waiting for
+    // the recorder: buffers that come later find no file. For a program that must end now while
+    // its window thread does not answer. Any thread.
+    void FinishRecordingFile() { CloseWriter(); }
     void StartPlayback();
     void StopPlayback();
 

@@ -1,6 +1,7 @@
 #include "wave/BinaryFile.h"
 
 #include "platform/mm/file_error.h"
+#include "platform/mm/regular_file.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -16,8 +17,13 @@ CBinaryFile::CBinaryFile(const std::string& path, Mode mode) : m_path(path), m_m
     // desktop does, as a path to which access is denied.
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) throw FileError(FileError::Cause::access_denied, path);
+    if (mode == Mode::read) {
+        // A FIFO or a device is refused without waiting on it.
+        m_file = platform::mm::fopenRegularForReading(path);
+        return;
+    }
     errno = 0;
-    m_file = std::fopen(path.c_str(), mode == Mode::read ? "rb" : "wb");
+    m_file = std::fopen(path.c_str(), "wb");
     if (!m_file) Fail(errno);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/mm/byte_order.h"
 #include "platform/mm/file_error.h"
+#include "platform/mm/regular_file.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,6 +22,12 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// Only a regular file is read: a FIFO would block the open, a device never ends.
+File OpenInput(const std::string& path)
+{
+    return File(platform::mm::fopenRegularForReading(path));
+}
+
 File OpenFile(const std::string& path, const char* mode)
 {
     File f(std::fopen(path.c_str(), mode));
@@ -34,7 +41,7 @@ using platform::mm::getLe32;
 // The samples from a file's offset on, little-endian 16-bit whatever the processor's order.
 class CFileSource : public CStretchSource {
 public:
-    CFileSource(const std::string& path, std::uint64_t offset) : m_path(path), m_file(OpenFile(path, "rb"))
+    CFileSource(const std::string& path, std::uint64_t offset) : m_path(path), m_file(OpenInput(path))
     {
         if (offset != 0 && std::fseek(m_file.get(), long(offset), SEEK_SET) != 0)
             throw FileError::fromErrno(errno, path);
@@ -126,7 +133,7 @@ bool StretchWaveFormat::Retimable() const
 
 std::optional<StretchWaveFormat> ReadStretchWaveHeader(const std::string& path)
 {
-    const File f = OpenFile(path, "rb");
+    const File f = OpenInput(path);
     const std::uint64_t length = FileLength(f.get(), path);
     std::rewind(f.get());
     unsigned char riff[12];
@@ -168,7 +175,7 @@ StretchFileResult StretchFile(const StretchFileJob& job)
         CFileSource source(job.input, job.offset);
         std::uint64_t bytes = 0;
         {
-            const File f = OpenFile(job.input, "rb");
+            const File f = OpenInput(job.input);
             const std::uint64_t length = FileLength(f.get(), job.input);
             bytes = length > job.offset ? std::min(job.bytes, length - job.offset) : 0;
         }

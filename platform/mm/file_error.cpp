@@ -18,6 +18,8 @@ std::string sentence(FileError::Cause cause, const std::string& path, const std:
     case FileError::Cause::hard_io: return "A hardware error occurred while accessing " + quoted + ".";
     case FileError::Cause::end_of_file: return "An attempt was made to read past the end of " + quoted + ".";
     case FileError::Cause::too_large: return quoted + " is too large.";
+    case FileError::Cause::not_a_file: return quoted + " is not a file that can be played.";
+    case FileError::Cause::folder: return quoted + " is a folder, not a file.";
     case FileError::Cause::generic: break;
     }
     std::string text = "An unexpected error occurred while accessing " + quoted;

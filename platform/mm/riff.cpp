@@ -130,13 +130,16 @@ HMMIO mmioOpen(const std::string& path, std::uint32_t flags, MMRESULT* error)
         oflags |= O_RDONLY;
     if (create) oflags |= O_CREAT;  // emptied below, once the lock is held
 
-    const int fd = ::open(path.c_str(), oflags, 0644);
+    // Without waiting: a FIFO would block the open until another program opens its other end.
+    const int fd = ::open(path.c_str(), oflags | O_NONBLOCK, 0644);
     if (fd < 0) return fail(openError(errno));
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // a folder, a FIFO, a device
         ::close(fd);
         return fail(MMIOERR_CANNOTOPEN);
     }
+    const int fdFlags = ::fcntl(fd, F_GETFL);
+    if (fdFlags >= 0) ::fcntl(fd, F_SETFL, fdFlags & ~O_NONBLOCK);
     // Sharing: an exclusive handle keeps every other handle out, and waits for none.
     const int lockKind = (flags & MMIO_EXCLUSIVE) != 0 ? LOCK_EX : LOCK_SH;
     if (::flock(fd, lockKind | LOCK_NB) != 0) {

@@ -15,4 +15,12 @@ namespace platform::ui {
 // the process) and lets modal loops wait again. Window thread, once the application exists.
 void onEndSignals(std::function<void()> handler);
 
+// The last resort for a window thread that does not answer (blocked in a call that does not
+// return): once an end signal has come, a thread of its own waits kLastResortMs; if the program
+// still runs then, it calls `finish` on that thread (which must be safe from any thread: it
+// finishes what the program writes and nothing else) and ends the process with code 0, as the
+// signal's handler would have ended it. Null: no last resort. Any thread.
+constexpr int kLastResortMs = 1500;
+void onUnansweredEndSignals(std::function<void()> finish);
+
 }  // namespace platform::ui

@@ -5,9 +5,11 @@
 
 #include "tests/e2e/program_fixture.h"
 #include "tests/support/poll.h"
+#include "tests/support/special_files.h"
 
 #include "shell/resource.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -190,6 +192,28 @@ TEST_F(RecordingTest, AnEndSignalEndsAnOpenBoxOrDialogAndTheProgram)
         if (HasFailure()) return;
         m_session.reset();
     }
+}
+
+// A FIFO chosen in the dialog while a take runs is refused at once: the window does not wait
+// for a writer on it, and an end signal still finishes the take and ends the program within 2 s.
+// (A FIFO named on the command line or handed over takes the same path: the window's tests.)
+TEST_F(RecordingTest, AFifoIsRefusedAndTheEndSignalsStillWork)
+{
+    const std::string fifo = m_files.file("pipe.wav");
+    ASSERT_TRUE(testsupport::makeFifo(fifo));
+    start();
+    recordFor(0.5);
+    session().clickControl(IDC_OPEN);
+    session().chooseInFileDialog(fifo);
+    const MessageBoxSeen box = session().waitForMessageBox(kAppTitle);
+    EXPECT_EQ(box.text, "'" + fifo + "' is not a file that can be played.");
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(session().programPid(), SIGTERM), 0);
+    const ExitStatus status = session().waitForExit();
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2));
+    EXPECT_TRUE(status.isSuccess()) << status.describe();
+    expectFinishedTake(0.5);
+    EXPECT_TRUE(testsupport::isFifo(fifo));
 }
 
 TEST_F(RecordingTest, RecWhereTheTakeCannotBeMadeSaysSoAndLeavesWhatIsThere)

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform::ui;
@@ -67,6 +69,25 @@ TEST_F(EndSignalTest, EndsTheOpenBoxAndTheDialogAndAnswersLaterBoxesAtOnce)
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(events, (std::vector<std::string>{"handler", "box " + std::to_string(IDNO),
                                                 "later box " + std::to_string(IDCANCEL)}));
+}
+
+// A window thread that never comes back to its loop (stuck in a call that does not return)
+// cannot run the handler: the last resort finishes what the program writes on its own thread
+// and ends the program, with the code of an end asked for, well before the stuck call returns.
+TEST(EndSignalLastResortTest, AWindowThreadThatDoesNotAnswerIsEndedAfterTheFinish)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ensureApplication();
+            onEndSignals([] { std::fputs("the handler ran\n", stderr); });
+            onUnansweredEndSignals([] { std::fputs("the take is finished\n", stderr); });
+            ::raise(SIGTERM);
+            ::sleep(30);  // the window thread, stuck: no loop runs the handler
+            std::fputs("the stuck call returned\n", stderr);
+            ::_exit(3);
+        },
+        ::testing::ExitedWithCode(0), "the take is finished");
 }
 
 }  // namespace
