@@ -1,15 +1,18 @@
 // Installing as a user or a package would: `cmake --install` into a scratch DESTDIR holds the
-// programs, the desktop entry, the icons, the metainfo, the media type and the man pages, and
-// the desktop's validators accept the entry and the metainfo; CPack's Debian package is named
-// for its version and architecture, names what the player needs in its Depends, and the program
-// unpacked from it starts and shows its window.
+// programs, the desktop entry, the icons, the metainfo, the media type, the man pages and the
+// package's documents, and the desktop's validators accept the entry and the metainfo; CPack's
+// Debian package is named for its version and architecture, names what the player needs in its
+// Depends, passes Debian's own package checker (lintian) without an error or a warning, and the
+// program unpacked from it starts and shows its window.
 
 #include "tests/e2e/program_session.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -49,15 +52,14 @@ TEST_F(PackageTest, InstallIntoADestdirHoldsTheFilesAndTheValidatorsPass)
 
     const fs::path share = fs::path(root) / "usr/local/share";
     std::vector<fs::path> expected = {
-        fs::path(root) / "usr/local/bin/plyra",
-        share / "applications/plyra.desktop",
-        share / "metainfo/plyra.metainfo.xml",
-        share / "mime/packages/plyra-pcm.xml",
-        share / "man/man1/plyra.1",
+        fs::path(root) / "usr/local/bin/plyra", share / "applications/plyra.desktop",
+        share / "metainfo/plyra.metainfo.xml",  share / "mime/packages/plyra-pcm.xml",
+        share / "man/man1/plyra.1.gz",          share / "doc/plyra/copyright",
+        share / "doc/plyra/changelog.gz",
     };
     if (PLYRA_HAS_STRETCH) {
         expected.push_back(fs::path(root) / "usr/local/bin/plyra-stretch");
-        expected.push_back(share / "man/man1/plyra-stretch.1");
+        expected.push_back(share / "man/man1/plyra-stretch.1.gz");
     }
     for (const int size : {16, 32, 48, 128})
         expected.push_back(share / ("icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size)) /
@@ -85,9 +87,16 @@ TEST_F(PackageTest, InstallIntoADestdirHoldsTheFilesAndTheValidatorsPass)
     std::vector<std::string> pages{"plyra.1"};
     if (PLYRA_HAS_STRETCH) pages.push_back("plyra-stretch.1");
     for (const std::string& name : pages) {
-        const ToolResult page = run({"groff", "-man", "-Tutf8", "-ww", "-z", (share / "man/man1" / name).string()});
+        const std::string plain = m_dir.file(name);
+        std::ofstream(plain, std::ios::binary)
+            << run({"gzip", "-dc", (share / "man/man1" / (name + ".gz")).string()}).out;
+        const ToolResult page = run({"groff", "-man", "-Tutf8", "-ww", "-z", plain});
         EXPECT_EQ(page.err, "") << name;
     }
+    // The changelog is Debian's format and its latest entry is this version.
+    const ToolResult changes =
+        run({"dpkg-parsechangelog", "-l", (share / "doc/plyra/changelog.gz").string(), "-S", "Version"});
+    EXPECT_EQ(changes.out, PLYRA_VERSION "\n");
 }
 
 TEST_F(PackageTest, TheDebianPackageNamesWhatItNeedsAndItsProgramStarts)
@@ -111,8 +120,29 @@ TEST_F(PackageTest, TheDebianPackageNamesWhatItNeedsAndItsProgramStarts)
     const std::string contents = run({"dpkg-deb", "-c", deb}).out;
     for (const char* file :
          {"./usr/bin/plyra", "./usr/share/applications/plyra.desktop", "./usr/share/metainfo/plyra.metainfo.xml",
-          "./usr/share/icons/hicolor/48x48/apps/plyra.png", "./usr/share/man/man1/plyra.1"})
+          "./usr/share/icons/hicolor/48x48/apps/plyra.png", "./usr/share/man/man1/plyra.1.gz",
+          "./usr/share/doc/plyra/copyright", "./usr/share/doc/plyra/changelog.gz"})
         EXPECT_NE(contents.find(file), std::string::npos) << file << " is not in the package";
+
+    // Debian's checker, as strict as it goes: every tag it finds is listed; errors and warnings
+    // fail the package (E: and W: lines), and so does a failure of the checker itself.
+    const ToolResult lint = runTool({"lintian", "-E", "-I", "--pedantic", "--fail-on", "error,warning", deb},
+                                    Environment::current(), kTool);
+    EXPECT_TRUE(lint.status.isSuccess()) << "lintian: " << lint.status.describe() << "\n" << lint.out << lint.err;
+    std::istringstream tags(lint.out);
+    for (std::string line; std::getline(tags, line);)
+        EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
+
+    // The programs are built hardened and stripped.
+    for (const std::string program : {"/usr/bin/plyra", "/usr/bin/plyra-stretch"}) {
+        if (program == "/usr/bin/plyra-stretch" && !PLYRA_HAS_STRETCH) continue;
+        const ToolResult headers = run({"readelf", "-W", "-d", "-S", "-s", root + program});
+        EXPECT_NE(headers.out.find("BIND_NOW"), std::string::npos) << program << " is not linked with -z now";
+        EXPECT_NE(headers.out.find("__stack_chk_fail"), std::string::npos) << program << " has no stack protector";
+        EXPECT_NE(headers.out.find("_chk@"), std::string::npos) << program << " calls no checked functions";
+        EXPECT_EQ(headers.out.find(".debug_info"), std::string::npos) << program << " is not stripped";
+        EXPECT_EQ(headers.out.find(" .comment"), std::string::npos) << program << " keeps the compiler's notes";
+    }
 
     // The program from the package, under its own X server: the main window shows.
     SessionOptions options;
