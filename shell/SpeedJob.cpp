@@ -31,9 +31,11 @@ bool CSpeedJob::Start(std::string output, Work work, std::function<void(int perc
     m_output = std::move(output);
     m_current = std::make_shared<bool>(true);
     m_stop = std::make_shared<std::atomic<bool>>(false);
+    m_written = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<bool> current = m_current;
     std::shared_ptr<std::atomic<bool>> stop = m_stop;
-    m_thread = std::thread([this, work = std::move(work), current, stop, onProgress = std::move(onProgress),
+    std::shared_ptr<std::atomic<bool>> written = m_written;
+    m_thread = std::thread([this, work = std::move(work), current, stop, written, onProgress = std::move(onProgress),
                             onDone = std::move(onDone)]() mutable {
         int shown = -1;
         const std::function<bool(double)> progress = [&](double done) {
@@ -47,6 +49,7 @@ bool CSpeedJob::Start(std::string output, Work work, std::function<void(int perc
             return !stop->load(std::memory_order_relaxed);
         };
         const StretchFileResult result = work(progress);
+        written->store(result.written);
         // The end is handed over on the window thread, where m_running is kept.
         platform::ui::postToWindowThread([this, current, onDone = std::move(onDone), result] {
             if (!*current) return;
@@ -65,8 +68,9 @@ void CSpeedJob::Cancel()
     m_stop->store(true, std::memory_order_relaxed);
     m_running = false;
     Join();
-    // Whether the worker stopped half way or had just finished: a cancelled run leaves no file.
-    std::remove(m_output.c_str());
+    // A run stopped half way has removed its own temporary file. One that had just finished
+    // gave the output its name: a cancelled run leaves no file, but only this run's file goes.
+    if (m_written->load()) std::remove(m_output.c_str());
 }
 
 void CSpeedJob::Join()

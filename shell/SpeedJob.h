@@ -35,16 +35,18 @@ public:
     bool Start(std::string output, Work work, std::function<void(int percent)> onProgress,
                std::function<void(const StretchFileResult&)> onDone);
 
-    // Stops the run and waits for the worker; the partial output file is removed by then. No
+    // Stops the run and waits for the worker; the run's own output (partial or whole) is removed
+    // by then, and nothing else. No
     // callback of the run is called afterwards. Does nothing when nothing runs.
     void Cancel();
 
 private:
     void Join();
 
-    bool m_running = false;                     // window thread only
-    std::string m_output;                       // the running job's output file
-    std::shared_ptr<bool> m_current;            // the run's callbacks may still run; window thread only
-    std::shared_ptr<std::atomic<bool>> m_stop;  // set by Cancel, read by the worker
+    bool m_running = false;                        // window thread only
+    std::string m_output;                          // the running job's output file
+    std::shared_ptr<bool> m_current;               // the run's callbacks may still run; window thread only
+    std::shared_ptr<std::atomic<bool>> m_stop;     // set by Cancel, read by the worker
+    std::shared_ptr<std::atomic<bool>> m_written;  // set by the worker: the run gave the output its name
     std::thread m_thread;
 };

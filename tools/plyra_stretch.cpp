@@ -28,7 +28,8 @@ constexpr const char* kUsage =
     "\n"
     "  IN        raw 16-bit little-endian samples (N interleaved channels), or a RIFF WAVE file of\n"
     "            16-bit PCM, whose header gives the channels and whose data chunk is re-timed\n"
-    "  OUT       the output: raw 16-bit little-endian samples, no header (an existing file is replaced)\n"
+    "  OUT       the output: raw 16-bit little-endian samples, no header; an existing file is replaced\n"
+    "            once the run is done (a failed run leaves it as it was); a device or FIFO is written into\n"
     "  FACTOR    how many times longer the sound lasts, such as 1.33 or 0.8 (0.0079 to 4)\n"
     "  START     the seconds reached: the output is the part of the sound after this point\n"
     "  LENGTH    the sound's length in whole seconds (at least 1), which START is a part of\n"
@@ -122,6 +123,7 @@ int main(int argc, char** argv)
     StretchFileJob job;
     job.input = in;
     job.output = out;
+    job.intoNode = true;  // a device or FIFO named as OUT is written into, and never removed
     job.factor = float(*factor);
     job.stretchStart = float(*start);
     job.lengthSec = int(*length);

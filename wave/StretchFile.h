@@ -30,7 +30,8 @@ std::optional<StretchWaveFormat> ReadStretchWaveHeader(const std::string& path);
 
 struct StretchFileJob {
     std::string input;
-    std::string output;                // created (an existing file truncated): raw 16-bit little-endian samples
+    std::string output;                // raw 16-bit little-endian samples; see StretchFile
+    bool intoNode = false;             // an existing device or FIFO as output is written into
     std::uint64_t offset = 0;          // the first byte of the input's samples
     std::uint64_t bytes = UINT64_MAX;  // how many bytes from there at most (the rest of the file)
     float factor = 1.0f;
@@ -42,18 +43,23 @@ struct StretchFileJob {
 struct StretchFileResult {
     StretchStatus status = StretchStatus::Done;
     StretchLayout layout;
-    std::string error;  // when not empty: a file could not be read or written; the sentence names it
+    std::string error;     // when not empty: a file could not be read or written; the sentence names it
+    bool written = false;  // the output now holds what this run wrote
     bool Ok() const { return error.empty() && status == StretchStatus::Done; }
 };
 
-// Re-times job.input into job.output. The output file stays when the run is Done (and, holding
-// no samples, when nothing was left after the reached point or the input was empty); after a
-// failure, a refusal or a cancel it is removed. Runs on the caller's thread; onProgress is called
-// there too.
+// Re-times job.input into job.output. The run writes a temporary file beside the output, which
+// takes the output's name (replacing a file of that name) when the run is Done (and, holding no
+// samples, when nothing was left after the reached point or the input was empty); after a
+// failure, a refusal or a cancel it is removed, and what had the output's name is left as it
+// was. Nothing else is ever removed. An output that is not a regular file is refused, unless
+// job.intoNode: then a device or FIFO is written into directly (and never removed). Runs on the
+// caller's thread; onProgress is called there too.
 StretchFileResult StretchFile(const StretchFileJob& job);
 
 // Re-times everything `source` holds, from its start to its end (StretchStreamToEnd), into
-// `output`, created as StretchFile creates it and removed after a failure, a refusal or a cancel.
+// `output`, written as StretchFile writes it (a temporary file that takes the name when done; an
+// output that is not a regular file is refused).
 // A source's failure is a std::runtime_error whose what() names it; it ends the run with that
 // sentence as the error. `expectedFrames` only scales the progress.
 StretchFileResult StretchSourceToFile(CStretchSource& source, const std::string& output, float factor,

@@ -20,6 +20,8 @@ std::string sentence(FileError::Cause cause, const std::string& path, const std:
     case FileError::Cause::too_large: return quoted + " is too large.";
     case FileError::Cause::not_a_file: return quoted + " is not a file that can be played.";
     case FileError::Cause::folder: return quoted + " is a folder, not a file.";
+    case FileError::Cause::not_a_file_to_write:
+        return "Unable to write to file " + quoted + ": it is not a regular file.";
     case FileError::Cause::generic: break;
     }
     std::string text = "An unexpected error occurred while accessing " + quoted;

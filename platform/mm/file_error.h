@@ -17,11 +17,12 @@ public:
         access_denied,  // no permission, a read-only file system, or a folder
         too_many_open_files,
         disk_full,
-        hard_io,      // the device reported an input/output error
-        end_of_file,  // the file ended before everything asked for was read
-        too_large,    // the file (or what would be written) exceeds what the format can hold
-        not_a_file,   // a FIFO, a device or a socket where a regular file was wanted
-        folder,       // a folder where a file was wanted
+        hard_io,              // the device reported an input/output error
+        end_of_file,          // the file ended before everything asked for was read
+        too_large,            // the file (or what would be written) exceeds what the format can hold
+        not_a_file,           // a FIFO, a device or a socket where a regular file was wanted
+        folder,               // a folder where a file was wanted
+        not_a_file_to_write,  // a FIFO, a device or a socket where a regular file was to be written
     };
 
     // `detail` is the system's text for generic failures (may be empty).

@@ -5,6 +5,8 @@
 
 #include "shell/resource.h"
 
+#include "tests/support/special_files.h"
+
 #include <QCoreApplication>
 
 #include <chrono>
@@ -220,6 +222,50 @@ TEST_F(RawPcmTest, LongSpeedChangeShowsProgressAndCancelsOnC)
     command(platform::ui::IDC_CANCEL);
     EXPECT_FALSE(dlg->m_speedJob.Running());
     EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
+}
+
+// SI writes its result beside "x2.pcm" and gives it that name only when done: a run that is
+// cancelled leaves a result of an earlier run as it was, and a FIFO or a device node in its
+// place is refused, and left, not written into or removed.
+TEST_F(RawPcmTest, SpeedChangeRemovesOnlyWhatItMade)
+{
+    const std::string path = pcm("long.pcm", 8000 * 600);
+    const std::string result = path + "x2.pcm";
+    const std::string said = "Unable to write to file '" + result + "': it is not a regular file.";
+    struct Case {
+        const char* name;
+        bool (*make)(const std::string& at);
+        bool (*stays)(const std::string& at);
+    };
+    const Case cases[] = {
+        {"an earlier result, the run cancelled",
+         [](const std::string& at) { return bool(std::ofstream(at, std::ios::binary) << "earlier"); },
+         [](const std::string& at) {
+             std::ifstream in(at, std::ios::binary);
+             return std::string((std::istreambuf_iterator<char>(in)), {}) == "earlier";
+         }},
+        {"a FIFO", testsupport::makeFifo, testsupport::isFifo},
+        {"a device node", testsupport::makeCharDevice, testsupport::isCharDevice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(result);
+        if (!c.make(result)) {
+            std::printf("skipped %s: it cannot be made here\n", c.name);
+            continue;
+        }
+        const bool node = c.stays == testsupport::isFifo || c.stays == testsupport::isCharDevice;
+        prompt.clear();
+        open(path);
+        command(IDC_SPEED_UP);
+        if (!node) command(IDC_CLOSE);
+        ASSERT_TRUE(finished(*dlg));
+        EXPECT_TRUE(c.stays(result));
+        EXPECT_EQ(prompt.texts(), node ? std::vector<std::string>{said} : std::vector<std::string>{});
+        // Nothing of the run is left beside it.
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".long.pcmx2.pcm."), std::string::npos) << entry.path();
+    }
 }
 
 }  // namespace

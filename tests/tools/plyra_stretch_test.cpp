@@ -4,6 +4,7 @@
 #include "wave/StretchFile.h"
 
 #include "tests/support/child_process.h"
+#include "tests/support/special_files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -123,6 +125,82 @@ TEST_F(PlyraStretch, WritesWhatTheWindowsCodeWrites)
         EXPECT_FALSE(x.empty());
         EXPECT_TRUE(x == y) << (classic ? "classic" : "matched");
         fs::remove(out());
+    }
+}
+
+// What a run may remove is its own temporary file beside OUT, and nothing else: a device node or
+// a FIFO named as OUT is written into and stays, an existing file stays as it was when the run
+// fails, and no temporary file is left. The failing run reads a sparse input longer than the
+// re-timing takes (9 GB, no disk used), so it fails once OUT is open.
+TEST_F(PlyraStretch, OnlyWhatTheRunMadeIsEverRemoved)
+{
+    const std::string huge = (dir / "huge.pcm").string();
+    std::ofstream(huge, std::ios::binary).put('\0');
+    ASSERT_EQ(::truncate(huge.c_str(), 9LL << 30), 0);
+    enum class Out { node, fifo, file, none };
+    struct Case {
+        const char* name;
+        Out kind;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"a device node, a failing run", Out::node, true},
+        {"a FIFO, a failing run", Out::fifo, true},
+        {"a FIFO, a run that succeeds", Out::fifo, false},
+        {"an existing file, a failing run", Out::file, true},
+        {"an existing file, a run that succeeds", Out::file, false},
+        {"a new name, a failing run", Out::none, true},
+    };
+    const std::string target = (dir / "out.node").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(target);
+        if (c.kind == Out::node && !testsupport::makeCharDevice(target)) {
+            std::printf("skipped %s: no device node can be made here\n", c.name);
+            continue;
+        }
+        if (c.kind == Out::fifo) ASSERT_TRUE(testsupport::makeFifo(target));
+        if (c.kind == Out::file) std::ofstream(target, std::ios::binary) << "what was there";
+        // A FIFO's reader, which takes whatever the run writes.
+        std::string read;
+        std::thread reader;
+        if (c.kind == Out::fifo) {
+            reader = std::thread([&] {
+                std::ifstream in(target, std::ios::binary);
+                read.assign(std::istreambuf_iterator<char>(in), {});
+            });
+        }
+        const ToolResult r = run({c.fails ? huge : in(), target, "1.33", "0", "2"});
+        if (reader.joinable()) {
+            // A run that never opened the FIFO leaves the reader waiting: its other end ends that.
+            const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            reader.join();
+        }
+        EXPECT_EQ(r.status.code, c.fails ? 1 : 0) << r.err;
+        if (c.fails) EXPECT_NE(r.err.find("too long"), std::string::npos) << r.err;
+        switch (c.kind) {
+        case Out::node: EXPECT_TRUE(testsupport::isCharDevice(target)); break;
+        case Out::fifo:
+            EXPECT_TRUE(testsupport::isFifo(target));
+            EXPECT_EQ(read.empty(), c.fails) << read.size() << " bytes";
+            break;
+        case Out::file: {
+            std::ifstream back(target, std::ios::binary);
+            const std::string now((std::istreambuf_iterator<char>(back)), {});
+            if (c.fails)
+                EXPECT_EQ(now, "what was there");
+            else
+                EXPECT_GT(now.size(), 1000u);
+            break;
+        }
+        case Out::none: EXPECT_FALSE(fs::exists(target)); break;
+        }
+        // Nothing but the inputs and OUT is left in the folder: no temporary file.
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "in.pcm" || name == "huge.pcm" || name == "out.node") << name;
+        }
     }
 }
 
