@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-std::optional<std::int32_t> MeasureFile(const std::string& path, std::string& error)
+std::optional<std::int64_t> MeasureFile(const std::string& path, std::string& error)
 {
     // Only a regular file is measured: opening a FIFO would wait for a writer for ever.
     platform::mm::FileError::Cause refused = platform::mm::FileError::Cause::generic;
@@ -28,7 +28,5 @@ std::optional<std::int32_t> MeasureFile(const std::string& path, std::string& er
         error = "'" + path + "': " + std::strerror(seekError);
         return std::nullopt;
     }
-    // The byte count is a 32-bit field; longer files are taken as the largest count it holds.
-    if (length > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(length);
+    return static_cast<std::int64_t>(length);
 }

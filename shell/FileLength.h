@@ -6,4 +6,4 @@
 #include <optional>
 #include <string>
 
-std::optional<std::int32_t> MeasureFile(const std::string& path, std::string& error);
+std::optional<std::int64_t> MeasureFile(const std::string& path, std::string& error);

@@ -43,9 +43,9 @@ public:
     int m_isPcm = 0;                                      // flag: the open file is raw PCM
     int m_animRunning = 0;                                // flag: the animation timer runs
     int m_recordPending = 0;                              // flag: the next Open opens the finished recording
-    std::int32_t m_fileBytes = 0;
-    int m_stretchPending = 0;  // flag: the next Open opens the speed-changed file
-    double m_elapsed = 0.0;    // elapsed seconds counter
+    std::int64_t m_fileBytes = 0;                         // a raw PCM file may be of any length
+    int m_stretchPending = 0;                             // flag: the next Open opens the speed-changed file
+    double m_elapsed = 0.0;                               // elapsed seconds counter
     float m_speedFactor = 1.0f;
     float m_speedUpFactor = 1.0f;
     float m_slowDownFactor = 1.0f;

@@ -23,16 +23,6 @@ namespace {
 
 constexpr const char* kFormatRefused = "Format non support";
 
-// The byte count the length comes from is 32 bits: a longer file would play only its first
-// 2 GiB by the clock. Refused like any file too large to load, before it is read.
-void RefuseIfLongerThanTheByteCount(const std::string& path)
-{
-    std::error_code ec;
-    const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
-    if (!ec && bytes > static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max()))
-        throw platform::mm::FileError(platform::mm::FileError::Cause::too_large, path);
-}
-
 }  // namespace
 
 std::optional<StretchWaveFormat> CPlyraDlg::TakeRawPcmHeader()
@@ -57,9 +47,7 @@ void CPlyraDlg::PlayRawPcm()
     // file error here, as the load below would.
     std::optional<StretchWaveFormat> header;
     if (!m_fileName.empty()) header = TakeRawPcmHeader();
-    const std::int32_t soundBytes = header ? static_cast<std::int32_t>(std::min<std::uint64_t>(
-                                                 header->dataBytes, std::numeric_limits<std::int32_t>::max()))
-                                           : m_fileBytes;
+    const std::int64_t soundBytes = header ? static_cast<std::int64_t>(header->dataBytes) : m_fileBytes;
     // No channels, no bits or no rate cannot be played, nor fields the format record cannot
     // hold, nor a rate whose length does not fit: refuse as for any format the device does not
     // take. Nothing is converted before this check.
@@ -92,8 +80,8 @@ void CPlyraDlg::PlayRawPcm()
             appMessageBox(m_waveOut.GetErrorText(), MB_OK);
             return;
         }
-        // A file that cannot be read throws its file error; the message loop shows it.
-        RefuseIfLongerThanTheByteCount(m_fileName);
+        // A file that cannot be read throws its file error; the message loop shows it. The
+        // samples are mapped from the file, not read: a file of any length plays at once.
         if (header)
             m_wave.LoadPart(m_fileName, header->dataOffset, header->dataBytes);
         else

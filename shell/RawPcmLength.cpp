@@ -17,10 +17,10 @@ bool RawPcmFieldsFit(int channels, int bits, float kHz)
     return kHz > 0.0f && kHz <= kMaxKHz;
 }
 
-std::optional<int> RawPcmSeconds(std::int32_t fileBytes, int channels, int bits, float kHz)
+std::optional<int> RawPcmSeconds(std::int64_t fileBytes, int channels, int bits, float kHz)
 {
     if (!RawPcmFieldsFit(channels, bits, kHz)) return std::nullopt;
-    const int perChannelBits = fileBytes / channels / bits;
+    const std::int64_t perChannelBits = fileBytes / channels / bits;
     const double seconds = perChannelBits / static_cast<double>(kHz) * 8 / 1000;
     if (!(seconds < static_cast<double>(std::numeric_limits<int>::max()) + 1.0)) return std::nullopt;
     return static_cast<int>(seconds);

@@ -14,7 +14,7 @@ bool RawPcmFieldsFit(int channels, int bits, float kHz);
 // Nothing when the fields do not fit (see above: a field of 0, a kHz that is not a number, a
 // value the format record cannot hold), or when the seconds do not fit the 32-bit length (a rate
 // of a tiny fraction of a kHz).
-std::optional<int> RawPcmSeconds(std::int32_t fileBytes, int channels, int bits, float kHz);
+std::optional<int> RawPcmSeconds(std::int64_t fileBytes, int channels, int bits, float kHz);
 
 // The exact length in microseconds of `bytes` of sound in that format (0 for a format of no
 // channels, bits or rate).

@@ -59,19 +59,42 @@ void CWave::Serialize(CWaveArchive& archive)
     }
 }
 
-void CWave::Load(const std::string& path)
+void CWave::Load(const std::string& path, std::uint64_t reserveBytes)
 {
-    CBinaryFile file(path, CBinaryFile::Mode::read);
-    ReadRaw(file);
-    file.Close();
+    auto mapping = std::make_shared<const platform::mm::FileMapping>(path, reserveBytes);
+    const WAVEFORMATEX format = RawFormat();
+    m_buffer.Map(mapping, mapping->fileBytes() / kRawSampleBytes, kRawSampleBytes);
+    m_format = format;
+}
+
+std::uint64_t CWave::Refresh()
+{
+    if (m_buffer.IsMapped())
+        m_buffer.SetNumSamples(m_buffer.MappedFileBytes() / std::uint64_t(m_buffer.GetSampleSize()));
+    return GetNumSamples();
+}
+
+WAVEFORMATEX CWave::RawFormat() const
+{
+    WAVEFORMATEX format;
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = static_cast<std::uint16_t>(m_numChannels);
+    format.nSamplesPerSec = m_rateHz != 0 ? m_rateHz : static_cast<std::uint32_t>(m_rateKHz) * 1000u;
+    format.nAvgBytesPerSec = kRawAvgBytesPerSec;
+    format.nBlockAlign = kRawSampleBytes;
+    format.wBitsPerSample = static_cast<std::uint16_t>(m_bitsPerSample);
+    format.cbSize = 0;
+    return format;
 }
 
 void CWave::LoadPart(const std::string& path, std::uint64_t offset, std::uint64_t bytes)
 {
-    CBinaryFile file(path, CBinaryFile::Mode::read);
-    file.Seek(offset);
-    ReadRawBytes(file, bytes);
-    file.Close();
+    auto mapping = std::make_shared<const platform::mm::FileMapping>(path);
+    const std::uint64_t length = mapping->fileBytes();
+    if (offset > length || bytes > length - offset) throw FileError(FileError::Cause::end_of_file, path);
+    const WAVEFORMATEX format = RawFormat();
+    m_buffer.Map(mapping, bytes / kRawSampleBytes, kRawSampleBytes, offset);
+    m_format = format;
 }
 
 void CWave::Save(const std::string& path) const
@@ -89,14 +112,7 @@ void CWave::ReadRaw(CBinaryFile& file)
 
 void CWave::ReadRawBytes(CBinaryFile& file, std::uint64_t length)
 {
-    WAVEFORMATEX format;
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = static_cast<std::uint16_t>(m_numChannels);
-    format.nSamplesPerSec = m_rateHz != 0 ? m_rateHz : static_cast<std::uint32_t>(m_rateKHz) * 1000u;
-    format.nAvgBytesPerSec = kRawAvgBytesPerSec;
-    format.nBlockAlign = kRawSampleBytes;
-    format.wBitsPerSample = static_cast<std::uint16_t>(m_bitsPerSample);
-    format.cbSize = 0;
+    const WAVEFORMATEX format = RawFormat();
 
     const std::uint64_t count = length / kRawSampleBytes;
     if (count * kRawSampleBytes > CWaveBuffer::kMaxBytes) throw FileError(FileError::Cause::too_large, file.GetPath());
@@ -158,8 +174,8 @@ void CWave::SetData(std::uint8_t* samples, std::uint32_t count, bool copy)
     }
 }
 
-std::uint32_t CWave::GetNumBytes() const
+std::uint64_t CWave::GetNumBytes() const
 {
-    const std::uint64_t bytes = std::uint64_t{GetNumSamples()} * m_format.nBlockAlign;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, CWaveBuffer::kMaxBytes));
+    // Never more than the block holds, whatever the record says.
+    return std::min<std::uint64_t>(GetNumSamples() * m_format.nBlockAlign, m_buffer.GetNumBytes());
 }

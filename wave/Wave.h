@@ -43,16 +43,26 @@ public:
     // with its 44 header bytes as 22 more samples.
     virtual void Serialize(CWaveArchive& archive);
 
-    // Opens `path` read-only and loads it raw.
-    void Load(const std::string& path);
-    // Opens `path` read-only and loads `bytes` bytes from byte `offset` raw: the sound data of a
-    // file with a header of its own. A file shorter than that raises FileError end_of_file.
+    // Opens `path` read-only and loads it raw, as ReadRaw does, but without reading it: the
+    // samples are a read-only mapping of the file (see CWaveBuffer), so a file of any length
+    // loads at once and costs the memory of the part being played. `reserveBytes`, for a file
+    // still being written, maps that much so that Refresh can follow it as it grows.
+    void Load(const std::string& path, std::uint64_t reserveBytes = 0);
+    // For a wave loaded from a file still being written: takes in what the file holds now (whole
+    // samples, up to the reserve). The new count.
+    std::uint64_t Refresh();
+    // The memory of bytes [from, to) of the samples, played and no longer needed, is given back
+    // (a loaded wave's; nothing for others). Any thread that may read the samples.
+    void ReleasePlayed(std::uint64_t fromByte, std::uint64_t toByte) const { m_buffer.Release(fromByte, toByte); }
+    // Opens `path` read-only and loads `bytes` bytes from byte `offset` raw, mapped as Load maps:
+    // the sound data of a file with a header of its own. A file shorter than that raises
+    // FileError end_of_file.
     void LoadPart(const std::string& path, std::uint64_t offset, std::uint64_t bytes);
     // Creates `path` (an existing file is truncated) and writes the RIFF WAVE form. A wave
     // without samples is refused before anything is created.
     void Save(const std::string& path) const;
-    // Raw load from the file's current position: length / 2 two-byte samples, a trailing odd
-    // byte ignored. A file of 4 GiB or more raises FileError too_large.
+    // Raw load from the file's current position into a block of the heap: length / 2 two-byte
+    // samples, a trailing odd byte ignored. A file of 4 GiB or more raises FileError too_large.
     void ReadRaw(CBinaryFile& file);
     // "RIFF", D + 36, "WAVEfmt ", 16, the six format fields, "data", D, then the D sample bytes,
     // with D = samples × block alignment. Refuses a wave without samples (invalid_argument) and
@@ -72,9 +82,9 @@ public:
 
     std::uint8_t* GetData() { return m_buffer.GetData(); }
     const std::uint8_t* GetData() const { return m_buffer.GetData(); }
-    std::uint32_t GetNumSamples() const { return m_buffer.GetNumSamples(); }
+    std::uint64_t GetNumSamples() const { return m_buffer.GetNumSamples(); }
     // Samples × block alignment.
-    std::uint32_t GetNumBytes() const;
+    std::uint64_t GetNumBytes() const;
 
     // The raw load's format, set by the owner before each Load (0 until then).
     int m_rateKHz = 0;           // whole kHz
@@ -86,6 +96,8 @@ public:
 private:
     // The raw load of `length` bytes from the file's current position.
     void ReadRawBytes(CBinaryFile& file, std::uint64_t length);
+    // The record of a raw load, from the three raw-format members.
+    platform::mm::WAVEFORMATEX RawFormat() const;
 
     // Every path that gives m_buffer a block gives it m_format's block alignment as its sample
     // size, so samples × block alignment is the block's size.

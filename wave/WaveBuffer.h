@@ -11,9 +11,17 @@
 // a shared block is only ever read, and its count is atomic.
 //
 // A block of 0 samples is still a block (GetData is not null); "no block" is GetData() null.
-// Blocks are limited to 4 GiB - 1 bytes, so that byte counts and offsets fit 32 bits.
+// Heap blocks are limited to 4 GiB - 1 bytes.
+//
+// Mapped blocks: Map makes the block a read-only mapping of a file (platform::mm::FileMapping),
+// of any length; its pages are read from the file as they are used, and Release gives back those
+// already used. A mapping may reserve more than the file holds yet (a file still being written):
+// SetNumSamples then follows the file as it grows. A change through a mapped block (the
+// non-const GetData, Copy) first copies it into a heap block of its own, as for a shared one.
 // Refused arguments raise std::invalid_argument (or std::length_error for a block over the
 // limit) and leave the buffer as it was; a block that cannot be had raises std::bad_alloc.
+
+#include "platform/mm/file_mapping.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,19 +56,36 @@ public:
     void Free();
     // Holds `other`'s block (or no block) with its count and sample size, shared with it.
     void Share(const CWaveBuffer& other);
+    // The block becomes `mapping`'s bytes from byte `offset` on, as `count` samples of
+    // `sampleSize` (at most what it maps). sampleSize must be above 0.
+    void Map(std::shared_ptr<const platform::mm::FileMapping> mapping, std::uint64_t count, int sampleSize,
+             std::uint64_t offset = 0);
+    // For a mapped block: the count, within what the mapping holds. Others: refused (logic_error).
+    void SetNumSamples(std::uint64_t count);
+    // For a mapped block: the file's bytes from the block's start, as the file holds them now.
+    std::uint64_t MappedFileBytes() const;
+    bool IsMapped() const { return m_mapping != nullptr; }
+    // The memory of the bytes [from, to) of a mapped block, read and no longer needed, is given
+    // back; they are read from the file again if used again. Nothing for a heap block.
+    void Release(std::uint64_t fromByte, std::uint64_t toByte) const;
     // Another buffer holds this block too.
-    bool IsShared() const { return m_data && m_data.use_count() > 1; }
+    bool IsShared() const { return m_data && m_data.use_count() > (m_mapping ? 2 : 1); }
 
     // For writing: a shared block is first copied into one of this buffer's own.
     std::uint8_t* GetData();
     const std::uint8_t* GetData() const { return m_data.get(); }
-    std::uint32_t GetNumSamples() const { return m_numSamples; }
+    std::uint64_t GetNumSamples() const { return m_numSamples; }
     int GetSampleSize() const { return m_sampleSize; }
     // The block's size: count × sample size.
-    std::uint32_t GetNumBytes() const { return static_cast<std::uint32_t>(std::uint64_t{m_numSamples} * m_sampleSize); }
+    std::uint64_t GetNumBytes() const { return m_numSamples * std::uint64_t(m_sampleSize); }
 
 private:
+    // A block of its own, a copy of the held one: before a change to a shared or mapped block.
+    void Own();
+
     int m_sampleSize = 0;
-    std::shared_ptr<std::uint8_t[]> m_data;
-    std::uint32_t m_numSamples = 0;
+    std::shared_ptr<std::uint8_t[]> m_data;  // for a mapped block: into the mapping, which it keeps
+    std::uint64_t m_numSamples = 0;
+    std::shared_ptr<const platform::mm::FileMapping> m_mapping;  // the mapped file, or null
+    std::uint64_t m_mapOffset = 0;                               // the block's first byte in it
 };

@@ -78,7 +78,7 @@ bool CWaveOut::Open()
     return true;
 }
 
-bool CWaveOut::Play(int from, int to)
+bool CWaveOut::Play(std::int64_t from, std::int64_t to)
 {
     std::lock_guard lock(m_mutex);
     if (!ResetLocked()) return false;
@@ -88,8 +88,9 @@ bool CWaveOut::Play(int from, int to)
     const std::uint64_t first = from < 0 ? 0 : std::min<std::uint64_t>(static_cast<std::uint64_t>(from), samples);
     const std::uint64_t last = to < 0 ? samples : std::min<std::uint64_t>(static_cast<std::uint64_t>(to), samples);
     // Both ends inside the block (GetNumBytes is the block's size), from never past to.
-    m_end = static_cast<std::uint32_t>(std::min<std::uint64_t>(last * align, m_playWave.GetNumBytes()));
-    m_pos = static_cast<std::uint32_t>(std::min<std::uint64_t>(first * align, m_end));
+    m_end = std::min<std::uint64_t>(last * align, m_playWave.GetNumBytes());
+    m_pos = std::min<std::uint64_t>(first * align, m_end);
+    m_releasedTo = m_pos;
     m_headerIndex = kNumHeaders - 1;
 
     for (int i = 0; i < kNumHeaders; ++i)
@@ -229,6 +230,7 @@ void CWaveOut::OnDone(HWAVEOUT handle)
     std::lock_guard lock(m_mutex);
     // An error stops the refilling silently; its code stays in m_lastError.
     if (!TakeBackDoneLocked(handle)) return;
+    ReleasePlayedLocked();
     // Refill every header that came back, oldest first, while there is something left.
     while (m_pos < m_end) {
         const int next = m_headerIndex == kNumHeaders - 1 ? 0 : m_headerIndex + 1;
@@ -246,6 +248,21 @@ bool CWaveOut::TakeBackDoneLocked(HWAVEOUT handle)
         header.lpData = nullptr;
     }
     return true;
+}
+
+void CWaveOut::ReleasePlayedLocked()
+{
+    // In steps of this many bytes: one call gives back many chunks' pages.
+    constexpr std::uint64_t kReleaseStep = 256 * 1024;
+    const std::uint8_t* base = std::as_const(m_playWave).GetData();
+    std::uint64_t played = m_pos;
+    for (const WAVEHDR& header : m_headers)
+        if (IsOutstanding(headerFlags(header)) && header.lpData)
+            played = std::min<std::uint64_t>(
+                played, std::uint64_t(reinterpret_cast<const std::uint8_t*>(header.lpData) - base));
+    if (played < m_releasedTo + kReleaseStep) return;
+    m_playWave.ReleasePlayed(m_releasedTo, played);
+    m_releasedTo = played;
 }
 
 bool CWaveOut::CheckErrorLocked(MMRESULT result)
@@ -267,7 +284,7 @@ bool CWaveOut::ResetLocked()
 
 std::uint32_t CWaveOut::NextChunkLengthLocked() const
 {
-    return std::min(m_chunkSize, m_end - m_pos);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(m_chunkSize, m_end - m_pos));
 }
 
 bool CWaveOut::QueueNextChunkLocked(HWAVEOUT handle)

@@ -60,7 +60,7 @@ public:
     // `from` means the start and a negative `to` the end; both are limited to the wave, and
     // from past to plays nothing. False when a call failed (see GetErrorText) and also, with no
     // error, when the range fitted into fewer than three chunks.
-    bool Play(int from = -1, int to = -1);
+    bool Play(std::int64_t from = -1, std::int64_t to = -1);
     // Without a handle each of these succeeds and does nothing.
     bool Pause();
     bool Restart();
@@ -105,11 +105,14 @@ private:
     std::uint32_t NextChunkLengthLocked() const;
     // Takes back every header the service marked done; false when an unprepare failed.
     bool TakeBackDoneLocked(platform::mm::HWAVEOUT handle);
+    // Gives back the memory of the samples played so far (before every chunk still queued).
+    void ReleasePlayedLocked();
     void OnDone(platform::mm::HWAVEOUT handle);
 
     mutable std::mutex m_mutex;
-    std::uint32_t m_end = 0;                        // guarded: byte offset where the range ends
-    std::uint32_t m_pos = 0;                        // guarded: byte offset of the next chunk to queue
+    std::uint64_t m_end = 0;                        // guarded: byte offset where the range ends
+    std::uint64_t m_pos = 0;                        // guarded: byte offset of the next chunk to queue
+    std::uint64_t m_releasedTo = 0;                 // guarded: played bytes before it were given back
     std::uint32_t m_chunkSize = kDefaultChunkSize;  // guarded
     platform::mm::HWAVEOUT m_hWaveOut = nullptr;    // owner's thread only
     platform::mm::MMRESULT m_lastError = 0;         // guarded

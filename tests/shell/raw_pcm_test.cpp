@@ -287,19 +287,19 @@ TEST_F(RawPcmTest, NoOutputDeviceIsToldAsSuchNotAsARefusedFormat)
     EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Format non support"});
 }
 
-TEST_F(RawPcmTest, AFileLongerThanTheByteCountIsRefusedBeforeItIsRead)
+TEST_F(RawPcmTest, AFileOfAnyLengthPlaysWithItsWholeLength)
 {
-    // Sparse: 3 GiB on no disk space. Its byte count is capped at 2^31 - 1, so it would play
-    // only its first part by the clock.
+    // Sparse: 5 GiB on no disk space, more than 32 bits count.
     const std::string big = (folder / "big.pcm").string();
     std::ofstream(big, std::ios::binary).put('\0');
-    std::filesystem::resize_file(big, 3ull << 30);
+    std::filesystem::resize_file(big, 5ull << 30);
     open(big);
-    EXPECT_EQ(dlg->m_fileBytes, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(dlg->m_fileBytes, std::int64_t(5) << 30);
     command(IDC_PLAY);
-    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"'big.pcm' is too large."});
-    EXPECT_EQ(dlg->m_wave.GetNumSamples(), 0u);
-    EXPECT_FALSE(dlg->m_waveOut.IsPlaying());
+    EXPECT_TRUE(prompt.texts().empty());
+    EXPECT_EQ(dlg->m_wave.GetNumSamples(), (5ull << 30) / 2);
+    EXPECT_EQ(dlg->m_lengthMs, int((5ll << 30) / 16000));  // 8 kHz, 16 bits, mono: whole seconds
+    EXPECT_TRUE(dlg->m_waveOut.IsPlaying());
 }
 
 TEST_F(RawPcmTest, UnreadableFileShowsItsFileErrorAndTheNextTickStops)

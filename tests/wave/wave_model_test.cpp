@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -318,28 +320,71 @@ TEST(WaveFiles, FailuresRaiseAFileErrorWithAReadableText)
     EXPECT_EQ(bytesOf(wave), pattern(8)) << "a failed load leaves the wave as it was";
 }
 
-TEST(WaveFiles, AFileOf4GiBIsRefusedBeforeAnythingIsAllocated)
+// Load maps the file: one of any length loads at once, its samples read from the file where
+// they are used. The raw read into a block of the heap (Serialize) still refuses 4 GiB.
+TEST(WaveFiles, AFileOf4GiBLoadsMappedAndTheHeapReadRefusesIt)
 {
     TempDir dir;
     const fs::path big = dir / "big.pcm";
     writeBytes(big, {});
-    fs::resize_file(big, 0x100000000ull);  // sparse: no disk space is used
+    fs::resize_file(big, 0x100000001ull);  // sparse: no disk space is used
+    {
+        std::fstream f(big, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(0x100000000ll - 2);
+        f.put(char(0x34)).put(char(0x12));
+    }
     CWave wave = waveOf(pattern(8));
     wave.m_rateKHz = 8;
     wave.m_bitsPerSample = 16;
     wave.m_numChannels = 1;
+    wave.Load(big.string());
+    EXPECT_EQ(wave.GetNumSamples(), 0x80000000ull);  // the odd last byte is no sample
+    EXPECT_EQ(wave.GetNumBytes(), 0x100000000ull);
+    EXPECT_EQ(wave.GetFormat().nSamplesPerSec, 8000u);
+    const std::uint8_t* samples = std::as_const(wave).GetData();
+    EXPECT_EQ(samples[0], 0);
+    EXPECT_EQ(samples[0xFFFFFFFEull], 0x34);
+    EXPECT_EQ(samples[0xFFFFFFFFull], 0x12);
+    // A copy shares the mapping, as it shares any block.
+    const CWave copy(wave);
+    EXPECT_EQ(std::as_const(copy).GetData(), samples);
+    wave.ReleasePlayed(0, 0x100000000ull);
+    EXPECT_EQ(samples[0xFFFFFFFFull], 0x12) << "given back pages are read again from the file";
+
+    CWave heap = waveOf(pattern(8));
+    heap.m_rateKHz = 8;
+    heap.m_bitsPerSample = 16;
+    heap.m_numChannels = 1;
+    CBinaryFile file(big.string(), CBinaryFile::Mode::read);
     try {
-        wave.Load(big.string());
+        heap.ReadRaw(file);
         ADD_FAILURE() << "no FileError";
     } catch (const FileError& e) {
         EXPECT_EQ(e.cause(), FileError::Cause::too_large);
         EXPECT_EQ(std::string(e.what()), "'" + big.string() + "' is too large.");
     }
-    EXPECT_EQ(wave.GetNumSamples(), 4u);
+    EXPECT_EQ(heap.GetNumSamples(), 4u);
+}
 
-    // One byte less still fits the 32-bit byte count (and would be loaded).
-    fs::resize_file(big, 0xFFFFFFFFull);
-    EXPECT_EQ(CBinaryFile(big.string(), CBinaryFile::Mode::read).GetLength(), 0xFFFFFFFFull);
+// A file still being written: the wave follows it as it grows, within what it reserved.
+TEST(WaveFiles, AGrowingFileIsFollowedWithinTheReserve)
+{
+    TempDir dir;
+    const fs::path path = dir / "growing.pcm";
+    writeBytes(path, pattern(6));
+    CWave wave;
+    wave.m_rateKHz = 8;
+    wave.m_bitsPerSample = 16;
+    wave.m_numChannels = 1;
+    wave.Load(path.string(), 64);
+    EXPECT_EQ(wave.GetNumSamples(), 3u);
+    {
+        std::ofstream more(path, std::ios::binary | std::ios::app);
+        const std::vector<std::uint8_t> rest = pattern(100);
+        more.write(reinterpret_cast<const char*>(rest.data()), std::streamsize(rest.size()));
+    }
+    EXPECT_EQ(wave.Refresh(), 32u);  // the reserve's 64 bytes
+    EXPECT_EQ(std::as_const(wave).GetData()[6], pattern(100)[0]);
 }
 
 // What a caller can get wrong is refused with a clear exception, changing nothing.

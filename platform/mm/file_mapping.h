@@ -1,0 +1,45 @@
+#pragma once
+// A file's bytes seen through a read-only mapping: the pages are read from the file as they are
+// touched and can be given back once used, so a file of any length costs the memory of the part
+// in use, not of its length.
+//
+// A mapping may reserve more than the file holds now, for a file that another writer is still
+// extending: bytes written there later are seen through the same addresses. Only bytes below
+// the file's length may be read (a page wholly past its end raises SIGBUS).
+//
+// Threads: the bytes may be read from any thread; release() may be called from any thread at
+// the same time as reads of other pages. The mapping is unmapped when the object goes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform::mm {
+
+class FileMapping {
+public:
+    // Maps `path` read-only, `reserveBytes` long or as long as the file if that is more.
+    // Raises FileError naming the path when the file cannot be opened or mapped.
+    FileMapping(const std::string& path, std::uint64_t reserveBytes = 0);
+    ~FileMapping();
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+
+    const std::uint8_t* data() const { return m_data; }
+    // The bytes mapped (the file's length when mapped, or the reserve).
+    std::uint64_t mappedBytes() const { return m_mapped; }
+    // The file's length now, as the mapping's writer has extended it (at most mappedBytes).
+    std::uint64_t fileBytes() const;
+
+    // The pages wholly inside [from, to) leave the process's memory; reading them again reads
+    // them from the file again.
+    void release(std::uint64_t from, std::uint64_t to) const;
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    std::uint8_t* m_data = nullptr;
+    std::uint64_t m_mapped = 0;
+};
+
+}  // namespace platform::mm
