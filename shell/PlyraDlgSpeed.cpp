@@ -33,8 +33,8 @@ constexpr float kSpeedUpFactor = 1.33f;
 constexpr float kSlowDownFactor = 0.8f;
 constexpr const char* kFormatRefused = "Format non support";
 
-// Frames of all channels placed where they correlate best with the output, so that the pitch
-// stays and stereo stays stereo (see StretchAlignment).
+// The input copied and spliced where the timing needs it, all channels at the same places, so
+// that the pitch, the attacks and stereo stay (see StretchSplice.h).
 constexpr StretchAlignment kAlignment = StretchAlignment::Matched;
 
 std::string fileNameOf(const std::string& path)

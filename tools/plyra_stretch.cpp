@@ -1,6 +1,6 @@
 // plyra-stretch: the player's speed change from the command line, the same code the window runs.
 //
-//   plyra-stretch [--classic] [--channels N] IN OUT FACTOR START LENGTH
+//   plyra-stretch [--classic | --form overlap] [--channels N] IN OUT FACTOR START LENGTH
 //
 // Exits 0 when OUT is written; otherwise 1 with one line on standard error saying why (2 for a
 // command line it cannot read).
@@ -21,7 +21,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: plyra-stretch [--classic] [--channels N] IN OUT FACTOR START LENGTH\n"
+    "Usage: plyra-stretch [--classic | --form overlap] [--channels N] IN OUT FACTOR START LENGTH\n"
     "\n"
     "Re-times a sound by FACTOR with the pitch kept, from START seconds on, the way the player's\n"
     "SI (1.33) and SD (0.8) buttons do, and writes the re-timed part to OUT.\n"
@@ -38,6 +38,8 @@ constexpr const char* kUsage =
     "  --classic     the player's original form: the whole file read as one stream of samples\n"
     "                (a WAVE header included), frames placed by the mirrored search; its output\n"
     "                is the same to the bit on every machine\n"
+    "  --form overlap  the player's earlier form, for comparison: frames of 2048 cross-faded into\n"
+    "                each other where they match, channels apart\n"
     "  --help        this text\n"
     "\n"
     "Progress is shown on standard error when that is a terminal.\n";
@@ -79,6 +81,7 @@ std::optional<long> Whole(const std::string& text)
 int main(int argc, char** argv)
 {
     bool classic = false;
+    bool overlap = false;
     std::optional<long> channels;
     std::vector<std::string> operands;
     for (int i = 1; i < argc; ++i) {
@@ -89,6 +92,14 @@ int main(int argc, char** argv)
         }
         if (arg == "--classic") {
             classic = true;
+        } else if (arg == "--form") {
+            if (i + 1 >= argc) return Usage("--form needs a name");
+            const std::string form = argv[++i];
+            if (form == "overlap") {
+                overlap = true;
+            } else if (form != "splice") {
+                return Usage("--form takes overlap or splice, not '" + form + "'");
+            }
         } else if (arg == "--channels") {
             if (i + 1 >= argc) return Usage("--channels needs a number");
             channels = Whole(argv[++i]);
@@ -127,7 +138,9 @@ int main(int argc, char** argv)
     job.factor = float(*factor);
     job.stretchStart = float(*start);
     job.lengthSec = int(*length);
-    job.options.alignment = classic ? StretchAlignment::Classic : StretchAlignment::Matched;
+    job.options.alignment = classic   ? StretchAlignment::Classic
+                            : overlap ? StretchAlignment::Overlap
+                                      : StretchAlignment::Matched;
     job.options.channels = classic ? 1 : int(channels.value_or(1));
     if (!classic) {
         try {

@@ -1,12 +1,14 @@
 #pragma once
-// The pitch-keeping speed change behind the "SI" and "SD" buttons: an overlap-add re-timing of
-// 16-bit sound. Input frames of 2048 samples are taken every 256 samples and laid out every
-// 256 × factor samples; each frame is moved by up to ±L samples to where it correlates best with
-// the output already built and cross-faded into it. The output lasts about factor times as long
-// at the same pitch.
+// The pitch-keeping speed change behind the "SI" and "SD" buttons, in three forms. The overlap-add
+// forms (Classic, the player's original, and Overlap): input frames of 2048 samples are taken
+// every 256 samples and laid out every 256 × factor samples; each frame is moved by up to ±L
+// samples to where it correlates best with the output already built and cross-faded into it.
+// The player's form, Matched (StretchSplice.h), copies the input and splices it where the timing
+// needs it. The output lasts factor times as long at the same pitch.
 //
-// The computation is exact to the bit: every single- and double-precision step is the one the
-// player has always used, so a file re-timed twice, or on another machine, is the same file.
+// The computation is exact to the bit: every single- and double-precision step of the classic
+// form is the one the player has always used, so a file re-timed twice, or on another machine,
+// is the same file; the splicing form's decisions rest on exact integer sums.
 // Pure: no file, no thread, no global state; the caller reads and writes the files.
 
 #include "wave/StretchKernel.h"
@@ -82,14 +84,15 @@ struct StretchFrameTrace {
     int fadeDivisor = 0;                   // D
     int fadeLength = 0;                    // samples cross-faded; the other 2048 − fadeLength are copied
     std::span<const float> sums;           // the correlation the offset was chosen from, by offset:
-                                           // the kernel's sums (Classic) or the same sums reversed (Matched)
+                                           // the kernel's sums (Classic) or the same sums reversed (Overlap)
     std::span<const std::int16_t> output;  // the whole output as this frame left it
 };
 
 struct StretchOptions {
     StretchKernelKind kernel = StretchKernelKind::Fast;
     StretchAlignment alignment = StretchAlignment::Classic;
-    std::function<void(const StretchFrameTrace&)> onFrame;  // called after each frame, if set
+    // Called after each frame of the overlap-add forms (Classic, Overlap), if set.
+    std::function<void(const StretchFrameTrace&)> onFrame;
 };
 
 // Re-times `input` (the whole file as 16-bit samples, channels not separated) by `factor` from

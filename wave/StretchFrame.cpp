@@ -36,7 +36,7 @@ void CStretchFrameStep::Run(std::int64_t k, const std::int16_t* frame, std::int1
 
     if (m_onFrame) {
         // The trace gives the sums by offset in both alignments.
-        if (m_alignment == StretchAlignment::Matched) std::reverse(m_sums.begin(), m_sums.end());
+        if (m_alignment == StretchAlignment::Overlap) std::reverse(m_sums.begin(), m_sums.end());
         StretchFrameTrace trace;
         trace.frame = k;
         trace.inputStart = I;

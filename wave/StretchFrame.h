@@ -40,6 +40,6 @@ private:
     StretchOffsetBy m_by;
     FrameCallback m_onFrame;
     CStretchFadeTable m_fades;
-    std::vector<float> m_sums;  // by shift, or by offset for the trace of Matched
+    std::vector<float> m_sums;  // by shift, or by offset for the trace of Overlap
     int m_offset;               // b of the previous frame: L − 1 before the first
 };

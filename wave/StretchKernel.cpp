@@ -37,6 +37,16 @@ void CStretchKernel::CrossFade(std::int16_t* output, const std::int16_t* input, 
     StretchCrossFade(output, input, weights);
 }
 
+void CStretchKernel::Match(const std::int16_t* window, const std::int16_t* pattern, int n, int lags, std::int64_t* sums)
+{
+    for (int o = 0; o < lags; ++o) {
+        std::int64_t sum = 0;
+        for (int i = 0; i < n; ++i)
+            sum += std::int64_t(window[o + i]) * std::int64_t(pattern[i]);
+        sums[o] = sum;
+    }
+}
+
 bool StretchKernelAvailable(StretchKernelKind kind)
 {
     if (kind == StretchKernelKind::Avx2) return MakeStretchKernelAvx2(1, 1) != nullptr;

@@ -20,15 +20,19 @@
 #include <span>
 #include <vector>
 
-// Where the search looks for a frame's offset. The player has always compared the frame at
-// shift s with the output at O + L − 2 − s but placed it at O − L + s: the search is mirrored
-// about O − 1, so a frame lands 2 × (L − 1 − b) frames away from where it matched best. A steady
-// 440 Hz tone then comes out at about 461 Hz (factor 1.33) or 444 Hz (0.8), its level dipping
-// where mismatched frames cancel. Matched reads the same sums the other way round, so the chosen
-// offset is the one placed where the frame correlates best: the tone stays at 440 Hz and level.
+// The form of the re-timing, and for the overlap-add forms where the search looks for a frame's
+// offset. The player has always compared the frame at shift s with the output at O + L − 2 − s
+// but placed it at O − L + s: the search is mirrored about O − 1, so a frame lands 2 × (L − 1 − b)
+// frames away from where it matched best. A steady 440 Hz tone then comes out at about 461 Hz
+// (factor 1.33) or 444 Hz (0.8), its level dipping where mismatched frames cancel. Overlap reads
+// the same sums the other way round, so the chosen offset is the one placed where the frame
+// correlates best: the tone stays at 440 Hz and level. Both still fade each output sample through
+// about six 2048-sample frames, which smears attacks and harmonics; Matched (StretchSplice.h)
+// copies the input and splices it only where the timing needs it, over a few milliseconds.
 enum class StretchAlignment {
     Classic,  // the player's own output, bit for bit: offset b = the first shift with the largest sum
-    Matched,  // offset b = the first b whose sum at shift 2L − 2 − b is the largest; frames placed where they match
+    Overlap,  // offset b = the first b whose sum at shift 2L − 2 − b is the largest; frames placed where they match
+    Matched,  // the splicing form of StretchSplice.h: the player's SI and SD
 };
 
 // The offset a frame is placed at, from its 2L − 1 sums by shift: the first in the alignment's
@@ -62,6 +66,13 @@ public:
     // The cross-fade of StretchCrossFade (StretchFade.h), to the same bits, on samples (the
     // weights repeated for each channel); this default is that plain loop.
     virtual void CrossFade(std::int16_t* output, const std::int16_t* input, std::span<const float> weights);
+
+    // The splicing form's correlation (StretchSplice.h), one channel, exact in 64-bit integers:
+    //     sums[o] = Σ window[o + i] × pattern[i], i = 0 … n − 1, for o = 0 … lags − 1.
+    // `pattern` holds no −32768 (the form reads that sample as −32767), so two products of its
+    // samples with any others add up within 32 bits. This default is that plain loop, the
+    // reference; being exact, every kernel gives the same sums.
+    virtual void Match(const std::int16_t* window, const std::int16_t* pattern, int n, int lags, std::int64_t* sums);
 
 private:
     int m_halfWidth;

@@ -97,7 +97,7 @@ public:
         const double error =
             m_errorScale * std::sqrt(frameSquares) * std::sqrt(outputSquares) + 32768.0 * double(m_clamped);
         Candidates(error);
-        auto offsetOf = [&](int o) { return alignment == StretchAlignment::Matched ? o : shifts - 1 - o; };
+        auto offsetOf = [&](int o) { return alignment == StretchAlignment::Overlap ? o : shifts - 1 - o; };
         if (m_candidates.empty()) return previous;
         if (m_candidates.size() == 1 && double(m_approx[std::size_t(m_candidates[0])]) - error > 0.0)
             return offsetOf(m_candidates[0]);
@@ -121,7 +121,52 @@ public:
         return b;
     }
 
+    // Four lags at a time, sixteen products per multiply-add of 16-bit pairs. A pair's sum lies
+    // within ±(2^31 − 65536) (the pattern holds no −32768), so it is exact in 32 bits; it is
+    // widened to 64 bits with its sign bit flipped (the sum plus 2^31, from 0 to under 2^32) by a
+    // mask and a shift, cheaper than the sign extensions, and the 2^31 each added is taken off at
+    // the end.
+    __attribute__((target("avx2"))) void Match(const std::int16_t* window, const std::int16_t* pattern, int n, int lags,
+                                               std::int64_t* sums) override
+    {
+        const int vectors = n / 16 * 16;
+        // Eight pair sums a multiply-add, each lifted by 2^31: 2^34 per sixteen samples.
+        const std::int64_t lift = std::int64_t(vectors / 16) * (std::int64_t(1) << 34);
+        int o = 0;
+        for (; o + 4 <= lags; o += 4) {
+            __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+            const std::int16_t* w = window + o;
+            for (int i = 0; i < vectors; i += 16) {
+                const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern + i));
+                a0 = MatchStep(a0, w + i, p);
+                a1 = MatchStep(a1, w + i + 1, p);
+                a2 = MatchStep(a2, w + i + 2, p);
+                a3 = MatchStep(a3, w + i + 3, p);
+            }
+            const __m256i acc[4] = {a0, a1, a2, a3};
+            for (int l = 0; l < 4; ++l) {
+                alignas(32) std::int64_t parts[4];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(parts), acc[l]);
+                std::int64_t sum = parts[0] + parts[1] + parts[2] + parts[3] - lift;
+                for (int i = vectors; i < n; ++i)
+                    sum += std::int64_t(w[l + i]) * std::int64_t(pattern[i]);
+                sums[o + l] = sum;
+            }
+        }
+        if (o < lags) CStretchKernel::Match(window + o, pattern, n, lags - o, sums + o);
+    }
+
 private:
+    __attribute__((target("avx2"), always_inline)) static __m256i MatchStep(__m256i acc, const std::int16_t* w,
+                                                                            __m256i p)
+    {
+        const __m256i m =
+            _mm256_xor_si256(_mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)), p),
+                             _mm256_set1_epi32(INT32_MIN));
+        const __m256i low = _mm256_set1_epi64x(0xFFFFFFFF);
+        return _mm256_add_epi64(acc, _mm256_add_epi64(_mm256_and_si256(m, low), _mm256_srli_epi64(m, 32)));
+    }
+
     // The frame and the output window as 16-bit pairs for the multiply-adds, and their squared
     // norms (exact: the sums of squares stay far below 2^53). A frame sample of −32768 is taken
     // as −32767, so that no pair of products reaches 2^31: each such sample moves A(s) by at most

@@ -41,6 +41,26 @@ public:
         }
     }
 
+    // kPortableLanes lags side by side, each an exact 64-bit sum of 32-bit products.
+    void Match(const std::int16_t* window, const std::int16_t* pattern, int n, int lags, std::int64_t* sums) override
+    {
+        for (int o0 = 0; o0 < lags; o0 += kPortableLanes) {
+            const int m = std::min(kPortableLanes, lags - o0);
+            if (m < kPortableLanes) {
+                CStretchKernel::Match(window + o0, pattern, n, m, sums + o0);
+                break;
+            }
+            std::array<std::int64_t, kPortableLanes> acc{};
+            for (int i = 0; i < n; ++i) {
+                const std::int32_t p = pattern[i];
+                const std::int16_t* w = window + o0 + i;
+                for (int l = 0; l < kPortableLanes; ++l)
+                    acc[std::size_t(l)] += std::int32_t(w[l]) * p;
+            }
+            std::copy(acc.begin(), acc.end(), sums + o0);
+        }
+    }
+
 private:
     CStretchLanes m_lanes;
 };

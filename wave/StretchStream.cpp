@@ -2,6 +2,7 @@
 
 #include "wave/StretchFrame.h"
 #include "wave/StretchLayout.h"
+#include "wave/StretchSplice.h"
 
 #include <algorithm>
 #include <cstring>
@@ -198,6 +199,10 @@ StretchStreamResult StretchStream(std::int64_t inputSamples, float factor, float
     const std::int64_t N = layout.inputSamples;
     const std::size_t W = std::size_t(kStretchWindow) * std::size_t(C);
     try {
+        if (options.alignment == StretchAlignment::Matched) {
+            result.status = StretchSplice(layout, factor, C, options.kernel, source, sink, options.onProgress);
+            return result;
+        }
         const std::unique_ptr<CStretchKernel> kernel = MakeStretchKernel(options.kernel, L, C);
         if (!kernel) {
             result.status = StretchStatus::NoKernel;

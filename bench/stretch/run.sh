@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The speed change's benchmarks, in one run:
 #  1. plyra-stretch against soundstretch (when installed) on a 3-minute 44.1 kHz stereo file,
-#     factor 1.33 from the start, the player's form and --classic, each pinned to one core and to
-#     two (taskset), in paired runs: wall time, peak memory, and the ratio to soundstretch;
+#     factors 1.33 and 0.8 from the start, the player's form, the earlier overlap form and
+#     --classic, each pinned to one core and to two (taskset), in paired runs: wall time, peak
+#     memory, and the ratio to soundstretch;
 #  2. plyra-stretch's peak memory on a 60-minute file of the same sound;
-#  3. bench_stretch: the kernels against the literal reference kernel on 60 s, bit for bit.
+#  3. bench_stretch: the kernels against each form's reference kernel on 60 s, bit for bit.
+# bench/stretch/quality/run.sh measures how the forms sound.
 # Builds the benchmarks first (see plyra_bench_build: PLYRA_BENCH_DIR, PLYRA_JOBS);
 # PLYRA_BENCH_RUNS sets the paired runs (5). Further arguments go to bench_stretch
 # (for instance --benchmark_filter=1.33). Needs sox for the fixture and /usr/bin/time.
@@ -39,30 +41,35 @@ command -v soundstretch >/dev/null && have_soundstretch=1
 [ $have_soundstretch -eq 1 ] || echo "soundstretch is not installed: plyra-stretch's own figures only"
 
 echo
-echo "3-minute 44.1 kHz stereo, factor 1.33 from the start; medians of $runs paired runs"
-printf '%-6s %-8s %10s %10s %12s %10s\n' cores form "plyra s" "KiB" "soundstretch" ratio
-for cores in 0 0,1; do
-  for form in matched classic; do
-    flags=()
-    [ $form = classic ] && flags=(--classic)
-    : >"$work/ours"
-    : >"$work/theirs"
-    for _ in $(seq "$runs"); do
-      measure taskset -c $cores "$tool" "${flags[@]}" "$work/3min.wav" "$work/out.pcm" 1.33 0 180 >>"$work/ours"
+echo "3-minute 44.1 kHz stereo from the start; medians of $runs paired runs"
+printf '%-6s %-6s %-8s %10s %10s %12s %10s\n' factor cores form "plyra s" "KiB" "soundstretch" ratio
+for factor in 1.33 0.8; do
+  # soundstretch's tempo change in per cent for an output factor times as long.
+  tempo=$(awk -v f=$factor 'BEGIN { printf "%.4f", (1 / f - 1) * 100 }')
+  for cores in 0 0,1; do
+    for form in player overlap classic; do
+      flags=()
+      [ $form = classic ] && flags=(--classic)
+      [ $form = overlap ] && flags=(--form overlap)
+      : >"$work/ours"
+      : >"$work/theirs"
+      for _ in $(seq "$runs"); do
+        measure taskset -c $cores "$tool" "${flags[@]}" "$work/3min.wav" "$work/out.pcm" $factor 0 180 >>"$work/ours"
+        if [ $have_soundstretch -eq 1 ]; then
+          measure taskset -c $cores soundstretch "$work/3min.wav" "$work/ss.wav" -tempo=$tempo >>"$work/theirs"
+        fi
+      done
+      ours=$(cut -d' ' -f1 "$work/ours" | median)
+      kib=$(cut -d' ' -f2 "$work/ours" | median)
       if [ $have_soundstretch -eq 1 ]; then
-        measure taskset -c $cores soundstretch "$work/3min.wav" "$work/ss.wav" -tempo=-24.8 >>"$work/theirs"
+        theirs=$(cut -d' ' -f1 "$work/theirs" | median)
+        ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
+      else
+        theirs=-
+        ratio=-
       fi
+      printf '%-6s %-6s %-8s %10s %10s %12s %10s\n' $factor "$cores" $form "$ours" "$kib" "$theirs" "$ratio"
     done
-    ours=$(cut -d' ' -f1 "$work/ours" | median)
-    kib=$(cut -d' ' -f2 "$work/ours" | median)
-    if [ $have_soundstretch -eq 1 ]; then
-      theirs=$(cut -d' ' -f1 "$work/theirs" | median)
-      ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
-    else
-      theirs=-
-      ratio=-
-    fi
-    printf '%-6s %-8s %10s %10s %12s %10s\n' "$cores" $form "$ours" "$kib" "$theirs" "$ratio"
   done
 done
 

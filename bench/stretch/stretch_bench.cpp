@@ -3,9 +3,10 @@
 // reference (all (2L − 1) × (3L − 1) products of the correlation, as stated), the portable one
 // and the AVX2 one (frame products only, many shifts at once), all over whole buffers; then the
 // stream the player and plyra-stretch run (the search that needs exact sums only where they
-// decide), in the classic form and in the player's form on stereo frames. Reports input samples
-// per second, each run's speed-up over the reference, and whether every classic run wrote the
-// reference's bits.
+// decide), in the classic form and in the earlier overlap form on stereo frames; then the player's
+// splicing form on stereo frames with each kernel. Reports input samples per second, each run's
+// speed-up over its form's reference, and whether every run of the classic and the splicing form
+// wrote its reference's bits.
 
 #include "wave/Stretch.h"
 #include "wave/StretchStream.h"
@@ -55,7 +56,21 @@ const Samples& Input()
 }
 
 // The kinds of run: a kernel over whole buffers, or the stream (Fast kernel) in one alignment.
-enum class Run { Reference, Portable, Avx2, StreamClassic, StreamStereo };
+enum class Run {
+    Reference,
+    Portable,
+    Avx2,
+    StreamClassic,
+    StreamStereo,
+    SpliceReference,
+    SplicePortable,
+    SpliceAvx2,
+};
+
+bool Splices(Run run)
+{
+    return run == Run::SpliceReference || run == Run::SplicePortable || run == Run::SpliceAvx2;
+}
 
 const char* KindName(Run run)
 {
@@ -64,7 +79,10 @@ const char* KindName(Run run)
     case Run::Portable: return "portable";
     case Run::Avx2: return "avx2";
     case Run::StreamClassic: return "stream";
-    case Run::StreamStereo: return "stereo";
+    case Run::StreamStereo: return "overlap";
+    case Run::SpliceReference: return "splice-reference";
+    case Run::SplicePortable: return "splice-portable";
+    case Run::SpliceAvx2: return "splice-avx2";
     }
     return "?";
 }
@@ -105,11 +123,18 @@ void Retime(benchmark::State& state, float factor, Run run)
     Samples out;
     bool done = true;
     for (auto _ : state) {
-        if (run == Run::StreamClassic || run == Run::StreamStereo) {
+        if (run == Run::StreamClassic || run == Run::StreamStereo || Splices(run)) {
             StretchStreamOptions options;
             if (run == Run::StreamStereo) {
+                options.alignment = StretchAlignment::Overlap;
+                options.channels = 2;
+            }
+            if (Splices(run)) {
                 options.alignment = StretchAlignment::Matched;
                 options.channels = 2;
+                options.kernel = run == Run::SpliceReference  ? StretchKernelKind::Reference
+                                 : run == Run::SplicePortable ? StretchKernelKind::Portable
+                                                              : StretchKernelKind::Avx2;
             }
             CVectorSource source(Input());
             CVectorSink sink;
@@ -173,12 +198,15 @@ int main(int argc, char** argv)
     if (StretchKernelAvailable(StretchKernelKind::Avx2)) kinds.push_back(Run::Avx2);
     kinds.push_back(Run::StreamClassic);
     kinds.push_back(Run::StreamStereo);
+    kinds.push_back(Run::SpliceReference);
+    kinds.push_back(Run::SplicePortable);
+    if (StretchKernelAvailable(StretchKernelKind::Avx2)) kinds.push_back(Run::SpliceAvx2);
     for (float factor : factors) {
         for (Run kind : kinds) {
             auto* b = benchmark::RegisterBenchmark(Name(factor, kind).c_str(), Retime, factor, kind);
             b->Unit(benchmark::kMillisecond)->UseRealTime();
             // The reference takes seconds per run; one run says enough.
-            if (kind == Run::Reference)
+            if (kind == Run::Reference || kind == Run::SpliceReference)
                 b->Iterations(1);
             else
                 b->MinTime(2.0);
@@ -193,14 +221,16 @@ int main(int argc, char** argv)
     std::printf("\n%zu input samples (%d s of %d Hz stereo as one stream)\n", Input().size(), kSeconds, kRate);
     int status = 0;
     for (float factor : factors) {
-        const auto reference = reporter.Seconds().find(Name(factor, Run::Reference));
-        const auto referenceOutput = Outputs().find({factor, Run::Reference});
         for (Run kind : kinds) {
             const auto run = reporter.Seconds().find(Name(factor, kind));
             if (run == reporter.Seconds().end()) continue;
-            std::printf("factor %.2f %-9s %8.3f s  %7.2f M samples/s", double(factor), KindName(kind), run->second,
+            // Each form against its own reference kernel; the overlap form has none here.
+            const Run own = Splices(kind) ? Run::SpliceReference : Run::Reference;
+            const auto reference = reporter.Seconds().find(Name(factor, own));
+            const auto referenceOutput = Outputs().find({factor, own});
+            std::printf("factor %.2f %-16s %8.3f s  %7.2f M samples/s", double(factor), KindName(kind), run->second,
                         double(Input().size()) / run->second / 1e6);
-            if (reference != reporter.Seconds().end())
+            if (reference != reporter.Seconds().end() && kind != Run::StreamStereo)
                 std::printf("  %6.1f x the reference", reference->second / run->second);
             const auto output = Outputs().find({factor, kind});
             if (kind != Run::StreamStereo && referenceOutput != Outputs().end() && output != Outputs().end()) {

@@ -62,7 +62,7 @@ TEST_F(PlyraStretch, HelpDescribesItAndExitsZero)
 {
     const ToolResult r = run({"--help"});
     EXPECT_EQ(r.status.code, 0);
-    EXPECT_NE(r.out.find("Usage: plyra-stretch [--classic] [--channels N] IN OUT FACTOR START LENGTH"),
+    EXPECT_NE(r.out.find("Usage: plyra-stretch [--classic | --form overlap] [--channels N] IN OUT FACTOR START LENGTH"),
               std::string::npos);
     EXPECT_NE(r.out.find("--classic"), std::string::npos);
 }

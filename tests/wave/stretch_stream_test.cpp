@@ -158,7 +158,7 @@ TEST(StretchStream, SearchAgreesWithTheFullSums)
                     }
                     std::vector<float> sums(std::size_t(2 * L - 1));
                     reference->Correlate(frame.data(), output.data(), sums.data());
-                    for (StretchAlignment alignment : {StretchAlignment::Classic, StretchAlignment::Matched}) {
+                    for (StretchAlignment alignment : {StretchAlignment::Classic, StretchAlignment::Overlap}) {
                         for (int previous : {0, L - 1}) {
                             EXPECT_EQ(kernel->Search(frame.data(), output.data(), alignment, previous),
                                       StretchPickOffset(sums, alignment, previous));

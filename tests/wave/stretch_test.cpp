@@ -350,7 +350,7 @@ TEST(StretchMended, ShortInputsAndExtremeFactors)
 
 // ---------------------------------------------------------------------------------------------
 
-// The length scales by the factor in both alignments. With frames placed where they match, a
+// The length scales by the factor in both overlap-add forms. With frames placed where they match, a
 // 440 Hz tone stays 440 Hz at its level throughout, but for the last window, which fades into the
 // zeros after the input, and, from a later start, the first, which fades in from the silence
 // before the first frame processed. The classic alignment shifts the tone (see StretchAlignment).
@@ -368,7 +368,7 @@ TEST(StretchSound, KeepsThePitchAndScalesTheLength)
             EXPECT_EQ(double(classic.samples.size()), expected);
 
             StretchOptions options;
-            options.alignment = StretchAlignment::Matched;
+            options.alignment = StretchAlignment::Overlap;
             const StretchResult r = StretchPcm16(tone, factor, start, 2, options);
             ASSERT_EQ(r.status, StretchStatus::Done);
             EXPECT_EQ(double(r.samples.size()), expected);
