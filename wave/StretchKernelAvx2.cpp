@@ -97,7 +97,7 @@ public:
         const double error =
             m_errorScale * std::sqrt(frameSquares) * std::sqrt(outputSquares) + 32768.0 * double(m_clamped);
         Candidates(error);
-        auto offsetOf = [&](int o) { return alignment == StretchAlignment::Overlap ? o : shifts - 1 - o; };
+        auto offsetOf = [&](int o) { return alignment == StretchAlignment::Classic ? shifts - 1 - o : o; };
         if (m_candidates.empty()) return previous;
         if (m_candidates.size() == 1 && double(m_approx[std::size_t(m_candidates[0])]) - error > 0.0)
             return offsetOf(m_candidates[0]);

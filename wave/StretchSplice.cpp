@@ -1,6 +1,7 @@
 #include "wave/StretchSplice.h"
 
 #include "wave/StretchKernel.h"
+#include "wave/StretchLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +46,11 @@ public:
             const std::int64_t from = std::max<std::int64_t>(end, 0), to = std::min(lo * C, m_limit);
             if (to > from && !m_ended) {
                 const std::int64_t passed = m_source.Skip(to - from);
-                if (passed < to - from) m_ended = true;
+                m_given += passed;
+                if (passed < to - from) {
+                    m_ended = true;
+                    m_limit = (from + passed) / C * C;
+                }
             }
             m_first = lo;
             m_lo = 0;
@@ -72,7 +77,8 @@ public:
             } else if (e < m_limit && !m_ended) {
                 const std::size_t space = m_data.size() - m_lo - m_samples;
                 n = m_source.Read(at, std::size_t(std::min<std::int64_t>(std::int64_t(space), m_limit - e)));
-                if (n == 0) m_ended = true;
+                m_given += std::int64_t(n);
+                if (n == 0) End(e);
             } else {
                 std::fill(at, at + n, std::int16_t(0));
             }
@@ -80,18 +86,37 @@ public:
         }
     }
 
+    // Whether the source has given all it holds, and the whole frames it gave by then (of an
+    // open-ended source, its length N).
+    bool Ended() const { return m_ended; }
+    std::int64_t FramesGiven() const { return m_given / m_channels; }
+
     const std::int16_t* Frame(std::int64_t frame) const
     {
         return m_data.data() + m_lo + std::size_t((frame - m_first) * m_channels);
     }
 
 private:
+    // The source ended at sample `at`: a piece of a frame there is left out, as when N is known.
+    void End(std::int64_t at)
+    {
+        m_ended = true;
+        const std::int64_t whole = at / m_channels * m_channels;
+        if (whole < at) {
+            const std::size_t keep = m_samples - std::size_t(at - whole);
+            std::fill(m_data.begin() + std::ptrdiff_t(m_lo + keep), m_data.begin() + std::ptrdiff_t(m_lo + m_samples),
+                      std::int16_t(0));
+        }
+        m_limit = std::min(m_limit, whole);
+    }
+
     CStretchSource& m_source;
     int m_channels;
-    std::int64_t m_limit;  // samples of the N frames
+    std::int64_t m_limit;  // samples of the N frames; for an open-ended source, of all it gave once it ended
     std::vector<std::int16_t> m_data;
     bool m_started = false;
     bool m_ended = false;      // the source gave no more
+    std::int64_t m_given = 0;  // samples the source gave or passed over
     std::int64_t m_first = 0;  // frame at m_data[m_lo]
     std::size_t m_lo = 0;
     std::size_t m_samples = 0;  // samples held from m_first on (a piece of a frame at the end)
@@ -112,26 +137,35 @@ std::vector<float> FadeWeights(int channels)
 // One run: its position in the input and the output, and its scratch buffers.
 class CSpliceRun {
 public:
-    CSpliceRun(const StretchLayout& layout, float factor, int channels, CStretchKernel& kernel, CStretchSource& source,
-               CStretchSink& sink)
-        : m_layout(layout), m_factor(double(factor)), m_channels(channels), m_kernel(kernel), m_sink(sink),
-          m_input(source, channels, layout.inputSamples, kCapacity), m_weights(FadeWeights(channels)),
-          m_out(std::size_t(kSpliceStep) * std::size_t(channels)),
+    // `open`: the source's length is known only when it ends; the run is from the start and
+    // `layout` is planned for the longest input until then.
+    CSpliceRun(const StretchLayout& layout, bool open, float factor, int channels, CStretchKernel& kernel,
+               CStretchSource& source, CStretchSink& sink)
+        : m_layout(layout), m_open(open), m_factor(double(factor)), m_channels(channels), m_kernel(kernel),
+          m_sink(sink), m_input(source, channels, open ? kStretchMaxInputSamples + 1 : layout.inputSamples,
+                                kCapacity + std::int64_t(double(kSpliceStep) / m_factor) + 2),
+          m_weights(FadeWeights(channels)), m_out(std::size_t(kSpliceStep) * std::size_t(channels)),
           m_next(std::size_t(kSpliceFade) * std::size_t(channels))
     {
     }
 
-    // Writes the next min(kSpliceStep, left) frames; false when all are written.
+    // Writes the next min(kSpliceStep, left) frames; false when all are written or the run
+    // stops (Status says why).
     bool Step()
     {
-        const std::int64_t left = m_layout.count - m_y;
-        if (left <= 0) return false;
-        const std::int64_t n = std::min<std::int64_t>(kSpliceStep, left);
+        if (m_status != StretchStatus::Done) return false;
+        std::int64_t n = std::min<std::int64_t>(kSpliceStep, m_layout.count - m_y);
+        if (n <= 0) return false;
         const std::int64_t t = Nominal(m_layout.skip + m_y);
         if (m_y == 0) m_q = t;
         // Everything this step may read: the positions around t, the onset blocks before
-        // them, and the continuation at q, which lies within t ± (kSpliceDrift + one step's drift).
-        m_input.Hold(t - kLowest, t + kHighest);
+        // them, and the continuation at q, which lies within t ± (kSpliceDrift + one step's
+        // drift); and past the input the step's output stands for, so that an open-ended source
+        // that has not ended holds more than the frames written.
+        m_input.Hold(t - kLowest, std::max(t + kHighest, Nominal(m_layout.skip + m_y + n) + 2));
+        if (m_open && !Plan()) return false;
+        n = std::min<std::int64_t>(n, m_layout.count - m_y);
+        if (n <= 0) return false;
         const std::size_t C = std::size_t(m_channels);
         const std::int64_t x = Place(t);
         std::int16_t* out = m_out.data();
@@ -150,9 +184,31 @@ public:
     }
 
     double Done() const { return m_layout.count > 0 ? double(m_y) / double(m_layout.count) : 1.0; }
+    std::int64_t Written() const { return m_y; }
     std::int64_t Steps() const { return m_steps; }
+    StretchStatus Status() const { return m_status; }
+    const StretchLayout& Layout() const { return m_layout; }
 
 private:
+    // Of an open-ended source: once it has ended, the layout of its N frames from the start;
+    // before, a refusal when it has given more than the longest input. False when the run stops.
+    bool Plan()
+    {
+        if (!m_input.Ended()) {
+            if (m_input.FramesGiven() > kStretchMaxInputSamples) m_status = StretchStatus::TooLong;
+            return m_status == StretchStatus::Done;
+        }
+        m_open = false;
+        const std::int64_t N = m_input.FramesGiven();
+        if (N > kStretchMaxInputSamples) {
+            m_status = StretchStatus::TooLong;
+            return false;
+        }
+        m_status = PlanStretch(N, float(m_factor), 0.0f, 1, m_layout);
+        if (m_status == StretchStatus::EmptyInput) m_status = StretchStatus::NothingLeft;
+        return m_status == StretchStatus::Done;
+    }
+
     // Frames held below t and from t on: the onset history of the lowest span checked, and the
     // continuation's copy and the next frames after the highest position.
     static constexpr std::int64_t kLowest =
@@ -308,7 +364,9 @@ private:
 
     static std::int64_t Floor(std::int64_t v, std::int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
 
-    const StretchLayout& m_layout;
+    StretchLayout m_layout;
+    bool m_open;
+    StretchStatus m_status = StretchStatus::Done;
     double m_factor;
     int m_channels;
     CStretchKernel& m_kernel;
@@ -338,9 +396,27 @@ StretchStatus StretchSplice(const StretchLayout& layout, float factor, int chann
 {
     const std::unique_ptr<CStretchKernel> kernel = MakeStretchKernel(kernelKind, 1, 1);
     if (!kernel) return StretchStatus::NoKernel;
-    CSpliceRun run(layout, factor, channels, *kernel, source, sink);
+    CSpliceRun run(layout, false, factor, channels, *kernel, source, sink);
     while (run.Step()) {
         if (onProgress && run.Steps() % 64 == 0 && !onProgress(run.Done())) return StretchStatus::Cancelled;
     }
-    return StretchStatus::Done;
+    return run.Status();
+}
+
+StretchStatus StretchSpliceToEnd(float factor, int channels, StretchKernelKind kernelKind, CStretchSource& source,
+                                 CStretchSink& sink, std::int64_t expectedFrames,
+                                 const std::function<bool(double done)>& onProgress, StretchLayout& layout)
+{
+    const StretchStatus planned = PlanStretch(kStretchMaxInputSamples, factor, 0.0f, 1, layout);
+    if (planned != StretchStatus::Done) return planned;
+    const std::unique_ptr<CStretchKernel> kernel = MakeStretchKernel(kernelKind, 1, 1);
+    if (!kernel) return StretchStatus::NoKernel;
+    CSpliceRun run(layout, true, factor, channels, *kernel, source, sink);
+    const double expected = double(std::max<std::int64_t>(expectedFrames, 1)) * double(factor);
+    while (run.Step()) {
+        if (onProgress && run.Steps() % 64 == 0 && !onProgress(std::min(0.99, double(run.Written()) / expected)))
+            return StretchStatus::Cancelled;
+    }
+    layout = run.Layout();
+    return run.Status();
 }

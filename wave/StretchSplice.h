@@ -55,3 +55,11 @@ inline constexpr int kSpliceBlock = 64;
 StretchStatus StretchSplice(const StretchLayout& layout, float factor, int channels, StretchKernelKind kernel,
                             CStretchSource& source, CStretchSink& sink,
                             const std::function<bool(double done)>& onProgress);
+
+// The same over everything `source` holds from its start, its length N known only when it ends
+// (a medium decoded as it goes): the output of StretchSplice over those N frames, written as it
+// goes. `expectedFrames` (0 when unknown) only scales onProgress. Fills `layout` with that of the N
+// frames once the source has ended; NothingLeft when it held nothing, TooLong past the longest input.
+StretchStatus StretchSpliceToEnd(float factor, int channels, StretchKernelKind kernel, CStretchSource& source,
+                                 CStretchSink& sink, std::int64_t expectedFrames,
+                                 const std::function<bool(double done)>& onProgress, StretchLayout& layout);

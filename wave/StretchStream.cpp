@@ -256,6 +256,11 @@ StretchStreamResult StretchStreamToEnd(float factor, CStretchSource& source, CSt
     const int L = layout.halfWidth;
     const std::size_t W = std::size_t(kStretchWindow) * std::size_t(C);
     try {
+        if (options.alignment == StretchAlignment::Matched) {
+            result.status =
+                StretchSpliceToEnd(factor, C, options.kernel, source, sink, expectedFrames, options.onProgress, layout);
+            return result;
+        }
         const std::unique_ptr<CStretchKernel> kernel = MakeStretchKernel(options.kernel, L, C);
         if (!kernel) {
             result.status = StretchStatus::NoKernel;
