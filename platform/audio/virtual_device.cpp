@@ -32,6 +32,7 @@ struct Stream {
     std::uint64_t clockUs = 0;            // time this stream has been moved by advanceMs/real time
     std::uint64_t toneIndex = 0;          // frames of tone produced so far: the phase
     bool woken = false;
+    bool unsettled = false;  // the clock moved it while it waited; it has not waited again since
     bool canPause = true;
     double toneHz = 440.0;
     double toneAmplitude = 0.5;
@@ -51,7 +52,8 @@ struct Stream {
 struct VirtualBackend::Shared {
     std::mutex mutex;
     std::condition_variable changed;
-    std::uint64_t steps = 0;  // clock steps so far; waitForProgress watches it
+    std::condition_variable settled;  // a stream's thread has come back to wait
+    std::uint64_t steps = 0;          // clock steps so far; waitForProgress watches it
 
     std::uint32_t bufferFrames = 0;
     CaptureSource source = CaptureSource::tone;
@@ -117,8 +119,19 @@ struct VirtualBackend::Shared {
                 s->rec.overrunFrames += excess / s->bpf();
             }
         }
+        for (auto* list : {&playbacks, &captures})
+            for (auto& s : *list)
+                s->unsettled = s->rec.waiting;
         ++steps;
         changed.notify_all();
+    }
+
+    bool settledNow() const
+    {
+        for (const auto* list : {&playbacks, &captures})
+            for (const auto& s : *list)
+                if (s->unsettled) return false;
+        return true;
     }
 
     void advanceUs(std::uint64_t us)
@@ -147,8 +160,10 @@ public:
         std::lock_guard lock(m_shared->mutex);
         m_stream->rec.open = false;
         m_stream->rec.running = false;
+        m_stream->unsettled = false;
         m_stream->buffer.clear();
         m_shared->changed.notify_all();
+        m_shared->settled.notify_all();
     }
 
     PcmFormat format() const override { return m_stream->rec.format; }
@@ -163,7 +178,7 @@ public:
             if (Transfer t; takeWake(t) || injectedFailure(t, "write")) return t;
             space = s.rec.bufferFrames - s.bufferedFrames();
             if (space > 0 || frames == 0) break;
-            m_shared->changed.wait(lock);
+            waitForChange(lock);
         }
         std::uint64_t take = std::min<std::uint64_t>(frames, space);
         if (s.failAfter) take = std::min(take, *s.failAfter - s.movedFrames());
@@ -194,7 +209,7 @@ public:
             if (Transfer t; takeWake(t) || injectedFailure(t, "read")) return t;
             avail = s.bufferedFrames();
             if (avail > 0 || frames == 0) break;
-            m_shared->changed.wait(lock);
+            waitForChange(lock);
         }
         std::uint64_t take = std::min<std::uint64_t>(frames, avail);
         if (s.failAfter) take = std::min(take, *s.failAfter - s.movedFrames());
@@ -246,7 +261,7 @@ public:
         for (;;) {
             if (Transfer t; takeWake(t)) return t.error;
             if (s.buffer.empty()) break;
-            m_shared->changed.wait(lock);
+            waitForChange(lock);
         }
         s.pendingGapFrames = 0;
         s.transferredFrames = 0;
@@ -259,8 +274,10 @@ public:
     {
         std::unique_lock lock(m_shared->mutex);
         const std::uint64_t steps = m_shared->steps;
+        beginWait();
         m_shared->changed.wait_for(lock, std::chrono::milliseconds(max_ms),
                                    [&] { return m_shared->steps != steps || m_stream->woken; });
+        m_stream->rec.waiting = false;
         m_stream->woken = false;
     }
 
@@ -282,7 +299,20 @@ public:
     }
 
 private:
-    // Caller holds the mutex.
+    // Caller holds the mutex. The stream's thread is back to wait: whatever the clock's last
+    // step made it do is done (see VirtualBackend::waitUntilSettled).
+    void beginWait()
+    {
+        m_stream->rec.waiting = true;
+        m_stream->unsettled = false;
+        m_shared->settled.notify_all();
+    }
+    void waitForChange(std::unique_lock<std::mutex>& lock)
+    {
+        beginWait();
+        m_shared->changed.wait(lock);
+        m_stream->rec.waiting = false;
+    }
     bool takeWake(Transfer& t)
     {
         if (!m_stream->woken) return false;
@@ -348,6 +378,13 @@ void VirtualBackend::advanceFrames(std::uint64_t frames)
 void VirtualBackend::advanceMs(std::uint64_t ms)
 {
     m_shared->advanceUs(ms * 1000u);
+}
+
+bool VirtualBackend::waitUntilSettled(std::uint32_t timeoutMs)
+{
+    std::unique_lock lock(m_shared->mutex);
+    return m_shared->settled.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                      [&] { return m_shared->settledNow(); });
 }
 
 void VirtualBackend::setBufferFrames(std::uint32_t frames)

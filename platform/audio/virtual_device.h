@@ -44,6 +44,7 @@ struct VirtualRecord {
     bool open = false;
     bool running = false;
     bool paused = false;
+    bool waiting = false;  // a thread waits in one of the device's calls now
     std::uint32_t bufferFrames = 0;
     std::uint32_t delayFrames = 0;     // buffered now
     std::uint64_t writtenFrames = 0;   // playback: accepted by write() since open
@@ -69,6 +70,13 @@ public:
     // --- clock (driven mode; in real_time mode these add to the real time) ---
     void advanceFrames(std::uint64_t frames);  // every device moves this many of its own frames
     void advanceMs(std::uint64_t ms);          // every device moves ms × rate / 1000 frames (exact over steps)
+    // The point where the clock's last step has had all its effect: every device whose thread
+    // waited in it (write, read, drain, waitForProgress) when the clock last moved has had that
+    // thread come back to wait in it again, or has closed. A thread that did not wait in its
+    // device at that step is not waited for: the step cannot have woken it. So "the clock moved,
+    // and nothing happened" is a fact to test, not a guess after a sleep. False when that took
+    // longer than `timeoutMs`.
+    bool waitUntilSettled(std::uint32_t timeoutMs = 5000);
 
     // --- how devices opened from now on behave ---
     void setBufferFrames(std::uint32_t frames);  // 0: the default (playback 1/10 s, capture 2 s)

@@ -280,7 +280,7 @@ TEST_F(PipeTest, AWriteFailureEndsTheRecordingOnceAndLeavesAWholeFile)
     EXPECT_EQ(pipe.recorder().QueuedBuffers(), 0);
     EXPECT_FALSE(audio.backend.record(Direction::capture).open);
     audio.backend.advanceFrames(3000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(audio.backend.waitUntilSettled());
 
     pipe.StopRecording();
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);

@@ -137,7 +137,7 @@ TEST_F(SoundThreads, RecordingHandsOverFullBuffersAndStopDropsThePartOne)
 
     // The half buffer captured before Stop is not handed over, nor is anything later.
     audio.backend.advanceFrames(2000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(audio.backend.waitUntilSettled());
     std::lock_guard lock(c.mutex);
     ASSERT_EQ(c.buffers.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -333,7 +333,7 @@ TEST_F(SoundThreads, StopCutsThePlaybackAtOnce)
     EXPECT_EQ(out.QueuedBuffers(), 0);
     const int fillsAtStop = s.fills.load();
     audio.backend.advanceFrames(5000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(audio.backend.waitUntilSettled());
     EXPECT_EQ(s.fills.load(), fillsAtStop);
 
     const auto heard = audio.backend.record(Direction::playback).heardBytes;

@@ -263,7 +263,7 @@ TEST_F(WaveOutPlayer, PauseHoldsRestartResumesAndCloseStopsAtOnce)
     hear(3000, 20000);
     ASSERT_TRUE(player.Pause());
     backend.advanceMs(1000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(backend.waitUntilSettled());
     EXPECT_EQ(heard().size(), 6000u) << "nothing is heard while paused";
     EXPECT_TRUE(player.IsPlaying()) << "a paused player keeps its chunks queued";
     EXPECT_EQ(player.GetPosition(), 3000);

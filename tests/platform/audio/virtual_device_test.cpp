@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <thread>
@@ -98,6 +99,38 @@ TEST(VirtualDevice, PlaybackIsPacedByTheClockAndRecordsWhatWasHeard)
     backend.advanceFrames(100);
     ASSERT_EQ(device->write(data.data(), 5).frames, 5u);
     EXPECT_EQ(backend.record(Direction::playback).underruns, 1u);
+}
+
+TEST(VirtualDevice, SettlesOnceEveryThreadTheClockMovedWaitsInItsDeviceAgain)
+{
+    VirtualBackend backend;
+    auto device = openOrFail(backend, Direction::playback, kMono16);
+    ASSERT_TRUE(device);
+    EXPECT_TRUE(backend.waitUntilSettled(0)) << "nothing waits: nothing to settle";
+
+    // A service thread as the wave services run one: each step makes it work a while before it
+    // waits again; after `rounds` steps it stops coming back.
+    std::atomic<int> handled{0};
+    constexpr int kRounds = 2;
+    std::thread service([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            device->waitForProgress(10000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            ++handled;
+        }
+    });
+    for (int i = 1; i < kRounds; ++i) {
+        ASSERT_TRUE(eventually([&] { return backend.record(Direction::playback).waiting; }));
+        backend.advanceFrames(10);
+        ASSERT_TRUE(backend.waitUntilSettled());
+        EXPECT_EQ(handled.load(), i) << "settled before the thread had done what the step made it do";
+    }
+    ASSERT_TRUE(eventually([&] { return backend.record(Direction::playback).waiting; }));
+    backend.advanceFrames(10);
+    EXPECT_FALSE(backend.waitUntilSettled(100)) << "the thread did not come back to wait";
+    service.join();
+    device.reset();
+    EXPECT_TRUE(backend.waitUntilSettled(0)) << "a closed device settles";
 }
 
 TEST(VirtualDevice, AdvanceMsIsExactOverManyStepsAtAnyRate)

@@ -42,7 +42,7 @@ TEST_P(WaveInModes, StartedInputFillsTheHeadersInOrderWithWhatWasCaptured)
     std::vector<WAVEHDR> headers = headersOver(blocks);
     ASSERT_TRUE(prepareAndHandOver(h, headers));
     backend.advanceMs(100);  // not started: nothing is captured
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(backend.waitUntilSettled());
     EXPECT_EQ(log.count(MM_WIM_DATA), 0u);
     EXPECT_EQ(inSamples(h), 0u);
 
@@ -112,7 +112,7 @@ TEST_F(WaveInTest, ResetReturnsEveryHeaderWithTheBytesRecordedSoFar)
     ASSERT_EQ(waveInAddBuffer(h, &headers[0], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     ASSERT_EQ(waveInAddBuffer(h, &headers[1], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     backend.advanceFrames(300);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(backend.waitUntilSettled());
     EXPECT_EQ(headers[0].dwBytesRecorded, 0u);
     ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
     ASSERT_TRUE(eventually([&] { return backend.record(Direction::capture).running; }));

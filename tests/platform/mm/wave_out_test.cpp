@@ -63,8 +63,9 @@ TEST_P(WaveOutModes, HeadersComeBackInOrderOnceTakenAndTheLastWhenHeard)
     for (std::uint64_t clock = 0; clock < 2400; clock += 100) {
         ASSERT_TRUE(eventually([&] { return delay() == std::min<std::uint64_t>(800, 2400 - clock); }));
         if (clock == 2300) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            EXPECT_EQ(log.count(MM_WOM_DONE), 2u) << "the last header is done when heard, not written";
+            ASSERT_TRUE(backend.waitUntilSettled());
+            EXPECT_FALSE(flagsOf(headers[2]) & WHDR_DONE) << "the last header is done when heard, not written";
+            EXPECT_EQ(log.count(MM_WOM_DONE), 2u);
         }
         backend.advanceFrames(100);
     }
@@ -147,7 +148,7 @@ TEST_F(WaveOutService, PauseHoldsThePositionAndRestartResumesWithoutAGap)
 
     ASSERT_EQ(waveOutPause(h), MMSYSERR_NOERROR);
     backend.advanceMs(300);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(backend.waitUntilSettled());
     EXPECT_EQ(outSamples(h), 800u);
     EXPECT_EQ(heard().size(), 1600u);
 
