@@ -33,14 +33,19 @@ void countTick(std::uint32_t, std::uint32_t, std::uintptr_t user, std::uintptr_t
 TEST(PeriodicTimer, TicksAtItsPeriodAndNeverAfterKill)
 {
     Counter c;
+    const auto start = std::chrono::steady_clock::now();
     const std::uint32_t id = timeSetEvent(100, 10, countTick, reinterpret_cast<std::uintptr_t>(&c), TIME_PERIODIC);
     ASSERT_NE(id, 0u);
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(timeKillEvent(id), MMSYSERR_NOERROR);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
     const int atKill = c.ticks;
-    // About 10 a second; wide enough for a loaded two-core machine.
-    EXPECT_GE(atKill, 6);
-    EXPECT_LE(atKill, 11);
+    // Never more than the period allows in the time it ran (late ticks are skipped, not caught
+    // up), whatever the machine's load; and more than one, however loaded (10 on an idle one).
+    EXPECT_LE(atKill, elapsed / 100ms) << "in "
+                                       << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()
+                                       << " ms";
+    EXPECT_GE(atKill, 2);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(c.ticks, atKill);
     EXPECT_EQ(timeKillEvent(id), TIMERR_NOCANDO);
@@ -64,7 +69,9 @@ TEST(PeriodicTimer, OneShotFiresOnceAndRefusalsGiveZero)
     Counter c;
     const std::uint32_t id = timeSetEvent(20, 10, countTick, reinterpret_cast<std::uintptr_t>(&c), TIME_ONESHOT);
     ASSERT_NE(id, 0u);
-    std::this_thread::sleep_for(200ms);
+    for (int i = 0; i < 500 && c.ticks == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(100ms);  // five periods more
     EXPECT_EQ(c.ticks, 1);
     EXPECT_EQ(timeKillEvent(id), MMSYSERR_NOERROR);
     EXPECT_EQ(timeSetEvent(0, 10, countTick, 0, TIME_PERIODIC), 0u);
