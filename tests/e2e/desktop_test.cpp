@@ -106,7 +106,9 @@ protected:
     }
 
     // Records the player's signals on the bus from now on (line-buffered, so a signal is in
-    // the file as soon as it came).
+    // the file as soon as it came). gdbus subscribes to the owner's signals as it prints whom
+    // the name belongs to: a signal sent after that line, by a process started after it, comes
+    // after its match rule on the bus.
     void watchSignals()
     {
         SpawnOptions spawn;
@@ -114,6 +116,8 @@ protected:
         spawn.env = clientEnvironment();
         spawn.stdoutPath = m_files.file("signals.txt");
         m_signals = ChildProcess::spawn(spawn);
+        ASSERT_TRUE(signalled(std::string("The name ") + kBusName + " is owned by"))
+            << "gdbus monitor did not find the player on the bus: " << readFile(m_files.file("signals.txt"));
     }
 
     // Waits until the recorded signals contain `text`.
@@ -148,8 +152,7 @@ TEST_F(DesktopTest, FileOnTheCommandLineSecondStartAndMediaKeys)
 
     // A second start with another file hands it over and ends at once with success; the
     // running window switches to it.
-    watchSignals();
-    std::this_thread::sleep_for(Millis{200});  // gdbus monitor has subscribed
+    ASSERT_NO_FATAL_FAILURE(watchSignals());
     std::size_t handedAt = m_listener.heardSoFar();
     const ToolResult second = runTool({programPath(), other}, clientEnvironment(), kTool);
     EXPECT_TRUE(second.status.isSuccess()) << second.status.describe() << "\n" << second.err;
