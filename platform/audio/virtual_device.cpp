@@ -56,6 +56,7 @@ struct VirtualBackend::Shared {
     std::uint64_t steps = 0;          // clock steps so far; waitForProgress watches it
 
     std::uint32_t bufferFrames = 0;
+    std::uint32_t periodFrames = 0;
     CaptureSource source = CaptureSource::tone;
     double toneHz = 440.0;
     double toneAmplitude = 0.5;
@@ -291,7 +292,7 @@ public:
         st.transferredFrames = s.transferredFrames;
         st.delayFrames = s.bufferedFrames();
         st.bufferFrames = s.rec.bufferFrames;
-        st.periodFrames = std::min(s.rec.bufferFrames, std::max(1u, s.rec.format.rateHz / 10));
+        st.periodFrames = s.rec.periodFrames;
         st.lostFrames = s.rec.direction == Direction::capture ? s.rec.overrunFrames : 0;
         st.xruns = static_cast<std::uint32_t>(s.rec.direction == Direction::playback ? s.rec.underruns
                                                                                      : (s.rec.overrunFrames > 0));
@@ -393,6 +394,12 @@ void VirtualBackend::setBufferFrames(std::uint32_t frames)
     m_shared->bufferFrames = frames;
 }
 
+void VirtualBackend::setPeriodFrames(std::uint32_t frames)
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->periodFrames = frames;
+}
+
 void VirtualBackend::setCaptureSource(CaptureSource source)
 {
     std::lock_guard lock(m_shared->mutex);
@@ -473,6 +480,10 @@ std::unique_ptr<Device> VirtualBackend::open(Direction direction, const PcmForma
                                             ? framesOf(kCaptureRequest.bufferUs, format.rateHz)
                                             : std::max(1u, format.rateHz / 10);
     s->rec.bufferFrames = m_shared->bufferFrames ? m_shared->bufferFrames : defaultFrames;
+    const BufferRequest& request = direction == Direction::capture ? kCaptureRequest : kPlaybackRequest;
+    const std::uint64_t share = std::uint64_t{s->rec.bufferFrames} * request.periodUs / request.bufferUs;
+    s->rec.periodFrames = std::clamp<std::uint32_t>(
+        m_shared->periodFrames ? m_shared->periodFrames : static_cast<std::uint32_t>(share), 1, s->rec.bufferFrames);
     s->canPause = m_shared->canPause;
     s->toneHz = m_shared->toneHz;
     s->toneAmplitude = m_shared->toneAmplitude;

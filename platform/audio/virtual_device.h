@@ -5,11 +5,11 @@
 // in Pacing::real_time mode a thread of the backend moves it with the steady clock. Each step
 // moves every open, running, unpaused device by the same time, counted in its own frames.
 //
-// Playback: write() copies frames into the device's buffer (bufferFrames, default 1/10 s) and
-// blocks while it is full; each clock step consumes frames from the buffer and appends them to
-// the device's record of what was heard. A stream that runs dry and is written again later has
-// a gap: the gap is recorded as silence and counted in underruns/underrunFrames. drain() and
-// drop() end the stream without a gap.
+// Playback: write() copies frames into the device's buffer (bufferFrames, default 1/10 s, in
+// periods as the ALSA driver's: see setPeriodFrames) and blocks while it is full; each clock step consumes frames from
+// the buffer and appends them to the device's record of what was heard. A stream that runs dry and is written again
+// later has a gap: the gap is recorded as silence and counted in underruns/underrunFrames. drain() and drop() end the
+// stream without a gap.
 //
 // Capture: a stream starts at its first read(); each clock step produces frames of a sine tone
 // (phase-continuous over the whole stream), or of what the playback devices heard in the same
@@ -46,6 +46,7 @@ struct VirtualRecord {
     bool paused = false;
     bool waiting = false;  // a thread waits in one of the device's calls now
     std::uint32_t bufferFrames = 0;
+    std::uint32_t periodFrames = 0;
     std::uint32_t delayFrames = 0;     // buffered now
     std::uint64_t writtenFrames = 0;   // playback: accepted by write() since open
     std::uint64_t readFrames = 0;      // capture: handed out by read() since open
@@ -80,6 +81,10 @@ public:
 
     // --- how devices opened from now on behave ---
     void setBufferFrames(std::uint32_t frames);  // 0: the default (playback 1/10 s, capture 2 s)
+    // The period the device reports, at most its buffer. 0: the default, the buffer split as
+    // the ALSA driver asks (buffer_sizes.h): playback a quarter of the buffer, capture a
+    // twentieth.
+    void setPeriodFrames(std::uint32_t frames);
     void setCaptureSource(CaptureSource source);
     void setTone(double frequency_hz, double amplitude);  // amplitude 0..1 of full scale
     void setCanPause(bool canPause);

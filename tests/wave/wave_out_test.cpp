@@ -146,8 +146,11 @@ TEST_F(WaveOutPlayer, A12290ByteRangeIsQueuedAsThreeChunksThenTwoBytesAfterTheFi
     EXPECT_EQ(player.NextChunkLength(), 2u);
     EXPECT_FALSE(player.IsAtEnd());
 
-    // The first chunk comes back once the service has taken it, with two behind it.
+    // The first chunk comes back once the service has taken it, with two behind it: with the
+    // device's buffer full and a period or two waiting to be written, that is once some of it
+    // was heard.
     ASSERT_TRUE(player.Restart());
+    hear(1000, 6145);
     ASSERT_TRUE(eventually([&] { return player.IsAtEnd(); }));
     const WAVEHDR refilled = player.GetHeader(0);
     EXPECT_EQ(refilled.dwBufferLength, 2u);

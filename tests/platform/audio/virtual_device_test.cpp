@@ -133,6 +133,32 @@ TEST(VirtualDevice, SettlesOnceEveryThreadTheClockMovedWaitsInItsDeviceAgain)
     EXPECT_TRUE(backend.waitUntilSettled(0)) << "a closed device settles";
 }
 
+TEST(VirtualDevice, ItsPeriodIsTheDriversShareOfItsBufferUnlessATestSetsOne)
+{
+    struct Case {
+        Direction direction;
+        std::uint32_t setPeriod;
+        std::uint32_t bufferFrames;
+        std::uint32_t periodFrames;
+    };
+    const Case cases[] = {
+        {Direction::playback, 0, 800, 200},     // 1/10 s in four periods
+        {Direction::capture, 0, 16000, 800},    // 2 s in twenty
+        {Direction::playback, 100, 800, 100},   // as set
+        {Direction::playback, 5000, 800, 800},  // at most the buffer
+    };
+    for (const Case& c : cases) {
+        VirtualBackend backend;
+        backend.setPeriodFrames(c.setPeriod);
+        auto device = openOrFail(backend, c.direction, kMono16);
+        ASSERT_TRUE(device);
+        const DeviceState st = device->state();
+        EXPECT_EQ(st.bufferFrames, c.bufferFrames) << c.setPeriod;
+        EXPECT_EQ(st.periodFrames, c.periodFrames) << c.setPeriod;
+        EXPECT_EQ(backend.record(c.direction).periodFrames, c.periodFrames) << c.setPeriod;
+    }
+}
+
 TEST(VirtualDevice, AdvanceMsIsExactOverManyStepsAtAnyRate)
 {
     VirtualBackend backend;

@@ -26,8 +26,8 @@ std::vector<char> pattern(std::size_t bytes, int salt)
     return v;
 }
 
-// The wave-out service (the waveOut calls) on a virtual backend with a 100 ms buffer at 8 kHz,
-// installed for the test.
+// The wave-out service (the waveOut calls) on a virtual backend with a 100 ms buffer at 8 kHz, in
+// four periods of 25 ms, installed for the test.
 class WaveOutService : public ::testing::Test {
 protected:
     WaveOutService() { backend.setBufferFrames(800); }
@@ -52,12 +52,13 @@ TEST_P(WaveOutModes, HeadersComeBackInOrderOnceTakenAndTheLastWhenHeard)
     ASSERT_TRUE(prepareAndHandOver(h, headers));
     EXPECT_TRUE(flagsOf(headers[2]) & WHDR_INQUEUE);
 
-    // The device's buffer (one period) fills up with the first header, and the second is taken
-    // as the next period: both are done, each with another behind it; the last is not.
+    // The device's buffer (four periods of 200 frames) fills up with the first header, which is
+    // done with another behind it; of the second only a period waits to be written and another
+    // is gathered: it is not done until the clock has made room for the rest.
     ASSERT_TRUE(eventually([&] { return delay() == 800; }));
-    ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 2));
+    ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 1));
     EXPECT_TRUE(flagsOf(headers[0]) & WHDR_DONE);
-    EXPECT_TRUE(flagsOf(headers[1]) & WHDR_DONE);
+    EXPECT_FALSE(flagsOf(headers[1]) & WHDR_DONE);
     EXPECT_FALSE(flagsOf(headers[2]) & WHDR_DONE);
 
     for (std::uint64_t clock = 0; clock < 2400; clock += 100) {
