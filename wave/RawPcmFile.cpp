@@ -1,14 +1,14 @@
 #include "wave/RawPcmFile.h"
 
-#include "platform/mm/byte_order.h"
+#include "platform/base/byte_order.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-using platform::mm::getLeSample16;
-using platform::mm::putLeSample16;
+using platform::base::getLeSample16;
+using platform::base::putLeSample16;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "wave/StretchFile.h"
 
-#include "platform/mm/byte_order.h"
+#include "platform/base/byte_order.h"
 #include "platform/mm/file_error.h"
 #include "platform/mm/regular_file.h"
 
@@ -34,8 +34,8 @@ File OpenInput(const std::string& path)
     return File(platform::mm::fopenRegularForReading(path));
 }
 
-using platform::mm::getLe16;
-using platform::mm::getLe32;
+using platform::base::getLe16;
+using platform::base::getLe32;
 
 // The samples from a file's offset on, little-endian 16-bit whatever the processor's order.
 class CFileSource : public CStretchSource {
@@ -59,7 +59,7 @@ public:
         if (got < count * 2 && std::ferror(m_file.get())) throw FileError::fromErrno(errno, m_path);
         const std::size_t n = got / 2;
         for (std::size_t i = 0; i < n; ++i)
-            samples[i] = platform::mm::getLeSample16(&m_bytes[2 * i]);
+            samples[i] = platform::base::getLeSample16(&m_bytes[2 * i]);
         return n;
     }
 
@@ -186,7 +186,7 @@ public:
         }
         m_bytes.resize(count * 2);
         for (std::size_t i = 0; i < count; ++i)
-            platform::mm::putLeSample16(&m_bytes[2 * i], samples[i]);
+            platform::base::putLeSample16(&m_bytes[2 * i], samples[i]);
         if (std::fwrite(m_bytes.data(), 1, m_bytes.size(), f) != m_bytes.size())
             throw FileError::fromErrno(errno, m_output.Path());
     }

@@ -1,5 +1,6 @@
 #include "wave/Wave.h"
 
+#include "platform/base/byte_order.h"
 #include "platform/mm/file_error.h"
 #include "platform/mm/wave_format.h"
 
@@ -8,10 +9,10 @@
 #include <cstring>
 #include <stdexcept>
 
+using platform::base::putLe32;
 using platform::mm::encodeWaveFormat;
 using platform::mm::FileError;
 using platform::mm::kPcmFormatBytes;
-using platform::mm::putLe32;
 using platform::mm::WAVE_FORMAT_PCM;
 using platform::mm::WAVEFORMATEX;
 

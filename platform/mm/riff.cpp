@@ -2,7 +2,7 @@
 
 #include "platform/mm/riff.h"
 
-#include "platform/mm/byte_order.h"
+#include "platform/base/byte_order.h"
 #include "platform/mm/riff_file.h"
 
 #include <algorithm>
@@ -104,7 +104,7 @@ std::int64_t fileLength(MmioFile& f)
 bool writeLe32At(MmioFile& f, std::int64_t offset, std::uint32_t value)
 {
     unsigned char bytes[4];
-    putLe32(bytes, value);
+    base::putLe32(bytes, value);
     return writeAllAt(f.fd, reinterpret_cast<const char*>(bytes), sizeof bytes, offset);
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/mm/riff.h"
 
-#include "platform/mm/byte_order.h"
+#include "platform/base/byte_order.h"
 #include "platform/mm/riff_file.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ bool isGroupChunk(FOURCC id)
 bool writeLe32(HMMIO h, std::uint32_t v)
 {
     unsigned char bytes[4];
-    putLe32(bytes, v);
+    base::putLe32(bytes, v);
     return mmioWrite(h, bytes, 4) == 4;
 }
 
@@ -67,15 +67,15 @@ MMRESULT mmioDescend(HMMIO h, MMCKINFO* ck, const MMCKINFO* parent, std::uint32_
         const std::int32_t got = mmioRead(h, header, 8);
         if (got < 0) return MMIOERR_CANNOTREAD;
         if (got < 8) return MMIOERR_CHUNKNOTFOUND;
-        const FOURCC id = getLe32(header);
-        const std::uint32_t size = getLe32(header + 4);
+        const FOURCC id = base::getLe32(header);
+        const std::uint32_t size = base::getLe32(header + 4);
         FOURCC type = 0;
         if (isGroupChunk(id)) {
             unsigned char form[4];
             const std::int32_t n = mmioRead(h, form, 4);
             if (n < 0) return MMIOERR_CANNOTREAD;
             if (n < 4) return MMIOERR_CHUNKNOTFOUND;
-            type = getLe32(form);
+            type = base::getLe32(form);
         }
         if (matches(flags, *ck, id, type)) {
             ck->ckid = id;

@@ -1,5 +1,8 @@
 #include "platform/mm/wave_level.h"
 
+#include "platform/base/byte_order.h"
+
+#include <algorithm>
 #include <atomic>
 
 namespace platform::mm {
@@ -52,41 +55,13 @@ void applyVolume(const std::uint8_t* in, std::uint8_t* out, std::size_t bytes, s
     const std::uint32_t words[2] = {volume & 0xFFFFu, volume >> 16};
     const std::size_t sampleBytes = (bits + 7u) / 8u;
     if (sampleBytes == 0 || channels == 0) return;
+    // The layout is the one of whole bytes the sample takes (a wider one is scaled in its first four).
+    const auto width = static_cast<std::uint16_t>(std::min<std::size_t>(sampleBytes, 4) * 8);
     std::size_t channel = 0;
     for (std::size_t at = 0; at + sampleBytes <= bytes; at += sampleBytes) {
         const std::uint32_t word = words[channel % 2];
         channel = channel + 1 == channels ? 0 : channel + 1;
-        const std::uint8_t* s = in + at;
-        std::uint8_t* d = out + at;
-        switch (sampleBytes) {
-        case 1: d[0] = static_cast<std::uint8_t>(scaled(s[0] - 128, word) + 128); break;
-        case 2: {
-            const auto v = static_cast<std::int16_t>(s[0] | (s[1] << 8));
-            const auto r = static_cast<std::uint16_t>(scaled(v, word));
-            d[0] = static_cast<std::uint8_t>(r);
-            d[1] = static_cast<std::uint8_t>(r >> 8);
-            break;
-        }
-        case 3: {
-            std::int32_t v = s[0] | (s[1] << 8) | (s[2] << 16);
-            if (v & 0x800000) v -= 0x1000000;
-            const auto r = static_cast<std::uint32_t>(scaled(v, word));
-            d[0] = static_cast<std::uint8_t>(r);
-            d[1] = static_cast<std::uint8_t>(r >> 8);
-            d[2] = static_cast<std::uint8_t>(r >> 16);
-            break;
-        }
-        default: {
-            const auto u = static_cast<std::uint32_t>(s[0] | (s[1] << 8) | (s[2] << 16)) |
-                           (static_cast<std::uint32_t>(s[3]) << 24);
-            const auto r = static_cast<std::uint32_t>(scaled(static_cast<std::int32_t>(u), word));
-            d[0] = static_cast<std::uint8_t>(r);
-            d[1] = static_cast<std::uint8_t>(r >> 8);
-            d[2] = static_cast<std::uint8_t>(r >> 16);
-            d[3] = static_cast<std::uint8_t>(r >> 24);
-            break;
-        }
-        }
+        base::putLeSample(out + at, width, static_cast<std::int32_t>(scaled(base::getLeSample(in + at, width), word)));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "platform/ui/resources.h"
 
-#include "platform/mm/byte_order.h"
+#include "platform/base/byte_order.h"
 #include "platform/ui/detail/qt_resources.h"
 
 #include <QByteArray>
@@ -18,12 +18,12 @@ namespace {
 
 std::uint16_t u16(std::span<const unsigned char> b, std::size_t at)
 {
-    return at + 2 <= b.size() ? mm::getLe16(b.data() + at) : 0;
+    return at + 2 <= b.size() ? base::getLe16(b.data() + at) : 0;
 }
 
 std::uint32_t u32(std::span<const unsigned char> b, std::size_t at)
 {
-    return at + 4 <= b.size() ? mm::getLe32(b.data() + at) : 0;
+    return at + 4 <= b.size() ? base::getLe32(b.data() + at) : 0;
 }
 
 std::string upper(std::string s)
