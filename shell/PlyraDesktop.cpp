@@ -1,11 +1,29 @@
 #include "shell/PlyraDesktop.h"
 
+#include "shell/RawPcmHeader.h"
+#include "shell/RawPcmLength.h"
 #include "shell/resource.h"
 
 #include "platform/media/media_window.h"
+#include "platform/mm/file_error.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace {
+
+// A path from the current folder (where the raw PCM path's bare file name is) made whole.
+std::string absolutePath(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+    return ec ? path : whole.lexically_normal().string();
+}
+
+}  // namespace
 
 using platform::desktop::PlaybackStatus;
 using platform::desktop::TrackInfo;
@@ -17,24 +35,57 @@ void CPlyraDesktop::command(int id)
     m_dlg.sendMessage(Message::command(id));
 }
 
+bool CPlyraDesktop::takePlaysBack() const
+{
+    return m_dlg.IsPlayingBack();
+}
+
 void CPlyraDesktop::play()
 {
-    if (status() != PlaybackStatus::playing) command(IDC_PLAY);  // Play while playing would start over
+    const PlaybackStatus now = status();
+    if (now == PlaybackStatus::playing) return;  // Play while playing would start over
+    // Held by the menu's Pause, the medium goes on where it was, as that Pause again does it;
+    // the window's Play would start it over.
+    if (now == PlaybackStatus::paused && m_dlg.m_isPcm == 0 && m_dlg.m_paused == 0)
+        command(ID_PLAY_PAUSE);
+    else
+        command(IDC_PLAY);
 }
 
 void CPlyraDesktop::pause()
 {
-    if (status() == PlaybackStatus::playing) command(IDC_PAUSE);
+    // The take's play-back cannot be held; it is stopped with Stop.
+    if (status() == PlaybackStatus::playing && !takePlaysBack()) command(IDC_PAUSE);
 }
 
 void CPlyraDesktop::playPause()
 {
-    command(status() == PlaybackStatus::playing ? IDC_PAUSE : IDC_PLAY);
+    if (status() == PlaybackStatus::playing)
+        pause();
+    else
+        play();
 }
 
 void CPlyraDesktop::stop()
 {
+    // The take's play-back stops as its button's "Stop." stops it.
+    if (takePlaysBack() && m_dlg.m_btnRec.text() == "Stop.") command(IDC_REC);
     if (m_dlg.m_loaded == 1) command(IDC_CLOSE);
+}
+
+void CPlyraDesktop::setRepeat(bool on)
+{
+    if ((m_dlg.m_repeat == 1) != on) command(IDC_REPEAT);
+}
+
+bool CPlyraDesktop::repeats() const
+{
+    return m_dlg.m_repeat == 1;
+}
+
+std::uint64_t CPlyraDesktop::positionJumps() const
+{
+    return m_dlg.m_positionJumps;
 }
 
 void CPlyraDesktop::previous()
@@ -79,25 +130,77 @@ void CPlyraDesktop::quit()
 
 PlaybackStatus CPlyraDesktop::status() const
 {
-    if (m_dlg.m_loaded != 1 || m_dlg.m_playing != 1) return PlaybackStatus::stopped;
-    return m_dlg.m_paused == 1 ? PlaybackStatus::paused : PlaybackStatus::playing;
+    // What is heard: the take's play-back, the wave-out player on the raw PCM path, the media
+    // window otherwise; the window's own flags can say "playing" over silence (the menu's Stop,
+    // a play at the end) and "paused" over sound (Play with the pause button down).
+    if (takePlaysBack()) return PlaybackStatus::playing;
+    if (m_dlg.m_loaded != 1) return PlaybackStatus::stopped;
+    if (m_dlg.m_isPcm != 0) {
+        if (m_dlg.m_playing != 1 || !m_dlg.m_waveOut.IsPlaying()) return PlaybackStatus::stopped;
+        return m_dlg.m_waveOut.IsPaused() ? PlaybackStatus::paused : PlaybackStatus::playing;
+    }
+    switch (media::getPlayState(m_dlg.m_hMedia)) {
+    case media::PlayState::playing: return PlaybackStatus::playing;
+    case media::PlayState::paused: return PlaybackStatus::paused;
+    case media::PlayState::stopped: break;
+    }
+    return PlaybackStatus::stopped;
 }
 
 TrackInfo CPlyraDesktop::track() const
 {
+    // The medium that plays, or that Play would play: the take while it plays back (or while
+    // it waits for an Open with no medium left in the window), the file the raw PCM path loads,
+    // the medium the media window holds (which Previous keeps).
     TrackInfo info;
-    if (m_dlg.m_loaded != 1) return info;
-    if (m_dlg.m_curPath != m_lastPath) {
-        m_lastPath = m_dlg.m_curPath;
+    media::MediaTags tags;
+    std::int64_t lengthUs = 0;
+    const bool take = takePlaysBack() || (m_dlg.m_isPcm == 0 && m_dlg.m_hMedia == media::kNullMedia &&
+                                          m_dlg.m_recordPending == 1 && m_dlg.m_loaded == 1);
+    if (take) {
+        info.path = absolutePath(m_dlg.RecordingPath());
+    } else if (m_dlg.m_loaded != 1) {
+        return info;
+    } else if (m_dlg.m_isPcm != 0) {
+        info.path = absolutePath(m_dlg.m_fileName);
+        lengthUs = m_dlg.m_rawLengthUs;
+    } else if (m_dlg.m_hMedia != media::kNullMedia) {
+        info.path = media::getPath(m_dlg.m_hMedia);
+        lengthUs = static_cast<std::int64_t>(media::getLength(m_dlg.m_hMedia)) * 1000;
+        tags = media::getTags(m_dlg.m_hMedia);
+    } else {
+        return info;
+    }
+    if (info.path != m_lastPath) {
+        m_lastPath = info.path;
+        m_takeBytes = -1;
         ++m_trackNumber;
     }
-    info.path = m_dlg.m_curPath;
-    info.title = m_dlg.m_title;
+    if (take) lengthUs = takeLengthUs(info.path);
     info.number = m_trackNumber;
-    // Raw PCM lengths are whole seconds, media lengths milliseconds.
-    const std::int64_t length = m_dlg.m_lengthMs;
-    info.lengthUs = m_dlg.m_isPcm != 0 ? length * 1000000 : length * 1000;
+    info.lengthUs = lengthUs;
+    info.title = tags.title.empty() ? std::filesystem::path(info.path).filename().string() : tags.title;
+    info.artist = tags.artist;
+    info.album = tags.album;
     return info;
+}
+
+std::int64_t CPlyraDesktop::takeLengthUs(const std::string& path) const
+{
+    // Read again only when the file changed (a new take under the same name).
+    std::error_code ec;
+    const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path, ec));
+    if (ec) return 0;
+    if (bytes == m_takeBytes) return m_takeLengthUs;
+    m_takeBytes = bytes;
+    m_takeLengthUs = 0;
+    try {
+        if (const std::optional<StretchWaveFormat> header = RawPcmHeader(path))
+            m_takeLengthUs = RawPcmLengthUs(header->dataBytes, header->channels, 16, header->samplesPerSec);
+    } catch (const platform::mm::FileError&) {
+        // Gone or unreadable: its length is not known.
+    }
+    return m_takeLengthUs;
 }
 
 std::int64_t CPlyraDesktop::positionUs() const

@@ -2,7 +2,7 @@
 // The main window as the desktop sees it: each control the desktop offers (media keys, sound
 // menus, a dropped file, a second start) is the window's own command or notification, sent
 // through its message map as a click would send it; what the desktop shows is read from the
-// window's state.
+// window's state and from what its sound does.
 //
 // Threads: the window thread, as every handler.
 
@@ -26,6 +26,7 @@ public:
     void setRate(double rate) override;
     void openFiles(const std::vector<std::string>& paths) override;
     void quit() override;
+    void setRepeat(bool on) override;
 
     platform::desktop::PlaybackStatus status() const override;
     platform::desktop::TrackInfo track() const override;
@@ -33,12 +34,21 @@ public:
     double volume() const override;
     double rate() const override;
     bool canSeek() const override;
+    bool repeats() const override;
+    std::uint64_t positionJumps() const override;
 
 private:
     void command(int id);
+    // Whether the Rec button's play-back of the take is what is heard.
+    bool takePlaysBack() const;
+    // The exact length of the take at `path`, from its header.
+    std::int64_t takeLengthUs(const std::string& path) const;
 
     CPlyraDlg& m_dlg;
-    // Counts the files opened, so that each one is a new track to the desktop.
+    // Counts the files that were the track, so that each one is a new track to the desktop; the
+    // length of the take is read once for each.
     mutable std::string m_lastPath;
     mutable int m_trackNumber = 0;
+    mutable std::int64_t m_takeBytes = -1;  // the take's size when its length was read
+    mutable std::int64_t m_takeLengthUs = 0;
 };

@@ -71,6 +71,9 @@ public:
     int m_volumePercent = 50;
     int m_mediaPos = 0;
     platform::media::MediaHandle m_hMedia = platform::media::kNullMedia;
+    // Counts the jumps of the position (the skips, a seek, Previous, a start over while playing):
+    // the desktop is told of each.
+    std::uint64_t m_positionJumps = 0;
 
     platform::ui::BitmapButton m_btnPlay;
     platform::ui::BitmapButton m_btnNext;

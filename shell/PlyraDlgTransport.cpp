@@ -4,6 +4,10 @@
 #include "shell/PlyraDlg.h"
 
 #include "platform/media/media_window.h"
+#include "platform/ui/prompt.h"
+
+#include <optional>
+#include <string>
 
 using namespace platform::ui;
 namespace media = platform::media;
@@ -28,10 +32,19 @@ void CPlyraDlg::OnPlay()
             StopAnimation();
             m_playing = 0;
             OnPlay();
+            ++m_positionJumps;
         }
         return;
     }
     if (m_playing == 0) {
+        // A medium with nowhere to be heard would run in silence, its time counting: say so, as
+        // the raw PCM path does, and start nothing.
+        if (m_hMedia != media::kNullMedia) {
+            if (const std::optional<std::string> missing = media::missingOutput()) {
+                appMessageBox("No sound output device: " + *missing, MB_OK);
+                return;
+            }
+        }
         media::play(m_hMedia);
         m_mediaRunning = 1;
         StartAnimation();
@@ -46,6 +59,7 @@ void CPlyraDlg::OnPlay()
         m_playing = 0;
         StopAndRewind();
         OnPlay();
+        ++m_positionJumps;  // from where it was back to the start, playing on
     }
 }
 
@@ -151,7 +165,10 @@ void CPlyraDlg::OnTimer(int id)
         // late cannot end it early or let it run on in silence.
         if (media::isAtEnd(m_hMedia)) {
             StopAndRewind();
-            if (m_repeat == 1) OnPlay();
+            if (m_repeat == 1) {
+                OnPlay();
+                ++m_positionJumps;
+            }
         }
     } else {
         // Raw PCM: the time is the player's position, and the end is the end of its sound.
@@ -161,7 +178,10 @@ void CPlyraDlg::OnTimer(int id)
                 StopAndRewind();
                 m_elapsed = 0.0;
                 m_elapsedSec = 0;
-                if (m_repeat == 1) OnPlay();
+                if (m_repeat == 1) {
+                    OnPlay();
+                    ++m_positionJumps;
+                }
             }
         }
         m_posSlider.setPos(static_cast<int>(m_elapsed));
@@ -180,6 +200,7 @@ void CPlyraDlg::OnSeekRelease(std::intptr_t& result)
     if (m_paused == 0 && m_playing == 1) media::play(m_hMedia);
     ElapsedFromPosition();
     if (m_hMedia == media::kNullMedia) m_posSlider.setPos(0);
+    ++m_positionJumps;
     result = 0;
 }
 
@@ -190,6 +211,7 @@ void CPlyraDlg::OnForward()
     if (target < m_lengthMs) media::seek(m_hMedia, target);
     media::play(m_hMedia);
     ElapsedFromPosition();
+    ++m_positionJumps;
 }
 
 void CPlyraDlg::OnBack()
@@ -200,6 +222,7 @@ void CPlyraDlg::OnBack()
     if (p > 0) media::seek(m_hMedia, p);
     media::play(m_hMedia);
     ElapsedFromPosition();
+    ++m_positionJumps;
 }
 
 void CPlyraDlg::OnPrevious()
@@ -211,6 +234,7 @@ void CPlyraDlg::OnPrevious()
         if (CreateMediaWindow(entry)) {
             OnPlay();
             ElapsedFromPosition();
+            ++m_positionJumps;
         }
     } else {
         OnOpen();

@@ -63,6 +63,9 @@ public:
     void WriteRecordedBuffer(CBuffer* buffer);
     void FillPlaybackBuffer(CBuffer* buffer);
 
+    // Whether the recording's play-back is heard now (until its last buffer has played).
+    bool IsPlayingBack() const { return m_player.IsPlaying(); }
+
     // The recording file's path.
     std::string RecordingPath() const { return m_pathPrefix + "rec.pcm"; }
 

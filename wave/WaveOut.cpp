@@ -75,6 +75,7 @@ bool CWaveOut::Open()
     std::lock_guard lock(m_mutex);
     if (CheckErrorLocked(r)) return false;
     m_hWaveOut = handle;
+    m_held = false;
     return true;
 }
 
@@ -102,14 +103,18 @@ bool CWaveOut::Pause()
 {
     if (!m_hWaveOut) return true;
     std::lock_guard lock(m_mutex);
-    return !CheckErrorLocked(waveOutPause(m_hWaveOut));
+    if (CheckErrorLocked(waveOutPause(m_hWaveOut))) return false;
+    m_held = true;
+    return true;
 }
 
 bool CWaveOut::Restart()
 {
     if (!m_hWaveOut) return true;
     std::lock_guard lock(m_mutex);
-    return !CheckErrorLocked(waveOutRestart(m_hWaveOut));
+    if (CheckErrorLocked(waveOutRestart(m_hWaveOut))) return false;
+    m_held = false;
+    return true;
 }
 
 bool CWaveOut::Reset()
@@ -131,6 +136,7 @@ bool CWaveOut::Close()
     std::lock_guard lock(m_mutex);
     if (CheckErrorLocked(r)) return false;
     m_hWaveOut = nullptr;
+    m_held = false;
     return true;
 }
 

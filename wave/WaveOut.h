@@ -71,6 +71,8 @@ public:
 
     // The header queued last is queued and not yet done.
     bool IsPlaying() const;
+    // The device is held by Pause (a reset keeps it held) until Restart, or the handle closes.
+    bool IsPaused() const { return m_held; }
     bool IsAtEnd() const;
     // Samples played since open or the last reset; -1 without a handle or on an error.
     std::int32_t GetPosition();
@@ -115,6 +117,7 @@ private:
     std::uint64_t m_releasedTo = 0;                 // guarded: played bytes before it were given back
     std::uint32_t m_chunkSize = kDefaultChunkSize;  // guarded
     platform::mm::HWAVEOUT m_hWaveOut = nullptr;    // owner's thread only
+    bool m_held = false;                            // owner's thread only: paused by Pause
     platform::mm::MMRESULT m_lastError = 0;         // guarded
     int m_headerIndex = kNumHeaders - 1;            // guarded: header queued last; -1 after a failed write of header 0
     platform::mm::WAVEHDR m_headers[kNumHeaders];   // guarded, but dwFlags and dwUser atomic

@@ -1,5 +1,6 @@
 #include "platform/media/detail/gst_audio_sink.h"
 
+#include "platform/mm/wave_missing.h"
 #include "platform/trace/trace.h"
 
 namespace platform::media::detail {
@@ -26,6 +27,21 @@ GstRef<GstElement> makeAudioSink()
     trace(pulse ? "media: no PulseAudio server answers: sound goes to autoaudiosink"
                 : "media: no pulsesink element: sound goes to autoaudiosink");
     return GstRef<GstElement>::adopt(gst_element_factory_make("autoaudiosink", nullptr));
+}
+
+std::optional<std::string> missingAudioOutput()
+{
+    auto pulse = GstRef<GstElement>::adopt(gst_element_factory_make("pulsesink", nullptr));
+    if (pulse && pulseServerAnswers(pulse.get())) return std::nullopt;
+    // autoaudiosink's next choice is ALSA's default device: the one the raw PCM path opens.
+    platform::mm::WAVEFORMATEX format;
+    format.wFormatTag = platform::mm::WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = 44100;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 4;
+    format.nAvgBytesPerSec = 44100 * 4;
+    return platform::mm::waveOutMissingDevice(format);
 }
 
 }  // namespace platform::media::detail

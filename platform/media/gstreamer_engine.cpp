@@ -1,6 +1,7 @@
 #include "platform/media/gstreamer_engine.h"
 
 #include "platform/media/detail/empty_window.h"
+#include "platform/media/detail/gst_audio_sink.h"
 #include "platform/media/detail/gst_window.h"
 
 #include <gst/pbutils/pbutils.h>
@@ -34,6 +35,12 @@ public:
     {
         if (!started()) return std::make_unique<detail::EmptyMediaWindow>("GStreamer could not be started");
         return detail::GstMediaWindow::open(request.path, kPrerollTimeoutMs);
+    }
+
+    std::optional<std::string> missingOutput() override
+    {
+        if (!started()) return std::nullopt;  // no window plays anything: each says why
+        return detail::missingAudioOutput();
     }
 
 private:

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform::media {
@@ -120,6 +121,11 @@ public:
     // A window for the request's path. Never null: a medium that cannot be opened gives a window
     // whose length is 0. May block while the medium is opened (bounded by the engine's time-out).
     virtual std::unique_ptr<MediaWindow> open(const OpenRequest& request) = 0;
+
+    // The sound system's own words for why the windows' sound would reach no device now (no
+    // sound server answering and no sound card); nothing when it would be heard, or when the
+    // engine cannot tell. Opens nothing that stays open; may block for a server's answer.
+    virtual std::optional<std::string> missingOutput() { return std::nullopt; }
 };
 
 }  // namespace platform::media

@@ -166,6 +166,11 @@ std::string getPath(MediaHandle h)
     return it == windows.end() ? std::string() : it->second.path;
 }
 
+std::optional<std::string> missingOutput()
+{
+    return currentEngine().missingOutput();
+}
+
 void close(MediaHandle h)
 {
     auto& windows = registry().windows;

@@ -9,6 +9,7 @@
 #include "platform/media/media_engine.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform::media {
@@ -53,6 +54,9 @@ PlayState getPlayState(MediaHandle h);
 MediaTags getTags(MediaHandle h);
 // The path the window was opened with; empty for a null handle.
 std::string getPath(MediaHandle h);
+
+// Why the current engine's sound would reach no device now (see MediaEngine::missingOutput).
+std::optional<std::string> missingOutput();
 
 // Closes the medium and destroys the window; the handle becomes stale.
 void close(MediaHandle h);

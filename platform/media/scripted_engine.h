@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,6 +122,8 @@ public:
     void setError(const std::string& path, const std::string& reason) { m_errors[path] = reason; }
     // Makes available() answer false (an engine that cannot start). Windows still open.
     void setAvailable(bool available) { m_available = available; }
+    // Makes missingOutput() give `reason` (nothing: the sound is heard).
+    void setMissingOutput(std::optional<std::string> reason) { m_missingOutput = std::move(reason); }
 
     // Every window opened so far, oldest first, closed ones included.
     std::vector<ScriptedMediaWindow*> windows() const;
@@ -129,6 +132,7 @@ public:
 
     bool available() override { return m_available; }
     std::unique_ptr<MediaWindow> open(const OpenRequest& request) override;
+    std::optional<std::string> missingOutput() override { return m_missingOutput; }
 
 private:
     std::map<std::string, std::int32_t> m_lengths;
@@ -136,6 +140,7 @@ private:
     std::map<std::string, bool> m_lateLengths;
     std::int32_t m_defaultLengthMs = 0;
     bool m_available = true;
+    std::optional<std::string> m_missingOutput;
     // Shared with the window objects in the registry, so a record outlives either side.
     std::vector<std::shared_ptr<ScriptedMediaWindow>> m_windows;
 };

@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+
 using platform::desktop::PlaybackStatus;
 
 namespace {
@@ -123,7 +125,7 @@ TEST_F(DesktopWindowTest, BusControlsAreTheWindowsButtons)
     EXPECT_EQ(player->status(), PlaybackStatus::playing);
     const auto track = player->track();
     EXPECT_EQ(track.path, path);
-    EXPECT_EQ(track.title, "song");
+    EXPECT_EQ(track.title, "song.mp3");  // no tags: the file name
     EXPECT_EQ(track.lengthUs, 61500000);
     EXPECT_TRUE(player->canSeek());
 
@@ -166,7 +168,102 @@ TEST_F(DesktopWindowTest, BusControlsAreTheWindowsButtons)
     player->previous();
     EXPECT_EQ(dlg->m_curPath, path);
     EXPECT_EQ(player->status(), PlaybackStatus::playing);
+    // The window keeps its media window, and with it the medium that plays: that is the track.
+    EXPECT_EQ(player->track().path, media()->request().path);
+    EXPECT_NE(player->track().path, path);
     EXPECT_TRUE(prompt.messages().empty());
+}
+
+TEST_F(DesktopWindowTest, TheStatusIsWhatIsHeardAndEveryJumpIsCounted)
+{
+    const std::string path = file("song.mp3", 20000);
+    player->openFiles({path});
+    ASSERT_EQ(player->status(), PlaybackStatus::playing);
+    media()->setTags({"A Title", "An Artist", "An Album"});
+    const auto track = player->track();
+    EXPECT_EQ(track.title, "A Title");
+    EXPECT_EQ(track.artist, "An Artist");
+    EXPECT_EQ(track.album, "An Album");
+    media()->advance(3000);
+
+    // The menu's Pause and Stop, which leave the window's own flags as they were.
+    command(ID_PLAY_PAUSE);
+    EXPECT_EQ(player->status(), PlaybackStatus::paused);
+    player->play();  // goes on where it was held
+    EXPECT_EQ(player->status(), PlaybackStatus::playing);
+    EXPECT_EQ(media()->position(), 3000);
+    command(ID_PLAY_STOP);
+    EXPECT_EQ(player->status(), PlaybackStatus::stopped);
+    EXPECT_EQ(dlg->m_playing, 1);
+    player->play();
+    EXPECT_EQ(player->status(), PlaybackStatus::playing);
+
+    // Every jump of the position, whoever makes it.
+    media()->advance(8000);
+    struct Jump {
+        const char* name;
+        std::function<void()> make;
+    } jumps[] = {
+        {"forward", [&] { command(IDC_FORWARD); }},
+        {"BACK", [&] { command(IDC_BACK); }},
+        {"the slider's release",
+         [&] {
+             dlg->m_posSlider.setPos(4000);
+             send(platform::ui::Message::notify(IDC_POS_SLIDER, platform::ui::NM_RELEASEDCAPTURE));
+         }},
+        {"a position from the bus", [&] { player->setPosition(6000000); }},
+        {"Play while playing", [&] { command(IDC_PLAY); }},
+        {"Previous", [&] { player->previous(); }},
+    };
+    for (const Jump& jump : jumps) {
+        SCOPED_TRACE(jump.name);
+        const std::uint64_t before = player->positionJumps();
+        jump.make();
+        EXPECT_EQ(player->positionJumps(), before + 1);
+    }
+    const std::uint64_t before = player->positionJumps();
+    media()->advance(1000);
+    tick();
+    EXPECT_EQ(player->positionJumps(), before) << "playing on is no jump";
+
+    // A position at the very end ends the medium as playing to it does, with Repeat too.
+    player->setPosition(20000000);
+    EXPECT_EQ(player->status(), PlaybackStatus::stopped);
+    tick();
+    EXPECT_EQ(dlg->m_playing, 0);
+    player->setRepeat(true);
+    EXPECT_EQ(dlg->m_repeat, 1);
+    EXPECT_TRUE(player->repeats());
+    player->setRepeat(true);  // already on: no second click
+    EXPECT_EQ(dlg->m_repeat, 1);
+    player->play();
+    player->setPosition(20000000);
+    const std::uint64_t atEnd = player->positionJumps();
+    tick();
+    EXPECT_EQ(player->status(), PlaybackStatus::playing);
+    EXPECT_EQ(media()->position(), 0);
+    EXPECT_EQ(player->positionJumps(), atEnd + 1) << "the repeat goes back to the start";
+    command(IDC_REPEAT);
+    EXPECT_FALSE(player->repeats());
+    EXPECT_TRUE(prompt.messages().empty());
+}
+
+TEST_F(DesktopWindowTest, NoSoundOutputIsSaidAtPlayAndNothingCounts)
+{
+    engine.setMissingOutput("no sound server answers");
+    const std::string path = file("song.mp3", 20000);
+    player->openFiles({path});
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"No sound output device: no sound server answers"});
+    EXPECT_EQ(dlg->m_playing, 0);
+    EXPECT_EQ(dlg->m_animRunning, 0);
+    EXPECT_FALSE(media()->isPlaying());
+    EXPECT_EQ(player->status(), PlaybackStatus::stopped);
+    tick();
+    EXPECT_EQ(field(IDC_ELAPSED_SEC), "0");
+    engine.setMissingOutput(std::nullopt);
+    command(IDC_PLAY);
+    EXPECT_EQ(player->status(), PlaybackStatus::playing);
+    EXPECT_EQ(prompt.texts().size(), 1u);
 }
 
 }  // namespace

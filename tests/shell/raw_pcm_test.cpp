@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 
+#include "shell/PlyraDesktop.h"
 #include "shell/resource.h"
 
 using namespace platform::ui;
@@ -149,6 +150,34 @@ TEST_F(RawPcmTest, AFileWithAWaveHeaderOf16BitPcmPlaysItsDataInTheHeadersFormat)
     EXPECT_EQ(backend.record(platform::audio::Direction::playback).format.rateHz, 8000u);
     EXPECT_EQ(dlg->m_wave.GetNumBytes(), 80000u);
     EXPECT_EQ(dlg->m_rawLengthUs, 5000000);
+}
+
+TEST_F(RawPcmTest, TheDesktopIsToldWhatThePlayerDoes)
+{
+    using platform::desktop::PlaybackStatus;
+    CPlyraDesktop desktop(*dlg);
+    const std::string path = pcm("tone.pcm", 16000 * 5 / 2);  // 2.5 s at 16 kHz
+    open(path);
+    setFormat("1", "16", "16");
+    EXPECT_EQ(desktop.status(), PlaybackStatus::stopped);
+    EXPECT_EQ(desktop.track().path, path);
+    EXPECT_EQ(desktop.track().title, "tone.pcm");
+    command(IDC_PAUSE);  // the pause button down while stopped: Play still plays
+    command(IDC_PLAY);
+    ASSERT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+    EXPECT_EQ(dlg->m_paused, 1);
+    EXPECT_EQ(desktop.status(), PlaybackStatus::playing);
+    EXPECT_EQ(desktop.track().lengthUs, 2500000);  // exact, where the window shows whole seconds
+    command(IDC_PAUSE);
+    command(IDC_PAUSE);
+    EXPECT_EQ(desktop.status(), PlaybackStatus::paused);
+    command(IDC_PAUSE);
+    EXPECT_EQ(desktop.status(), PlaybackStatus::playing);
+    hear(2500);
+    ASSERT_TRUE(testsupport::eventually([&] { return !dlg->m_waveOut.IsPlaying(); }));
+    EXPECT_EQ(desktop.status(), PlaybackStatus::stopped);  // heard to its end, before the tick
+    tick();
+    EXPECT_EQ(desktop.status(), PlaybackStatus::stopped);
 }
 
 TEST_F(RawPcmTest, PauseHoldsTheTimeAndPlayResumes)

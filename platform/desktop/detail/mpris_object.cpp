@@ -50,8 +50,11 @@ QVariantMap metadataOf(const Player& player)
     map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackIdOf(player))));
     const TrackInfo track = player.track();
     if (track.path.empty()) return map;
-    map.insert(QStringLiteral("mpris:length"), QVariant::fromValue<qint64>(track.lengthUs));
+    if (track.lengthUs > 0) map.insert(QStringLiteral("mpris:length"), QVariant::fromValue<qint64>(track.lengthUs));
     map.insert(QStringLiteral("xesam:title"), QString::fromStdString(track.title));
+    if (!track.artist.empty())
+        map.insert(QStringLiteral("xesam:artist"), QStringList{QString::fromStdString(track.artist)});
+    if (!track.album.empty()) map.insert(QStringLiteral("xesam:album"), QString::fromStdString(track.album));
     map.insert(QStringLiteral("xesam:url"),
                QUrl::fromLocalFile(QString::fromStdString(track.path)).toString(QUrl::FullyEncoded));
     return map;
@@ -63,8 +66,12 @@ struct Shown {
     const QStringList& mimeTypes;
 };
 
+constexpr char kLoopNone[] = "None";
+constexpr char kLoopTrack[] = "Track";
+
 // Every property, once: Get, GetAll, PropertiesChanged and the introspection all read these
-// tables. Volume and Rate are the writable ones (Set).
+// tables. Volume, Rate and LoopStatus are the writable ones (Set). There is no Shuffle: the
+// files never follow each other.
 struct Property {
     const char* name;
     const char* type;    // D-Bus signature
@@ -84,6 +91,8 @@ constexpr Property kRootProperties[] = {
 
 constexpr Property kPlayerProperties[] = {
     {"PlaybackStatus", "s", "read", [](const Shown& s) { return QVariant(statusText(s.player.status())); }},
+    {"LoopStatus", "s", "readwrite",
+     [](const Shown& s) { return QVariant(QLatin1String(s.player.repeats() ? kLoopTrack : kLoopNone)); }},
     {"Rate", "d", "readwrite", [](const Shown& s) { return QVariant(s.player.rate()); }},
     {"Metadata", "a{sv}", "read", [](const Shown& s) { return QVariant(metadataOf(s.player)); }},
     {"Volume", "d", "readwrite", [](const Shown& s) { return QVariant(s.player.volume()); }},
@@ -195,6 +204,7 @@ void MprisObject::setPlayer(Player* player, std::function<void()> raise)
     m_announced.clear();
     if (m_player != nullptr) {
         m_announced = properties(QString::fromLatin1(kPlayerInterface));
+        m_announcedJumps = m_player->positionJumps();
         m_watch.start();
     } else {
         m_watch.stop();
@@ -293,15 +303,12 @@ std::optional<MprisObject::Action> MprisObject::actionFor(const QDBusMessage& me
                 return std::nullopt;
             }
             const qint64 offset = args.at(0).toLongLong();
-            return [this, offset](Player& p) {
+            return [offset](Player& p) {
                 if (!p.canSeek()) return;
                 const std::int64_t length = p.track().lengthUs;
                 std::int64_t to = p.positionUs() + offset;
                 to = std::clamp<std::int64_t>(to, 0, std::max<std::int64_t>(length, 0));
-                p.setPosition(to);
-                m_bus.send(QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),
-                                                      QString::fromLatin1(kPlayerInterface), QStringLiteral("Seeked"))
-                           << QVariant::fromValue<qint64>(p.positionUs()));
+                p.setPosition(to);  // the jump is announced with the other changes
             };
         }
         if (member == QLatin1String("SetPosition")) {
@@ -311,13 +318,10 @@ std::optional<MprisObject::Action> MprisObject::actionFor(const QDBusMessage& me
             }
             const QString track = args.at(0).value<QDBusObjectPath>().path();
             const qint64 position = args.at(1).toLongLong();
-            return [this, track, position](Player& p) {
+            return [track, position](Player& p) {
                 // A position for another track than the current one, or outside it, is ignored.
                 if (!p.canSeek() || track != trackIdOf(p) || position < 0 || position > p.track().lengthUs) return;
                 p.setPosition(position);
-                m_bus.send(QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),
-                                                      QString::fromLatin1(kPlayerInterface), QStringLiteral("Seeked"))
-                           << QVariant::fromValue<qint64>(p.positionUs()));
             };
         }
         if (member == QLatin1String("OpenUri")) {
@@ -385,6 +389,22 @@ void MprisObject::answerProperties(const QDBusMessage& message)
             announceChanges();
             return;
         }
+        if (interface == QLatin1String(kPlayerInterface) && name == QLatin1String("LoopStatus")) {
+            const QString loop = value.metaType().id() == QMetaType::QString ? value.toString() : QString();
+            if (loop != QLatin1String(kLoopNone) && loop != QLatin1String(kLoopTrack)) {
+                // "Playlist" too: the files never follow each other.
+                m_bus.send(invalidArgs(message, QStringLiteral("LoopStatus is \"None\" or \"Track\" (s)")));
+                return;
+            }
+            m_bus.send(message.createReply());
+            try {
+                m_player->setRepeat(loop == QLatin1String(kLoopTrack));
+            } catch (const std::exception& e) {
+                trace("desktop: setting the loop status from the bus failed: %s", e.what());
+            }
+            announceChanges();
+            return;
+        }
         if (interface == QLatin1String(kPlayerInterface) && name == QLatin1String("Rate")) {
             const double rate = value.toDouble();
             if (value.metaType().id() != QMetaType::Double || std::isnan(rate)) {
@@ -426,6 +446,15 @@ QVariantMap MprisObject::properties(const QString& interface) const
 void MprisObject::announceChanges()
 {
     if (m_player == nullptr) return;
+    // A jump first: a client that hears of a new status or track after it asks for the position
+    // anyway.
+    const std::uint64_t jumps = m_player->positionJumps();
+    if (jumps != m_announcedJumps) {
+        m_announcedJumps = jumps;
+        m_bus.send(QDBusMessage::createSignal(QString::fromLatin1(kObjectPath), QString::fromLatin1(kPlayerInterface),
+                                              QStringLiteral("Seeked"))
+                   << QVariant::fromValue<qint64>(m_player->positionUs()));
+    }
     QVariantMap now = properties(QString::fromLatin1(kPlayerInterface));
     now.remove(QStringLiteral("Position"));  // moves all the time; clients ask for it, or hear Seeked
     QVariantMap changed;

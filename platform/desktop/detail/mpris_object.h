@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -49,7 +50,8 @@ private:
     void answerProperties(const QDBusMessage& message);
     // The properties of `interface` as the player shows them now (none without a player).
     QVariantMap properties(const QString& interface) const;
-    // Sends PropertiesChanged for what changed since the last look.
+    // Sends Seeked for a jump of the position and PropertiesChanged for what changed since the
+    // last look.
     void announceChanges();
 
     QDBusConnection m_bus;
@@ -57,7 +59,8 @@ private:
     Player* m_player = nullptr;
     std::function<void()> m_raise;
     QTimer m_watch;
-    QVariantMap m_announced;  // the Player properties as last announced
+    QVariantMap m_announced;             // the Player properties as last announced
+    std::uint64_t m_announcedJumps = 0;  // the player's count of position jumps, as last announced
 };
 
 }  // namespace platform::desktop::detail

@@ -3,6 +3,9 @@
 
 #include "platform/media/detail/gst_ref.h"
 
+#include <optional>
+#include <string>
+
 namespace platform::media::detail {
 
 // pulsesink when a PulseAudio server (or PipeWire's) answers now; otherwise autoaudiosink, which
@@ -10,5 +13,10 @@ namespace platform::media::detail {
 // than failing. The choice is traced (plyra.trace). Window thread; blocks only for
 // the server's answer. Null only when GStreamer has neither element.
 GstRef<GstElement> makeAudioSink();
+
+// Why makeAudioSink's sink would be heard nowhere now: no PulseAudio server answers and ALSA's
+// default device cannot be opened either (autoaudiosink would end at its silent sink); ALSA's
+// words for it. Nothing when the sound would be heard. Any thread.
+std::optional<std::string> missingAudioOutput();
 
 }  // namespace platform::media::detail

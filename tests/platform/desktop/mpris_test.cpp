@@ -38,7 +38,7 @@ public:
     std::vector<std::string> calls;
     bool offThread = false;
     PlaybackStatus state = PlaybackStatus::stopped;
-    TrackInfo current{"/music/song.mp3", "song", 20000000, 7};
+    TrackInfo current{"/music/song.mp3", "Song", 20000000, 7, "Singer", "Album"};
     std::int64_t position = 10000000;
     double level = 0.5;
     double tempo = 1.0;
@@ -59,12 +59,22 @@ public:
     void setRate(double r) override { note("setRate " + std::to_string(r).substr(0, 4)); }
     void openFiles(const std::vector<std::string>& paths) override { note("open " + paths.at(0)); }
     void quit() override { note("quit"); }
+    void setRepeat(bool on) override
+    {
+        note(on ? "repeat on" : "repeat off");
+        repeating = on;
+    }
     PlaybackStatus status() const override { return state; }
     TrackInfo track() const override { return current; }
     std::int64_t positionUs() const override { return position; }
     double volume() const override { return level; }
     double rate() const override { return tempo; }
     bool canSeek() const override { return seekable; }
+    bool repeats() const override { return repeating; }
+    std::uint64_t positionJumps() const override { return jumps; }
+
+    bool repeating = false;
+    std::uint64_t jumps = 0;
 };
 
 class MprisTest : public ::testing::Test {
@@ -211,7 +221,9 @@ TEST_F(MprisTest, PropertiesSayWhatThePlayerShows)
     const QDBusArgument metadataArg = get(kPlayerInterface, "Metadata").value<QDBusArgument>();
     QVariantMap metadata;
     metadataArg >> metadata;
-    EXPECT_EQ(metadata.value("xesam:title").toString(), "song");
+    EXPECT_EQ(metadata.value("xesam:title").toString(), "Song");
+    EXPECT_EQ(metadata.value("xesam:artist").toStringList(), QStringList{"Singer"});
+    EXPECT_EQ(metadata.value("xesam:album").toString(), "Album");
     EXPECT_EQ(metadata.value("xesam:url").toString(), "file:///music/song.mp3");
     EXPECT_EQ(metadata.value("mpris:length").toLongLong(), 20000000);
     EXPECT_EQ(qdbus_cast<QDBusObjectPath>(metadata.value("mpris:trackid")).path(), "/org/mpris/MediaPlayer2/Track/7");
@@ -228,6 +240,40 @@ TEST_F(MprisTest, PropertiesSayWhatThePlayerShows)
     EXPECT_EQ(set("PlaybackStatus", QStringLiteral("Playing")).errorName(),
               "org.freedesktop.DBus.Error.PropertyReadOnly");
     EXPECT_EQ(takeCalls(), std::vector<std::string>{"setVolume 0.30"});
+
+    // Nothing said, nothing shown: no artist, no album, no length when it is not known.
+    player.current = TrackInfo{"/music/raw.pcm", "raw.pcm", 0, 8, "", ""};
+    QVariantMap bare;
+    get(kPlayerInterface, "Metadata").value<QDBusArgument>() >> bare;
+    EXPECT_EQ(bare.value("xesam:title").toString(), "raw.pcm");
+    EXPECT_FALSE(bare.contains("xesam:artist") || bare.contains("xesam:album") || bare.contains("mpris:length"))
+        << bare.keys().join(' ').toStdString();
+}
+
+TEST_F(MprisTest, LoopStatusIsTheRepeatBothWaysAndThereIsNoShuffle)
+{
+    const auto set = [&](const QVariant& value) {
+        return call("org.freedesktop.DBus.Properties", "Set",
+                    {QString::fromLatin1(kPlayerInterface), QStringLiteral("LoopStatus"),
+                     QVariant::fromValue(QDBusVariant(value))});
+    };
+    EXPECT_EQ(get(kPlayerInterface, "LoopStatus").toString(), "None");
+    player.repeating = true;
+    EXPECT_EQ(get(kPlayerInterface, "LoopStatus").toString(), "Track");
+    EXPECT_EQ(set(QStringLiteral("None")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(get(kPlayerInterface, "LoopStatus").toString(), "None");
+    EXPECT_EQ(set(QStringLiteral("Track")).type(), QDBusMessage::ReplyMessage);
+    // The files never follow each other: no playlist to loop, and no shuffle.
+    EXPECT_EQ(set(QStringLiteral("Playlist")).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_EQ(set(1).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_EQ(takeCalls(), (std::vector<std::string>{"repeat off", "repeat on"}));
+    const QDBusMessage shuffle = call("org.freedesktop.DBus.Properties", "Get",
+                                      {QString::fromLatin1(kPlayerInterface), QStringLiteral("Shuffle")});
+    EXPECT_EQ(shuffle.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    const QDBusMessage xml = call("org.freedesktop.DBus.Introspectable", "Introspect");
+    const QString text = xml.arguments().value(0).toString();
+    EXPECT_TRUE(text.contains("name=\"LoopStatus\" type=\"s\" access=\"readwrite\""));
+    EXPECT_FALSE(text.contains("Shuffle"));
 }
 
 TEST_F(MprisTest, RateIsReadAndSetWithinItsRangeAndZeroPauses)
