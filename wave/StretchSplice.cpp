@@ -227,20 +227,32 @@ private:
         const std::int64_t lo = std::max<std::int64_t>(0, t - kSpliceReach);
         const std::int64_t hi = t + kSpliceReach;
         // A continuation beyond the positions held (only at factors far from 1, whose drift per
-        // step exceeds the drift allowed): nothing to compare, so the splice lands on t.
+        // step exceeds the drift allowed): its attacks are not looked at.
         const bool far = m_q < t - kSpliceDrift - kSpliceReach || m_q > t + kSpliceDrift + kSpliceReach + kSpliceStep;
-        // A silent continuation matches nothing: the splice lands on t.
-        if (!Correlate(lo, hi)) return t;
+        const bool heard = Correlate(lo, hi);
         if (far) {
-            const std::int64_t any = Best(lo, hi, false);
+            const std::int64_t any = heard ? Best(lo, hi, false) : -1;
             return any >= 0 ? any : t;
         }
         Onsets(std::min(lo, m_q), std::max(hi, m_q) + kSpliceFade);
-        const std::int64_t clear = Best(lo, hi, true);
+        // A silent continuation matches nothing: the splice lands as near t as the attacks let it.
+        const std::int64_t clear = heard ? Best(lo, hi, true) : Nearest(t, lo, hi);
         if (clear >= 0) return clear;
         if (std::abs(drift) <= kSpliceDrift) return m_q;
-        const std::int64_t any = Best(lo, hi, false);
+        const std::int64_t any = heard ? Best(lo, hi, false) : -1;
         return any >= 0 ? any : t;
+    }
+
+    // The position lo … hi nearest t (the lower of two) whose splice span holds no onset; −1
+    // when there is none.
+    std::int64_t Nearest(std::int64_t t, std::int64_t lo, std::int64_t hi) const
+    {
+        for (std::int64_t d = 0; d <= kSpliceReach; ++d) {
+            for (const std::int64_t x : {t - d, t + d}) {
+                if (x >= lo && x <= hi && !Touches(std::min(x, m_q), std::max(x, m_q) + kSpliceFade)) return x;
+            }
+        }
+        return -1;
     }
 
     // The correlation of the channels' mean at every position lo … hi with the continuation,

@@ -93,15 +93,16 @@ Samples Interleave(const Samples& left, const Samples& right)
     return s;
 }
 
-// Bursts of 2 ms of noise every 200 ms, the first at 100 ms, over noise 50 dB under them.
-Samples ClickTrain(int clicks)
+// Bursts of 2 ms of noise every 200 ms, the first at 100 ms, over noise 50 dB under them or
+// over silence.
+Samples ClickTrain(int clicks, bool overNoise = true)
 {
     std::minstd_rand generator(18);
     std::normal_distribution<double> gauss(0.0, 1.0);
     const std::size_t n = std::size_t(kRate * (0.1 + 0.2 * clicks));
     std::vector<double> s(n);
     for (double& v : s)
-        v = gauss(generator) * 8000.0 * std::pow(10.0, -50.0 / 20.0);
+        v = overNoise ? gauss(generator) * 8000.0 * std::pow(10.0, -50.0 / 20.0) : 0.0;
     for (int k = 0; k < clicks; ++k) {
         const std::size_t at = std::size_t(kRate * (0.1 + 0.2 * k));
         for (std::size_t i = at; i < at + 88; ++i)
@@ -118,6 +119,7 @@ Samples ClickTrain(int clicks)
 struct Clicks {
     int found = 0;
     double leastSharpness = 1.0;
+    double leastPeak = 1e300;  // of the 1 ms energy
 };
 
 Clicks FindClicks(const Samples& s)
@@ -153,6 +155,7 @@ Clicks FindClicks(const Samples& s)
             return sum;
         };
         c.leastSharpness = std::min(c.leastSharpness, energy(2 * ms) / energy(25 * ms));
+        c.leastPeak = std::min(c.leastPeak, e[p]);
     }
     return c;
 }
@@ -178,7 +181,7 @@ double Cents(double hz, double of)
 
 // ---------------------------------------------------------------------------------------------
 
-enum class Hears { Clicks, Tone, Apart, Silent };
+enum class Hears { Clicks, ClicksInSilence, Tone, Apart, Silent };
 
 struct SoundCase {
     const char* name;
@@ -191,7 +194,8 @@ struct SoundCase {
 // length is the factor times the rest, exactly, every time.
 TEST(StretchSplice, KeepsWhatIsHeard)
 {
-    const Samples clicks = ClickTrain(20);                        // 4.1 s
+    const Samples clicks = ClickTrain(20);  // 4.1 s
+    const Samples clicksInSilence = ClickTrain(20, false);
     const Samples tone = Tone(440.0, kRate, 3 * 44100, 12000.0);  // 3 s
     const Samples apart = Interleave(tone, Tone(660.0, kRate, 3 * 44100, 12000.0));
     const Samples halfSilent = Interleave(SpeechLike(3 * 44100), Samples(3 * 44100, 0));
@@ -199,6 +203,8 @@ TEST(StretchSplice, KeepsWhatIsHeard)
         {"click train, longer", Hears::Clicks, 1.33f, 0.0f},
         {"click train, shorter", Hears::Clicks, 0.8f, 0.0f},
         {"click train, longer from 2 s", Hears::Clicks, 1.33f, 2.0f},
+        {"clicks in silence, longer", Hears::ClicksInSilence, 1.33f, 0.0f},
+        {"clicks in silence, shorter", Hears::ClicksInSilence, 0.8f, 0.0f},
         {"440 Hz, longer", Hears::Tone, 1.33f, 0.0f},
         {"440 Hz, shorter", Hears::Tone, 0.8f, 0.0f},
         {"440 Hz, shorter from 1.5 s", Hears::Tone, 0.8f, 1.5f},
@@ -210,12 +216,13 @@ TEST(StretchSplice, KeepsWhatIsHeard)
     for (const SoundCase& c : cases) {
         SCOPED_TRACE(c.name);
         const bool stereo = c.hears == Hears::Apart || c.hears == Hears::Silent;
-        const Samples& input = c.hears == Hears::Clicks  ? clicks
-                               : c.hears == Hears::Tone  ? tone
-                               : c.hears == Hears::Apart ? apart
-                                                         : halfSilent;
+        const Samples& input = c.hears == Hears::Clicks            ? clicks
+                               : c.hears == Hears::ClicksInSilence ? clicksInSilence
+                               : c.hears == Hears::Tone            ? tone
+                               : c.hears == Hears::Apart           ? apart
+                                                                   : halfSilent;
         const int channels = stereo ? 2 : 1;
-        const int lengthSec = c.hears == Hears::Clicks ? 4 : 3;
+        const int lengthSec = c.hears == Hears::Clicks || c.hears == Hears::ClicksInSilence ? 4 : 3;
         const Retiming r = Retime(input, channels, c.factor, c.start, lengthSec);
         ASSERT_EQ(r.status, StretchStatus::Done);
         const std::int64_t frames = std::int64_t(input.size()) / channels;
@@ -223,12 +230,14 @@ TEST(StretchSplice, KeepsWhatIsHeard)
         const auto count = std::int64_t(double(frames) * double(c.factor) * (1.0 - p));
         ASSERT_EQ(std::int64_t(r.out.size()), count * channels);
         switch (c.hears) {
-        case Hears::Clicks: {
-            // Those of the input after the reached point, each once and as sharp.
-            const Samples rest(clicks.begin() + std::ptrdiff_t(double(frames) * p), clicks.end());
+        case Hears::Clicks:
+        case Hears::ClicksInSilence: {
+            // Those of the input after the reached point, each once, as sharp and as loud.
+            const Samples rest(input.begin() + std::ptrdiff_t(double(frames) * p), input.end());
             const Clicks want = FindClicks(rest), got = FindClicks(r.out);
             EXPECT_EQ(got.found, want.found);
             EXPECT_GE(got.leastSharpness, 0.9);
+            EXPECT_GT(got.leastPeak, 0.9 * want.leastPeak) << "a click faded";
             break;
         }
         case Hears::Tone: {
