@@ -1,10 +1,10 @@
 #include "shell/errorprint.h"
 
+#include "platform/trace/printf_text.h"
 #include "platform/trace/trace.h"
 #include "platform/ui/prompt.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 
 void ErrorPrint(const char* format, ...)
@@ -16,16 +16,7 @@ void ErrorPrint(const char* format, ...)
     }
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text;
-    if (length > 0) {
-        text.resize(static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<std::size_t>(length));
-    }
+    const std::string text = platform::printfText(format, args);
     va_end(args);
     platform::ui::appMessageBox(text, platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
 }

@@ -1,5 +1,7 @@
 #include "platform/trace/trace.h"
 
+#include "platform/trace/printf_text.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -23,31 +25,14 @@ StandardErrorSink g_standardError;
 // Set once at start-up and read by every tracing thread.
 std::atomic<TraceSink*> g_sink{&g_standardError};
 
-std::string format(const char* format, va_list args)
-{
-    char small[256];
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(small, sizeof small, format, args);
-    std::string text;
-    if (n >= 0 && static_cast<std::size_t>(n) >= sizeof small) {
-        text.resize(static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.resize(static_cast<std::size_t>(n));
-    } else if (n >= 0) {
-        text.assign(small, static_cast<std::size_t>(n));
-    }
-    va_end(again);
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
-
 void writeLine(TraceLevel level, const char* fmt, va_list args)
 {
     TraceSink* sink = g_sink.load(std::memory_order_acquire);
     if (fmt == nullptr || !sink->shows(level)) return;
-    sink->write(level, format(fmt, args));
+    std::string line = printfText(fmt, args);
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    sink->write(level, line);
 }
 
 }  // namespace
