@@ -103,8 +103,6 @@ struct HwParams {
     ~HwParams() { snd_pcm_hw_params_free(p); }
 };
 
-// Opens `name` and narrows its hardware parameters to `format`; with `apply`, installs them.
-// Leaves the open handle in `handle` on success.
 // What a device granted.
 struct Granted {
     snd_pcm_uframes_t bufferFrames = 0;
@@ -138,6 +136,10 @@ void requestSizes(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, Direction dir)
 // What openPcm does once the device takes the format: stop there (a query), or set the
 // parameters and prepare the stream for use.
 enum class PcmOpen { query_only, for_use };
+
+// Opens `name` and narrows its hardware parameters to `format`; for use, also installs them with
+// the buffer and period asked for, fills `granted` and prepares the stream. The open handle is
+// left in `handle`, which closes it, whether this succeeds or not.
 
 DeviceError openPcm(const std::string& name, Direction dir, const PcmFormat& format, PcmOpen purpose, PcmHandle& handle,
                     Granted* granted)
@@ -314,9 +316,9 @@ public:
         return drop();
     }
 
-    void waitForProgress(std::uint32_t max_ms) override
+    void waitForProgress(std::uint32_t maxMs) override
     {
-        sleepOrWake(static_cast<int>(std::min<std::uint32_t>(max_ms, kLongestWaitMs)));
+        sleepOrWake(static_cast<int>(std::min<std::uint32_t>(maxMs, kLongestWaitMs)));
         takeWake();
     }
 

@@ -82,10 +82,10 @@ public:
     // stream; the next write starts it again. Capture: same as drop().
     virtual DeviceError drain() = 0;
 
-    // Sleeps up to `max_ms`, or less when wake() is called (a virtual device with a driven
+    // Sleeps up to `maxMs`, or less when wake() is called (a virtual device with a driven
     // clock also returns when its clock moves). Used to watch the delay go down when there is
     // nothing to write: the caller knows from the delay when the next frame it waits for is heard.
-    virtual void waitForProgress(std::uint32_t max_ms) = 0;
+    virtual void waitForProgress(std::uint32_t maxMs) = 0;
 
     virtual DeviceState state() = 0;
 };

@@ -39,8 +39,8 @@ struct Stream {
     VirtualBackend::CaptureSource source = VirtualBackend::CaptureSource::tone;
     std::optional<std::uint64_t> failAfter;
 
-    std::uint32_t bpf() const { return rec.format.bytesPerFrame(); }
-    std::uint32_t bufferedFrames() const { return static_cast<std::uint32_t>(buffer.size() / bpf()); }
+    std::uint32_t bytesPerFrame() const { return rec.format.bytesPerFrame(); }
+    std::uint32_t bufferedFrames() const { return static_cast<std::uint32_t>(buffer.size() / bytesPerFrame()); }
     std::uint64_t movedFrames() const
     {
         return rec.direction == Direction::playback ? rec.writtenFrames : rec.readFrames;
@@ -61,7 +61,7 @@ struct VirtualBackend::Shared {
     double toneHz = 440.0;
     double toneAmplitude = 0.5;
     bool canPause = true;
-    std::vector<std::uint16_t> accepted_bits{8, 16, 24, 32};
+    std::vector<std::uint16_t> acceptedBits{8, 16, 24, 32};
     std::optional<DeviceStatus> openFailure;
     std::optional<std::uint64_t> failAfter;
 
@@ -83,7 +83,7 @@ struct VirtualBackend::Shared {
             const std::uint64_t n = framesOf(*s);
             if (n == 0 || s->rec.paused || !s->rec.running) continue;
             const std::uint64_t take = std::min<std::uint64_t>(n, s->bufferedFrames());
-            const auto takeBytes = static_cast<std::size_t>(take * s->bpf());
+            const auto takeBytes = static_cast<std::size_t>(take * s->bytesPerFrame());
             auto& heard = s->rec.heardBytes;
             const std::size_t before = heard.size();
             heard.insert(heard.end(), s->buffer.begin(), s->buffer.begin() + takeBytes);
@@ -91,7 +91,7 @@ struct VirtualBackend::Shared {
             s->pendingGapFrames += n - take;
             if (loop.empty()) {
                 loop.assign(heard.begin() + before, heard.end());
-                loop.resize(n * s->bpf(), silenceByte(s->rec.format.bitsPerSample));
+                loop.resize(n * s->bytesPerFrame(), silenceByte(s->rec.format.bitsPerSample));
                 loopFormat = s->rec.format;
             }
         }
@@ -100,7 +100,7 @@ struct VirtualBackend::Shared {
             const std::uint64_t n = framesOf(*s);
             const PcmFormat& f = s->rec.format;
             const std::uint32_t bytesPerSample = f.bytesPerSample();
-            std::vector<std::uint8_t> frames(n * s->bpf(), silenceByte(f.bitsPerSample));
+            std::vector<std::uint8_t> frames(n * s->bytesPerFrame(), silenceByte(f.bitsPerSample));
             if (s->source == CaptureSource::tone) {
                 for (std::uint64_t i = 0; i < n; ++i, ++s->toneIndex) {
                     const double phase =
@@ -113,11 +113,11 @@ struct VirtualBackend::Shared {
                 std::copy_n(loop.begin(), std::min(loop.size(), frames.size()), frames.begin());
             }
             s->buffer.insert(s->buffer.end(), frames.begin(), frames.end());
-            const std::size_t cap = static_cast<std::size_t>(s->rec.bufferFrames) * s->bpf();
+            const std::size_t cap = static_cast<std::size_t>(s->rec.bufferFrames) * s->bytesPerFrame();
             if (s->buffer.size() > cap) {
                 const std::size_t excess = s->buffer.size() - cap;
                 s->buffer.erase(s->buffer.begin(), s->buffer.begin() + excess);
-                s->rec.overrunFrames += excess / s->bpf();
+                s->rec.overrunFrames += excess / s->bytesPerFrame();
             }
         }
         for (auto* list : {&playbacks, &captures})
@@ -187,12 +187,12 @@ public:
             ++s.rec.underruns;
             s.rec.underrunFrames += s.pendingGapFrames;
             const std::uint64_t recorded = std::min(s.pendingGapFrames, kMaxRecordedGapFrames);
-            s.rec.heardBytes.insert(s.rec.heardBytes.end(), recorded * s.bpf(),
+            s.rec.heardBytes.insert(s.rec.heardBytes.end(), recorded * s.bytesPerFrame(),
                                     silenceByte(s.rec.format.bitsPerSample));
             s.pendingGapFrames = 0;
         }
         const auto* bytes = static_cast<const std::uint8_t*>(data);
-        s.buffer.insert(s.buffer.end(), bytes, bytes + take * s.bpf());
+        s.buffer.insert(s.buffer.end(), bytes, bytes + take * s.bytesPerFrame());
         s.rec.running = true;
         s.rec.writtenFrames += take;
         s.transferredFrames += take;
@@ -214,7 +214,7 @@ public:
         }
         std::uint64_t take = std::min<std::uint64_t>(frames, avail);
         if (s.failAfter) take = std::min(take, *s.failAfter - s.movedFrames());
-        const std::size_t bytes = take * s.bpf();
+        const std::size_t bytes = take * s.bytesPerFrame();
         std::copy_n(s.buffer.begin(), bytes, static_cast<std::uint8_t*>(data));
         s.buffer.erase(s.buffer.begin(), s.buffer.begin() + bytes);
         s.rec.readFrames += take;
@@ -271,12 +271,12 @@ public:
         return {};
     }
 
-    void waitForProgress(std::uint32_t max_ms) override
+    void waitForProgress(std::uint32_t maxMs) override
     {
         std::unique_lock lock(m_shared->mutex);
         const std::uint64_t steps = m_shared->steps;
         beginWait();
-        m_shared->changed.wait_for(lock, std::chrono::milliseconds(max_ms),
+        m_shared->changed.wait_for(lock, std::chrono::milliseconds(maxMs),
                                    [&] { return m_shared->steps != steps || m_stream->woken; });
         m_stream->rec.waiting = false;
         m_stream->woken = false;
@@ -406,10 +406,10 @@ void VirtualBackend::setCaptureSource(CaptureSource source)
     m_shared->source = source;
 }
 
-void VirtualBackend::setTone(double frequency_hz, double amplitude)
+void VirtualBackend::setTone(double frequencyHz, double amplitude)
 {
     std::lock_guard lock(m_shared->mutex);
-    m_shared->toneHz = frequency_hz;
+    m_shared->toneHz = frequencyHz;
     m_shared->toneAmplitude = amplitude;
 }
 
@@ -422,7 +422,7 @@ void VirtualBackend::setCanPause(bool canPause)
 void VirtualBackend::setAcceptedBits(std::vector<std::uint16_t> bits)
 {
     std::lock_guard lock(m_shared->mutex);
-    m_shared->accepted_bits = std::move(bits);
+    m_shared->acceptedBits = std::move(bits);
 }
 
 void VirtualBackend::setOpenFailure(std::optional<DeviceStatus> status)
@@ -458,7 +458,7 @@ DeviceError VirtualBackend::query(Direction, const PcmFormat& format)
 {
     std::lock_guard lock(m_shared->mutex);
     if (m_shared->openFailure) return {*m_shared->openFailure, "virtual device: cannot be opened (injected failure)"};
-    const auto& bits = m_shared->accepted_bits;
+    const auto& bits = m_shared->acceptedBits;
     if (!format.isValid() || std::find(bits.begin(), bits.end(), format.bitsPerSample) == bits.end())
         return {DeviceStatus::bad_format, "virtual device: format not accepted"};
     return {};

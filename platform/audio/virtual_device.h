@@ -86,7 +86,7 @@ public:
     // twentieth.
     void setPeriodFrames(std::uint32_t frames);
     void setCaptureSource(CaptureSource source);
-    void setTone(double frequency_hz, double amplitude);  // amplitude 0..1 of full scale
+    void setTone(double frequencyHz, double amplitude);  // amplitude 0..1 of full scale
     void setCanPause(bool canPause);
     // Formats query() and open() accept; default: every PcmFormat::isValid() format.
     void setAcceptedBits(std::vector<std::uint16_t> bits);
