@@ -2,7 +2,7 @@
 
 #include "shell/resource.h"
 
-CAboutDlg::CAboutDlg(platform::ui::Window* parent) : Dialog(IDD_ABOUTBOX, parent) {}
+CAboutDlg::CAboutDlg(platform::ui::Window*) : Dialog(IDD_ABOUTBOX) {}
 
 CAboutDlg::~CAboutDlg() = default;
 

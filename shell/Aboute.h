@@ -5,6 +5,7 @@
 
 class CAboutDlg : public platform::ui::Dialog {
 public:
+    // `parent`: every caller passes none; the box is a window of its own (platform::ui::Dialog).
     explicit CAboutDlg(platform::ui::Window* parent = nullptr);
     ~CAboutDlg() override;
 

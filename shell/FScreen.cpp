@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint32_t kMediaStyle = 0xC00A;  // no open command, no error boxes, no menu, no play bar
 }
 
-CFScreen::CFScreen(Window* parent) : Dialog(IDD_FSCREEN, parent) {}
+CFScreen::CFScreen(Window*) : Dialog(IDD_FSCREEN) {}
 
 CFScreen::~CFScreen()
 {

@@ -10,6 +10,7 @@
 
 class CFScreen : public platform::ui::Dialog {
 public:
+    // `parent`: the main window passes none; the window is one of its own (platform::ui::Dialog).
     explicit CFScreen(platform::ui::Window* parent = nullptr);
     ~CFScreen() override;
 

@@ -13,7 +13,7 @@
 
 using namespace platform::ui;
 
-CPlyraDlg::CPlyraDlg(Window* parent) : Dialog(IDD_PLYRA_DIALOG, parent)
+CPlyraDlg::CPlyraDlg(Window*) : Dialog(IDD_PLYRA_DIALOG)
 {
     if (Application* app = Application::instance())
         m_hIcon = app->loadIcon(IDR_MAINFRAME);

@@ -27,6 +27,7 @@
 // The window is itself the record/play pipe: it drives it with the Rec button.
 class CPlyraDlg : public platform::ui::Dialog, public CPipe {
 public:
+    // `parent`: the application passes none; the main window has no owner.
     explicit CPlyraDlg(platform::ui::Window* parent = nullptr);
     ~CPlyraDlg() override;
 

@@ -201,7 +201,7 @@ struct Dialog::Impl final : detail::DialogLink {
     }
 };
 
-Dialog::Dialog(int templateId, Window*) : m_impl(std::make_unique<Impl>(*this)), m_templateId(templateId) {}
+Dialog::Dialog(int templateId) : m_impl(std::make_unique<Impl>(*this)), m_templateId(templateId) {}
 
 Dialog::~Dialog()
 {

@@ -2,7 +2,7 @@
 // A dialog made from a template: its window with its own frame and caption strip, its controls,
 // its message map, data exchange, window timers, region and icons, and the modal run.
 //
-// Threads: the window thread only, except postMessage() (any thread).
+// Threads: the window thread only; other threads carry their calls there with window_thread.h.
 // Lifecycle: construct (no window) -> create() or doModal() makes the window from the template
 // and runs OnInitDialog() -> messages go through onMessage() (the map) or the default handling
 // -> endDialog() ends it (a modal run returns; the window is destroyed) -> destroy.
@@ -27,7 +27,8 @@ struct DialogPaint;
 
 class Dialog : public Window {
 public:
-    explicit Dialog(int templateId, Window* parent = nullptr);
+    // A dialog is a top-level window of its own, owned by no other.
+    explicit Dialog(int templateId);
     ~Dialog() override;
 
     // Creates the window, shows it, runs until endDialog(), destroys the window and returns
@@ -54,7 +55,9 @@ public:
     // Dispatches now, through the map or the default handling. Exceptions thrown by a handler
     // are caught here and shown in a message box, as the message loop reports them.
     std::intptr_t sendMessage(const Message& message);
-    // Queues the message for the window thread. Any thread; dropped if the window is gone.
+    // Queues the message, to be handled once the window thread is back in its message loop;
+    // dropped if the window is gone by then. Window thread only: another thread posts work with
+    // postToWindowThread() (window_thread.h).
     void postMessage(const Message& message);
 
     // Window timers: `id` ticks every `ms` as a Timer message until killed.
