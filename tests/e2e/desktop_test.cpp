@@ -8,6 +8,8 @@
 #include "tests/e2e/listening_fixture.h"
 #include "tests/e2e/session_bus.h"
 
+#include "shell/resource.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -194,6 +196,70 @@ TEST_F(DesktopTest, FileOnTheCommandLineSecondStartAndMediaKeys)
     const ToolResult nofile = gdbusCall("org.mpris.MediaPlayer2.Player.OpenUri", {"'file:///nonexistent/x.mp3'"});
     EXPECT_FALSE(nofile.status.isSuccess()) << nofile.out;
     expectProperty("Metadata", "other.wav");
+    EXPECT_EQ(m_session->tracedBoxes(), std::vector<TracedBox>{}) << m_session->trace();
+}
+
+// What the bus says is what is heard: a tagged file's own title and artist, a Seeked for a skip
+// of the window's own, "Stopped" for the menu's Stop and for a Seek past the end (which ends the
+// medium: silence), and LoopStatus as the window's Repeat both ways.
+TEST_F(DesktopTest, WhatTheBusIsToldIsWhatTheWindowDoes)
+{
+    const std::string wav = tone("tagged", kFirstHz, false);
+    const std::string tagged = m_files.file("tagged.mp3");
+    const ToolResult lame =
+        runTool({"lame", "--quiet", "--tt", "Evening Tone", "--ta", "The Testers", "--tl", "Bench Album", wav, tagged},
+                Environment::current(), kTool);
+    ASSERT_TRUE(lame.status.isSuccess()) << lame.err;
+
+    startProgram({tagged});
+    ASSERT_TRUE(waitForTone(m_start, kFirstHz, Millis{5000})) << "the tagged file was not heard";
+    expectProperty("Metadata", "'xesam:title': <'Evening Tone'>");
+    expectProperty("Metadata", "'xesam:artist': <['The Testers']>");
+    expectProperty("Metadata", "'xesam:album': <'Bench Album'>");
+
+    // The window's forward: a jump the bus hears of.
+    ASSERT_NO_FATAL_FAILURE(watchSignals());
+    m_session->clickControl(IDC_FORWARD);
+    EXPECT_TRUE(signalled("org.mpris.MediaPlayer2.Player.Seeked (int64")) << readFile(m_files.file("signals.txt"));
+
+    // The menu's Play > Stop: silence, and "Stopped" though the window's own flags still play.
+    const platform::ui::Point background = m_session->layout().backgroundPoints().front();
+    m_session->rightClickWindowPoint(background);
+    m_session->waitForTraced("popup menu 129");
+    for (const char* key : {"Up", "Up", "Right", "Down", "Return"})  // Play, its first item, then "Stop"
+        m_session->key(key);
+    std::size_t at = m_listener.heardSoFar();
+    EXPECT_TRUE(silentAfter(at)) << "still heard after Play > Stop";
+    expectProperty("PlaybackStatus", "'Stopped'");
+
+    // Play again, then a Seek past the end: the end, as playing to it is.
+    at = m_listener.heardSoFar();
+    ASSERT_TRUE(gdbusCall("org.mpris.MediaPlayer2.Player.Play").status.isSuccess());
+    ASSERT_TRUE(waitForTone(at, kFirstHz, Millis{3000})) << "Play after the menu's Stop was not heard";
+    expectProperty("PlaybackStatus", "'Playing'");
+    at = m_listener.heardSoFar();
+    ASSERT_TRUE(gdbusCall("org.mpris.MediaPlayer2.Player.Seek", {"100000000"}).status.isSuccess());
+    EXPECT_TRUE(silentAfter(at)) << "still heard after a Seek past the end";
+    expectProperty("PlaybackStatus", "'Stopped'");
+    m_listener.listenFor(Millis{1500});  // the window's next tick finds the end and stays stopped
+    expectProperty("PlaybackStatus", "'Stopped'");
+
+    // Repeat both ways: the window's button is LoopStatus "Track"; "None" from the bus is the
+    // button clicked again, the window's "REPEAT" label gone.
+    m_session->clickWindowPoint(background);
+    const ScreenImage before = m_session->screenshot();
+    const PixelRect label = m_session->onScreen(m_session->layout().windowRectOf(IDC_REPEAT_LABEL));
+    m_session->clickControl(IDC_REPEAT);
+    expectProperty("LoopStatus", "'Track'");
+    m_session->clickWindowPoint(background);
+    ASSERT_TRUE(
+        gdbusCall("org.freedesktop.DBus.Properties.Set", {"org.mpris.MediaPlayer2.Player", "LoopStatus", "<'None'>"})
+            .status.isSuccess());
+    expectProperty("LoopStatus", "'None'");
+    const auto deadline = Clock::now() + Millis{3000};
+    while (m_session->screenshot().differingPixels(before, label) != 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(Millis{50});
+    EXPECT_EQ(m_session->screenshot().differingPixels(before, label), 0u) << "the REPEAT label is still shown";
     EXPECT_EQ(m_session->tracedBoxes(), std::vector<TracedBox>{}) << m_session->trace();
 }
 

@@ -8,6 +8,8 @@
 #include "shell/resource.h"
 
 #include <fstream>
+#include <iostream>
+#include <thread>
 
 namespace e2e {
 namespace {
@@ -62,6 +64,40 @@ TEST_F(MediaFailureTest, AfterTheSoundServerRestartsTheNextPlayAndCPlayAreHeard)
     EXPECT_TRUE(silenceWithin(click(IDC_CLOSE), Millis{800}, Millis{300})) << "C did not stop it";
     EXPECT_TRUE(soundWithin(click(IDC_PLAY), Millis{1500})) << "C, Play is not heard";
     EXPECT_EQ(session().tracedBoxes(), std::vector<TracedBox>{}) << session().trace();
+}
+
+// With no sound server and no sound card, a media file does not "play" in silence with its time
+// running: Play says there is no sound output, as raw PCM and Rec do, and nothing counts.
+TEST(MediaWithoutSoundTest, PlayOfAnMp3SaysThereIsNoSoundOutput)
+{
+    WorkDir files("plyra-e2e-nosound");
+    const std::string wav = files.file("tone.wav");
+    const std::string mp3 = files.file("tone.mp3");
+    ASSERT_TRUE(runTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "3", "sine", "440"},
+                        Environment::current(), Millis{20000})
+                    .status.isSuccess());
+    ASSERT_TRUE(runTool({"lame", "--quiet", wav, mp3}, Environment::current(), Millis{20000}).status.isSuccess());
+    const std::string noDevices = files.file("empty-alsa.conf");  // ALSA's "default" is unknown
+    std::ofstream(noDevices).put('\n');
+    SessionOptions options;
+    options.program = programPath();
+    options.env = {{"PULSE_SERVER", "unix:" + files.file("no-server")}, {"ALSA_CONFIG_PATH", noDevices}};
+    ProgramSession session(options);
+    session.clickControl(IDC_OPEN);
+    session.chooseInFileDialog(mp3);
+    session.clickControl(IDC_PLAY);
+    const MessageBoxSeen box = session.waitForMessageBox("Plyra");
+    EXPECT_EQ(box.text.rfind("No sound output device: ", 0), 0u) << box.text;
+    EXPECT_NE(box.text.find("\"default\""), std::string::npos) << box.text;
+    session.dismiss(box);
+    // Nothing counts: the elapsed time stays at 0 over the next ticks.
+    session.clickWindowPoint(session.layout().backgroundPoints().front());
+    const PixelRect elapsed = session.onScreen(session.layout().windowRectOf(IDC_ELAPSED_SEC));
+    const ScreenImage before = session.screenshot();
+    std::this_thread::sleep_for(Millis{2200});
+    EXPECT_EQ(session.screenshot().differingPixels(before, elapsed), 0u) << "the elapsed time counts";
+    EXPECT_EQ(session.tracedBoxes().size(), 1u) << session.trace();
+    if (HasFailure()) std::cerr << "kept in " << session.keepFiles() << "\n" << session.trace();
 }
 
 }  // namespace

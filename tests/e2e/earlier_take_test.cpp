@@ -1,0 +1,101 @@
+// No take is lost: a second take keeps the first beside it under the time it was made, and the
+// first, opened later through the file dialog as the .pcm file it is, is heard at the pitch it
+// was recorded at (its own header's rate, not the format fields').
+
+#include "tests/e2e/listening_fixture.h"
+#include "tests/support/poll.h"
+
+#include "shell/resource.h"
+
+#include <filesystem>
+#include <regex>
+
+namespace e2e {
+namespace {
+
+constexpr double kInputHz = 440;  // the test bed's default input
+constexpr std::uintmax_t kHeaderBytes = 46;
+constexpr std::uintmax_t kBytesPerSecond = 44100;  // 22050 Hz, mono, 16 bits
+
+std::uintmax_t sizeOf(const std::string& path)
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+// The takes kept beside `newest` ("<file>rec.pcm"): "<file>rec-YYYYMMDD-HHMMSS.pcm".
+std::vector<std::string> keptBeside(const std::string& newest)
+{
+    const std::filesystem::path at(newest);
+    const std::string stem = at.filename().string().substr(0, at.filename().string().size() - 4);  // "….pcmrec"
+    const std::regex keptName(std::regex_replace(stem, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                              R"(-\d{8}-\d{6}\.pcm)");
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(at.parent_path()))
+        if (std::regex_match(entry.path().filename().string(), keptName)) kept.push_back(entry.path().string());
+    return kept;
+}
+
+std::uint32_t le32At(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+class EarlierTakeTest : public ListeningTest {
+protected:
+    // Rec, until the file at `path` is a new take of `seconds`, then Stop. `keptBefore` takes
+    // were kept beside it before this one.
+    void take(const std::string& path, double seconds, std::size_t keptBefore)
+    {
+        const bool takeBefore = std::filesystem::exists(path);
+        session().clickControl(IDC_REC);
+        // With a take there before, the new one has the name once the old one was moved.
+        if (takeBefore)
+            ASSERT_TRUE(testsupport::eventually([&] { return keptBeside(path).size() > keptBefore; }, Millis{10000},
+                                                Millis{20}))
+                << "the previous take was not kept";
+        const auto wanted = kHeaderBytes + static_cast<std::uintmax_t>(seconds * kBytesPerSecond);
+        ASSERT_TRUE(testsupport::eventually([&] { return sizeOf(path) >= wanted; }, Millis{10000}, Millis{20}))
+            << "the take has " << sizeOf(path) << " bytes";
+        session().clickControl(IDC_REC);  // Stop
+    }
+};
+
+TEST_F(EarlierTakeTest, ASecondTakeKeepsTheFirstWhichPlaysAtItsOwnRate)
+{
+    // A file opened first puts the takes beside it: "<file>rec.pcm".
+    const std::string opened = rawTone("tone", 1);
+    open(opened);
+    const std::string newest = opened + "rec.pcm";
+    ASSERT_NO_FATAL_FAILURE(take(newest, 2.0, 0));
+    session().clickControl(IDC_REC);  // "Play": the take plays back
+    session().clickControl(IDC_REC);  // "Stop.": back at "Rec"
+    ASSERT_NO_FATAL_FAILURE(take(newest, 1.0, 0));
+
+    // Both are on disk: the newest under the name, the first, whole, under the time it was made.
+    const std::vector<std::string> kept = keptBeside(newest);
+    ASSERT_EQ(kept.size(), 1u) << "no kept take beside " << newest;
+    const std::string first = readFile(kept.front());
+    ASSERT_GT(first.size(), kHeaderBytes + 2 * kBytesPerSecond);
+    EXPECT_EQ(le32At(first, 4), first.size() - 8) << "the kept take was not finished";
+    EXPECT_GE(sizeOf(newest), kHeaderBytes + kBytesPerSecond);
+    EXPECT_LT(sizeOf(newest), first.size());
+
+    // The next Open takes the finished take without a dialog; the one after asks, and the first
+    // take is chosen there. Its header says 22050 Hz mono: the fields' 8 kHz would make the
+    // input's 440 Hz a 160 Hz tone.
+    session().clickControl(IDC_OPEN);
+    open(kept.front());
+    const std::size_t play = click(IDC_PLAY);
+    const auto heard = toneWithin(play, kInputHz, 25, kFirstSoundWithin);
+    EXPECT_TRUE(heard) << "the first take is not heard at " << kInputHz << " Hz; the pitch heard is "
+                       << pitchBefore(heardSoFar());
+    EXPECT_EQ(session().tracedBoxes(), std::vector<TracedBox>{}) << session().trace();
+}
+
+}  // namespace
+}  // namespace e2e
