@@ -18,8 +18,11 @@
 #include "platform/ui/region.h"
 #include "platform/ui/resources.h"
 
+#include "platform/mm/file_mapping.h"
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,6 +131,17 @@ public:
     platform::ui::Icon m_hIcon;
     // The speed change running on its worker; last, so it is stopped before anything else goes.
     CSpeedJob m_speedJob;
+    // While the speed change's result plays as it is written: the file being written and the
+    // address space its wave may grow into.
+    std::int64_t m_rawStartFrame = 0;  // the raw PCM player's start, in frames: its position counts from there
+    struct StretchSource {
+        std::string curPath, fileName, fileExt;
+        int isPcm = 0;
+        std::int64_t fileBytes = 0;
+    } m_stretchSource;  // what the running speed change re-times
+    int m_growing = 0;  // 1 while it plays and grows, 2 when it was opened but could not play
+    std::shared_ptr<const platform::mm::FileMapping> m_growingFile;  // mapped at its first growth
+    std::uint64_t m_growingReserve = 0;
 
     // Window.
     void OnPaint();
@@ -191,7 +205,11 @@ public:
     void OnSlowDownButton();
     // Runs `work` into `output` on the worker; the result plays in `wave`'s channels and rate
     // when set, else in the fields' format.
-    void SpeedChange(std::string output, CSpeedJob::Work work, std::optional<StretchWaveFormat> wave);
+    void SpeedChange(std::string output, CSpeedJob::Work work, std::optional<StretchWaveFormat> wave,
+                     std::uint64_t reserveBytes);
+    // The result has grown to `bytes` in `file`: the first time it starts playing, then the
+    // player follows it.
+    void SpeedChangeWritten(const std::string& file, std::uint64_t bytes, const std::optional<StretchWaveFormat>& wave);
     void SpeedChangeDone(const StretchFileResult& result, std::optional<StretchWaveFormat> wave);
     // While a speed change runs: C and Escape cancel it, what would open a file waits. True when
     // the message was taken.
@@ -240,6 +258,13 @@ private:
     void BeginSpeedChange(float factor, float& buttonFactor);
     // A medium that is neither raw PCM nor a 16-bit WAV file: its sound decoded from the point.
     void SpeedDecoded(float factor, float& buttonFactor);
+    // After a cancel while the result played: the sound the speed change started from is the
+    // current one again, stopped (a medium gets its media window back).
+    void ReturnToStretchSource();
+    // The fields take the result's format, when it has its own.
+    void TakeResultFormat(const std::optional<StretchWaveFormat>& wave);
+    // The wave, the player, the length and the slider follow the result being written.
+    void FollowGrowingResult(std::uint64_t bytes);
     // Leaves the current medium: animation, timer, handle, slider and time fields.
     struct ReleaseSteps {
         bool stopFirst = false;    // StopAndRewind before letting go
@@ -258,6 +283,10 @@ private:
     void TakeMediaLength();
     // The raw PCM path's sound has been heard to its end (or never started).
     bool RawPcmDone() const;
+    // The raw PCM path: the frame being heard, and playing on from `frame` (within what the wave
+    // holds), paused still when paused.
+    std::int64_t RawFramePosition();
+    void PlayRawFrom(std::int64_t frame);
     // The title shows `rate` until the notice timer ends it (or another file opens).
     void ShowTempo(double rate);
     void EndTempoNotice();

@@ -203,7 +203,12 @@ void CPlyraDlg::OpenStretched()
     m_fileName = StretchedPath(m_curPath);
     m_rawLengthUs = 0;
     m_curPath = m_fileName;
-    if (!MeasureIntoFileBytes(m_fileName)) return;
+    // A result still being written is measured (and played) where it is written.
+    if (m_growing != 0 && m_growingFile) {
+        m_fileBytes = std::int64_t(m_growingFile->fileBytes());
+    } else if (!MeasureIntoFileBytes(m_fileName)) {
+        return;
+    }
     m_wave.m_name = m_fileName;
     m_stretchPending = 0;
     m_fileExt = "pcm";

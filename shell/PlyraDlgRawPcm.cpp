@@ -46,7 +46,7 @@ void CPlyraDlg::PlayRawPcm()
     // whatever the fields said; they show that format. A file that cannot be read throws its
     // file error here, as the load below would.
     std::optional<StretchWaveFormat> header;
-    if (!m_fileName.empty()) header = TakeRawPcmHeader();
+    if (!m_fileName.empty() && m_growing == 0) header = TakeRawPcmHeader();
     const std::int64_t soundBytes = header ? static_cast<std::int64_t>(header->dataBytes) : m_fileBytes;
     // No channels, no bits or no rate cannot be played, nor fields the format record cannot
     // hold, nor a rate whose length does not fit: refuse as for any format the device does not
@@ -84,6 +84,8 @@ void CPlyraDlg::PlayRawPcm()
         // samples are mapped from the file, not read: a file of any length plays at once.
         if (header)
             m_wave.LoadPart(m_fileName, header->dataOffset, header->dataBytes);
+        else if (m_growing != 0 && m_growingFile)
+            m_wave.Load(m_growingFile);  // the speed change's result, still being written
         else
             m_wave.Load(m_fileName);
         // Nothing plays after a refusal, so nothing counts or animates either.
@@ -104,6 +106,7 @@ void CPlyraDlg::PlayRawPcm()
             return;
         }
         // A file of two chunks or less is queued whole and reported as false with no text.
+        m_rawStartFrame = 0;
         if (!m_waveOut.Play(-1, -1)) {
             appMessageBox(m_waveOut.GetErrorText(), MB_OK);
             return;

@@ -6,6 +6,7 @@
 // ("TIME 42%"), C or Escape cancels it.
 
 #include "shell/DecodedSource.h"
+#include "shell/FileLength.h"
 #include "shell/PlyraDlg.h"
 #include "shell/RawPcmHeader.h"
 #include "shell/RawPcmLength.h"
@@ -37,6 +38,11 @@ constexpr const char* kFormatRefused = "Format non support";
 // that the pitch, the attacks and stereo stay (see StretchSplice.h).
 constexpr StretchAlignment kAlignment = StretchAlignment::Matched;
 
+// Address space the result being played while it is written may grow into (see CWave::Load):
+// a margin above the longest it can be, and what a medium of unknown length gets.
+constexpr std::uint64_t kReserveMargin = std::uint64_t(64) << 20;
+constexpr std::uint64_t kUnknownLengthReserve = std::uint64_t(64) << 30;
+
 std::string fileNameOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
@@ -60,6 +66,7 @@ bool CPlyraDlg::SpeedJobFilter(const Message& message)
     if (!m_speedJob.Running()) return false;
     if (message.kind == MessageKind::Close) {
         m_speedJob.Cancel();
+        m_growing = 0;
         m_stretchPending = 0;
         return false;  // and the window closes as always
     }
@@ -69,6 +76,12 @@ bool CPlyraDlg::SpeedJobFilter(const Message& message)
     case IDC_CANCEL:  // Escape
         m_speedJob.Cancel();
         platform::trace("speed change cancelled; its output is removed");
+        if (m_growing != 0) {
+            // The part being heard goes with the rest: the player stops with the writer, and
+            // the sound re-timed is the current one again.
+            m_growing = 0;
+            ReturnToStretchSource();
+        }
         m_stretchPending = 0;
         m_title = "TIME";
         if (Window* title = getDlgItem(IDC_TITLE)) title->setText(m_title);
@@ -144,15 +157,21 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
         job.options.channels = wave->channels;
     }
     std::string output = job.output;
-    CSpeedJob::Work work = [job = std::move(job)](const std::function<bool(double)>& progress) mutable {
+    // What the result can hold at most: the samples from the point on, times the factor.
+    const std::uint64_t inputBytes = wave ? wave->dataBytes : std::uint64_t(std::max<std::int64_t>(m_fileBytes, 0));
+    const std::uint64_t reserve = std::uint64_t(double(inputBytes) * double(m_speedFactor)) + kReserveMargin;
+    CSpeedJob::Work work = [job = std::move(job)](const std::function<bool(double)>& progress,
+                                                  const StretchWrittenCallback& written) mutable {
         job.options.onProgress = progress;
+        job.onWritten = written;
         return StretchFile(job);
     };
-    SpeedChange(std::move(output), std::move(work), wave);
+    SpeedChange(std::move(output), std::move(work), wave, reserve);
 }
 
 void CPlyraDlg::BeginSpeedChange(float factor, float& buttonFactor)
 {
+    m_stretchSource = {m_curPath, m_fileName, m_fileExt, m_isPcm, m_fileBytes};
     EndTempoNotice();
     m_title = "TIME";
     m_stretchFrom = static_cast<float>(m_elapsed);
@@ -202,17 +221,27 @@ void CPlyraDlg::SpeedDecoded(float factor, float& buttonFactor)
     options.alignment = kAlignment;
     options.channels = format.channels;
     std::string output = StretchedPath(m_curPath);
+    // The length a container tells may be off (an MP3 without an index): twice what it says, or
+    // a long film's worth when it says nothing. Only address space: pages are used as written.
+    const std::uint64_t frameBytes = std::uint64_t(format.channels) * 2u;
+    const std::uint64_t reserve =
+        expected > 0 ? std::uint64_t(2.0 * double(expected) * double(m_speedFactor)) * frameBytes + kReserveMargin
+                     : kUnknownLengthReserve;
     CSpeedJob::Work work = [decoder, name, output, factor = m_speedFactor, expected,
-                            options](const std::function<bool(double)>& progress) mutable {
+                            options](const std::function<bool(double)>& progress,
+                                     const StretchWrittenCallback& written) mutable {
         CDecodedSource source(decoder, name);
         options.onProgress = progress;
-        return StretchSourceToFile(source, output, factor, expected, options);
+        return StretchSourceToFile(source, output, factor, expected, options, written);
     };
-    SpeedChange(std::move(output), std::move(work), result);
+    SpeedChange(std::move(output), std::move(work), result, reserve);
 }
 
-void CPlyraDlg::SpeedChange(std::string output, CSpeedJob::Work work, std::optional<StretchWaveFormat> wave)
+void CPlyraDlg::SpeedChange(std::string output, CSpeedJob::Work work, std::optional<StretchWaveFormat> wave,
+                            std::uint64_t reserveBytes)
 {
+    m_growing = 0;
+    m_growingReserve = reserveBytes;
     m_speedJob.Start(
         std::move(output), std::move(work),
         [this](int percent) {
@@ -220,7 +249,76 @@ void CPlyraDlg::SpeedChange(std::string output, CSpeedJob::Work work, std::optio
             if (Window* title = getDlgItem(IDC_TITLE)) title->setText(m_title);
             platform::trace("speed change: %s", m_title.c_str());
         },
-        [this, wave](const StretchFileResult& result) { SpeedChangeDone(result, wave); });
+        [this, wave](const StretchFileResult& result) { SpeedChangeDone(result, wave); },
+        [this, wave](const std::string& file, std::uint64_t bytes) { SpeedChangeWritten(file, bytes, wave); });
+}
+
+void CPlyraDlg::ReturnToStretchSource()
+{
+    StopAndRewind();
+    ReleaseMedium({});
+    m_curPath = m_stretchSource.curPath;
+    m_fileName = m_stretchSource.fileName;
+    m_fileExt = m_stretchSource.fileExt;
+    m_isPcm = m_stretchSource.isPcm;
+    m_fileBytes = m_stretchSource.fileBytes;
+    m_wave.m_name = m_fileName;
+    m_rawLengthUs = 0;
+    m_playing = 0;
+    m_paused = 0;
+    if (m_isPcm == 0) CreateMediaWindow(m_curPath);
+}
+
+void CPlyraDlg::TakeResultFormat(const std::optional<StretchWaveFormat>& wave)
+{
+    if (!wave) return;
+    // The result plays in the file's own format.
+    m_channels = wave->channels;
+    m_bits = 16;
+    m_kHz = float(wave->samplesPerSec) / 1000.0f;
+    updateData(false);
+}
+
+void CPlyraDlg::SpeedChangeWritten(const std::string& file, std::uint64_t bytes,
+                                   const std::optional<StretchWaveFormat>& wave)
+{
+    if (m_growing == 0) {
+        // The first of the result plays while the rest is written, the writer ahead of the player.
+        platform::trace("speed change: playing the result while it is written (%llu bytes so far)",
+                        static_cast<unsigned long long>(bytes));
+        // Mapped first: the writer may give it its final name at any moment, and the mapping
+        // follows the file, not the name. One already renamed is opened by the run's end.
+        try {
+            m_growingFile = std::make_shared<const platform::mm::FileMapping>(file, m_growingReserve);
+        } catch (const platform::mm::FileError&) {
+            return;
+        }
+        TakeResultFormat(wave);
+        m_growing = 1;
+        OpenStretched();
+        m_growingFile.reset();  // the wave holds it now
+        // It could not play (a refused format, no device: its box was shown): the result is
+        // open and stays so, unplayed, while the writer goes on.
+        if (m_playing != 1) m_growing = 2;
+        return;
+    }
+    if (m_growing == 1) FollowGrowingResult(bytes);
+}
+
+void CPlyraDlg::FollowGrowingResult(std::uint64_t bytes)
+{
+    m_wave.Refresh();
+    m_waveOut.Follow();
+    m_fileBytes = std::int64_t(bytes);
+    // The length so far; the final one once the writer is done.
+    if (const std::optional<int> seconds = RawPcmSeconds(m_fileBytes, m_channels, m_bits, m_kHz)) {
+        m_lengthMs = *seconds;
+        m_rawLengthUs = RawPcmLengthUs(bytes, m_channels, m_bits, m_wave.GetFormat().nSamplesPerSec);
+        m_totalSec = m_lengthMs % 60;
+        m_totalMin = (m_lengthMs - m_totalSec) / 60;
+        m_posSlider.setRange(0, m_lengthMs, true);
+        updateData(false);
+    }
 }
 
 void CPlyraDlg::SpeedChangeDone(const StretchFileResult& result, std::optional<StretchWaveFormat> wave)
@@ -233,18 +331,31 @@ void CPlyraDlg::SpeedChangeDone(const StretchFileResult& result, std::optional<S
     const bool played =
         result.error.empty() && (result.status == StretchStatus::Done || result.status == StretchStatus::NothingLeft ||
                                  result.status == StretchStatus::EmptyInput);
+    if (m_growing != 0) {
+        const bool following = m_growing == 1;
+        m_growing = 0;
+        if (played && !following) {
+            std::string error;
+            m_fileBytes = MeasureFile(m_fileName, error).value_or(m_fileBytes);
+            return;
+        }
+        if (played) {
+            // Playing already: the rest is taken in, and the final length shown.
+            std::string error;
+            const std::optional<std::int64_t> bytes = MeasureFile(m_fileName, error);
+            FollowGrowingResult(std::uint64_t(bytes.value_or(m_fileBytes)));
+            return;
+        }
+        // What played is gone with the failed run: nothing of it stays to play or count.
+        m_waveOut.Close();
+        ForgetMedium();
+    }
     if (!played) {
         m_stretchPending = 0;
         appMessageBox(result.error.empty() ? StretchStatusText(result.status) : result.error,
                       MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (wave) {
-        // The result plays in the file's own format.
-        m_channels = wave->channels;
-        m_bits = 16;
-        m_kHz = float(wave->samplesPerSec) / 1000.0f;
-        updateData(false);
-    }
+    TakeResultFormat(wave);
     OnPlay();
 }

@@ -3,6 +3,8 @@
 
 #include "shell/PlyraDlg.h"
 
+#include <algorithm>
+
 #include "platform/media/media_window.h"
 #include "platform/ui/prompt.h"
 
@@ -121,9 +123,11 @@ void CPlyraDlg::ElapsedFromPosition()
     if (m_isPcm == 0) {
         m_elapsed = media::getPosition(m_hMedia) / 1000.0;
     } else {
+        // Frames played since the player last started, from where it started.
         const std::int32_t samples = m_waveOut.GetPosition();
         const std::uint32_t rate = m_wave.GetFormat().nSamplesPerSec;
-        m_elapsed = samples > 0 && rate > 0 ? static_cast<double>(samples) / rate : 0.0;
+        const std::int64_t frames = m_rawStartFrame + std::max<std::int32_t>(samples, 0);
+        m_elapsed = frames > 0 && rate > 0 ? static_cast<double>(frames) / rate : 0.0;
     }
     m_elapsedSec = static_cast<int>(m_elapsed);
     m_elapsedSecShown = m_elapsedSec % 60;
@@ -145,8 +149,9 @@ void CPlyraDlg::TakeMediaLength()
 
 bool CPlyraDlg::RawPcmDone() const
 {
-    // Done means heard: the player's last header comes back once its sound has been played.
-    return !m_waveOut.IsPlaying();
+    // Done means heard: the player's last header comes back once its sound has been played. A
+    // result still being written is not done when the player has caught up with the writer.
+    return !m_waveOut.IsPlaying() && m_growing != 1;
 }
 
 void CPlyraDlg::OnTimer(int id)
@@ -190,8 +195,38 @@ void CPlyraDlg::OnTimer(int id)
     defaultHandling();
 }
 
+std::int64_t CPlyraDlg::RawFramePosition()
+{
+    return m_rawStartFrame + std::max<std::int32_t>(m_waveOut.GetPosition(), 0);
+}
+
+void CPlyraDlg::PlayRawFrom(std::int64_t frame)
+{
+    const platform::mm::WAVEFORMATEX format = m_wave.GetFormat();
+    const std::uint64_t frameBytes = std::uint64_t(format.nChannels) * format.wBitsPerSample / 8u;
+    if (frameBytes == 0 || format.nBlockAlign == 0) return;
+    // Within what the wave holds (of a result still being written: what is written so far).
+    if (m_growing == 1) {
+        m_wave.Refresh();
+        m_waveOut.Follow();
+    }
+    const std::int64_t last = std::int64_t(m_wave.GetNumBytes() / frameBytes);
+    m_rawStartFrame = std::clamp<std::int64_t>(frame, 0, last);
+    const std::uint64_t fromSample = std::uint64_t(m_rawStartFrame) * frameBytes / format.nBlockAlign;
+    m_waveOut.Play(std::int64_t(fromSample), -1);
+    if (m_paused == 1) m_waveOut.Pause();
+    ElapsedFromPosition();
+    m_posSlider.setPos(static_cast<int>(m_elapsed));
+}
+
 void CPlyraDlg::OnSeekRelease(std::intptr_t& result)
 {
+    if (m_isPcm != 0) {
+        // The slider counts whole seconds on the raw PCM path.
+        if (m_playing == 1) PlayRawFrom(std::int64_t(m_posSlider.getPos()) * m_wave.GetFormat().nSamplesPerSec);
+        result = 0;
+        return;
+    }
     media::pause(m_hMedia);
     const int p = m_posSlider.getPos();
     media::seek(m_hMedia, p);
@@ -206,6 +241,16 @@ void CPlyraDlg::OnSeekRelease(std::intptr_t& result)
 
 void CPlyraDlg::OnForward()
 {
+    if (m_isPcm != 0) {
+        if (m_playing != 1) return;
+        const std::int64_t rate = m_wave.GetFormat().nSamplesPerSec;
+        const platform::mm::WAVEFORMATEX format = m_wave.GetFormat();
+        const std::uint64_t frameBytes = std::uint64_t(format.nChannels) * format.wBitsPerSample / 8u;
+        const std::int64_t target = RawFramePosition() + rate * kSkipMs / 1000;
+        // Only within what the wave holds: past it, nothing changes.
+        if (frameBytes > 0 && target < std::int64_t(m_wave.GetNumBytes() / frameBytes)) PlayRawFrom(target);
+        return;
+    }
     media::pause(m_hMedia);
     const int target = media::getPosition(m_hMedia) + kSkipMs;
     if (target < m_lengthMs) media::seek(m_hMedia, target);
@@ -216,6 +261,12 @@ void CPlyraDlg::OnForward()
 
 void CPlyraDlg::OnBack()
 {
+    if (m_isPcm != 0) {
+        if (m_playing != 1) return;
+        const std::int64_t rate = m_wave.GetFormat().nSamplesPerSec;
+        PlayRawFrom(std::max<std::int64_t>(RawFramePosition() - rate * kSkipMs / 1000, 0));
+        return;
+    }
     media::pause(m_hMedia);
     int p = media::getPosition(m_hMedia);
     if (m_lengthMs > kSkipMs && p < m_lengthMs) p -= kSkipMs;

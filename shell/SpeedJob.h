@@ -24,16 +24,22 @@ public:
     bool Running() const { return m_running; }
 
     // What runs on the worker: the re-timing into `output`, which calls `progress` with the part
-    // done (0 … 1) and stops when it answers false.
-    using Work = std::function<StretchFileResult(const std::function<bool(double done)>& progress)>;
+    // done (0 … 1) and stops when it answers false, and `written` as the output grows.
+    using Work = std::function<StretchFileResult(const std::function<bool(double done)>& progress,
+                                                 const StretchWrittenCallback& written)>;
 
     // Runs StretchFile(job) on the worker. onProgress gets the whole percent done each time it
     // grows; onDone gets the result once. Refused (false) while a run is going.
     bool Start(StretchFileJob job, std::function<void(int percent)> onProgress,
                std::function<void(const StretchFileResult&)> onDone);
-    // The same for any work that writes `output`.
+    // The same for any work that writes `output`. onWritten, if set, gets the file being written
+    // and its bytes so far now and then (at most every kWrittenEveryMs, and not after onDone).
     bool Start(std::string output, Work work, std::function<void(int percent)> onProgress,
-               std::function<void(const StretchFileResult&)> onDone);
+               std::function<void(const StretchFileResult&)> onDone,
+               std::function<void(const std::string& file, std::uint64_t bytes)> onWritten = {});
+
+    // How often the window hears of the output's growth at most.
+    static constexpr int kWrittenEveryMs = 50;
 
     // Stops the run and waits for the worker; the run's own output (partial or whole) is removed
     // by then, and nothing else. No

@@ -145,6 +145,8 @@ public:
 
     std::FILE* Stream() const { return m_file.get(); }
     const std::string& Path() const { return m_path; }
+    // The file the bytes go to now.
+    const std::string& Writing() const { return m_temp.empty() ? m_path : m_temp; }
 
     // Closes the file and gives the temporary file the output's name.
     void Commit()
@@ -175,24 +177,36 @@ private:
 
 class CFileSink : public CStretchSink {
 public:
-    explicit CFileSink(COutput& output) : m_output(output) {}
+    CFileSink(COutput& output, const StretchWrittenCallback& onWritten = {}) : m_output(output), m_onWritten(onWritten)
+    {
+    }
 
     void Write(const std::int16_t* samples, std::size_t count) override
     {
         std::FILE* f = m_output.Stream();
         if constexpr (std::endian::native == std::endian::little) {
             if (std::fwrite(samples, 2, count, f) != count) throw FileError::fromErrno(errno, m_output.Path());
-            return;
+        } else {
+            m_bytes.resize(count * 2);
+            for (std::size_t i = 0; i < count; ++i)
+                platform::base::putLeSample16(&m_bytes[2 * i], samples[i]);
+            if (std::fwrite(m_bytes.data(), 1, m_bytes.size(), f) != m_bytes.size())
+                throw FileError::fromErrno(errno, m_output.Path());
         }
-        m_bytes.resize(count * 2);
-        for (std::size_t i = 0; i < count; ++i)
-            platform::base::putLeSample16(&m_bytes[2 * i], samples[i]);
-        if (std::fwrite(m_bytes.data(), 1, m_bytes.size(), f) != m_bytes.size())
-            throw FileError::fromErrno(errno, m_output.Path());
+        m_written += std::uint64_t(count) * 2;
+        // Handed to the file at every step, for a reader that follows it.
+        if (m_onWritten && m_written >= m_told + kStretchWrittenStep) {
+            if (std::fflush(f) != 0) throw FileError::fromErrno(errno, m_output.Path());
+            m_told = m_written;
+            m_onWritten(m_output.Writing(), m_written);
+        }
     }
 
 private:
     COutput& m_output;
+    const StretchWrittenCallback& m_onWritten;
+    std::uint64_t m_written = 0;  // bytes given to the stream
+    std::uint64_t m_told = 0;     // bytes last told as in the file
     std::vector<unsigned char> m_bytes;
 };
 
@@ -261,7 +275,7 @@ StretchFileResult StretchFile(const StretchFileJob& job)
         }
         COutput output(job.output, job.intoNode);
         {
-            CFileSink sink(output);
+            CFileSink sink(output, job.onWritten);
             const StretchStreamResult r = StretchStream(std::int64_t(bytes / 2), job.factor, job.stretchStart,
                                                         job.lengthSec, source, sink, job.options);
             result.status = r.status;
@@ -279,13 +293,14 @@ StretchFileResult StretchFile(const StretchFileJob& job)
 }
 
 StretchFileResult StretchSourceToFile(CStretchSource& source, const std::string& output, float factor,
-                                      std::int64_t expectedFrames, const StretchStreamOptions& options)
+                                      std::int64_t expectedFrames, const StretchStreamOptions& options,
+                                      const StretchWrittenCallback& onWritten)
 {
     StretchFileResult result;
     try {
         COutput out(output, false);
         {
-            CFileSink sink(out);
+            CFileSink sink(out, onWritten);
             const StretchStreamResult r = StretchStreamToEnd(factor, source, sink, expectedFrames, options);
             result.status = r.status;
             result.layout = r.layout;

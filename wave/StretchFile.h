@@ -28,6 +28,14 @@ struct StretchWaveFormat {
 // cannot be opened or read.
 std::optional<StretchWaveFormat> ReadStretchWaveHeader(const std::string& path);
 
+// Told on the run's thread as the output grows, so that another reader can follow it while it
+// is written: the file being written (the temporary file until the run gives it the output's
+// name) and how many of its bytes are in it, readable, now. About every kStretchWrittenStep bytes.
+using StretchWrittenCallback = std::function<void(const std::string& file, std::uint64_t bytes)>;
+// 64 KiB: 0.37 s of 44.1 kHz stereo, so the first of it can be heard at once. Each step costs a
+// write to the file.
+inline constexpr std::uint64_t kStretchWrittenStep = 64 * 1024;
+
 struct StretchFileJob {
     std::string input;
     std::string output;                // raw 16-bit little-endian samples; see StretchFile
@@ -37,7 +45,8 @@ struct StretchFileJob {
     float factor = 1.0f;
     float stretchStart = 0.0f;
     int lengthSec = 0;
-    StretchStreamOptions options;  // alignment, channels, kernel, progress
+    StretchStreamOptions options;      // alignment, channels, kernel, progress
+    StretchWrittenCallback onWritten;  // if set
 };
 
 struct StretchFileResult {
@@ -63,7 +72,8 @@ StretchFileResult StretchFile(const StretchFileJob& job);
 // A source's failure is a std::runtime_error whose what() names it; it ends the run with that
 // sentence as the error. `expectedFrames` only scales the progress.
 StretchFileResult StretchSourceToFile(CStretchSource& source, const std::string& output, float factor,
-                                      std::int64_t expectedFrames, const StretchStreamOptions& options);
+                                      std::int64_t expectedFrames, const StretchStreamOptions& options,
+                                      const StretchWrittenCallback& onWritten = {});
 
 // The user's words for a status that is not Done (empty for Done).
 const char* StretchStatusText(StretchStatus status);

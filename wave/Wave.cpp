@@ -62,7 +62,12 @@ void CWave::Serialize(CWaveArchive& archive)
 
 void CWave::Load(const std::string& path, std::uint64_t reserveBytes)
 {
-    auto mapping = std::make_shared<const platform::mm::FileMapping>(path, reserveBytes);
+    Load(std::make_shared<const platform::mm::FileMapping>(path, reserveBytes));
+}
+
+void CWave::Load(std::shared_ptr<const platform::mm::FileMapping> mapping)
+{
+    if (!mapping) throw std::invalid_argument("CWave::Load: no mapping");
     const WAVEFORMATEX format = RawFormat();
     m_buffer.Map(mapping, mapping->fileBytes() / kRawSampleBytes, kRawSampleBytes);
     m_format = format;

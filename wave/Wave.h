@@ -26,6 +26,7 @@
 #include "platform/mm/wave_types.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CWave {
@@ -48,6 +49,8 @@ public:
     // loads at once and costs the memory of the part being played. `reserveBytes`, for a file
     // still being written, maps that much so that Refresh can follow it as it grows.
     void Load(const std::string& path, std::uint64_t reserveBytes = 0);
+    // The same from a mapping made already (whose file may have been renamed or removed since).
+    void Load(std::shared_ptr<const platform::mm::FileMapping> mapping);
     // For a wave loaded from a file still being written: takes in what the file holds now (whole
     // samples, up to the reserve). The new count.
     std::uint64_t Refresh();

@@ -92,11 +92,29 @@ bool CWaveOut::Play(std::int64_t from, std::int64_t to)
     m_end = std::min<std::uint64_t>(last * align, m_playWave.GetNumBytes());
     m_pos = std::min<std::uint64_t>(first * align, m_end);
     m_releasedTo = m_pos;
+    m_toEnd = to < 0;
     m_headerIndex = kNumHeaders - 1;
 
     for (int i = 0; i < kNumHeaders; ++i)
         if (!QueueNextChunkLocked(m_hWaveOut)) return false;
     return true;
+}
+
+void CWaveOut::Follow()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_toEnd) return;
+    m_playWave.Refresh();
+    const std::uint64_t end = m_playWave.GetNumBytes();
+    if (end <= m_end) return;
+    m_end = end;
+    if (!m_hWaveOut) return;
+    // Headers back from the device and not yet taken back are refilled by their notice.
+    while (m_pos < m_end) {
+        const int next = m_headerIndex == kNumHeaders - 1 ? 0 : m_headerIndex + 1;
+        if (IsOutstanding(headerFlags(m_headers[next]))) return;
+        if (!QueueNextChunkLocked(m_hWaveOut)) return;
+    }
 }
 
 bool CWaveOut::Pause()
@@ -281,6 +299,7 @@ bool CWaveOut::ResetLocked()
 {
     // Nothing is refilled from here on: the headers the reset returns are only taken back.
     m_pos = m_end;
+    m_toEnd = false;
     if (!m_hWaveOut) return true;
     if (CheckErrorLocked(waveOutReset(m_hWaveOut))) return false;
     // The service returned every queued header before its reset returned; take them back now

@@ -61,6 +61,11 @@ public:
     // from past to plays nothing. False when a call failed (see GetErrorText) and also, with no
     // error, when the range fitted into fewer than three chunks.
     bool Play(std::int64_t from = -1, std::int64_t to = -1);
+    // For a range played to the wave's end (Play with a negative `to`) of a wave loaded from a file
+    // still being written (CWave::Load with a reserve): the range's end follows what the file
+    // holds now, and a player that had played everything written goes on with the new part.
+    // Nothing for any other range, or after a reset.
+    void Follow();
     // Without a handle each of these succeeds and does nothing.
     bool Pause();
     bool Restart();
@@ -115,6 +120,7 @@ private:
     std::uint64_t m_end = 0;                        // guarded: byte offset where the range ends
     std::uint64_t m_pos = 0;                        // guarded: byte offset of the next chunk to queue
     std::uint64_t m_releasedTo = 0;                 // guarded: played bytes before it were given back
+    bool m_toEnd = false;                           // guarded: the range playing ends at the wave's end
     std::uint32_t m_chunkSize = kDefaultChunkSize;  // guarded
     platform::mm::HWAVEOUT m_hWaveOut = nullptr;    // owner's thread only
     bool m_held = false;                            // owner's thread only: paused by Pause

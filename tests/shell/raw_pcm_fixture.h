@@ -55,6 +55,10 @@ protected:
     {
         using platform::audio::Direction;
         const std::uint64_t total = dlg->m_wave.GetNumSamples();  // frames
+        // From here on: a seek before starts the player's position again from 0.
+        const auto heard = [&] { return backend.record(Direction::playback).heardBytes.size(); };
+        const std::size_t heardBefore = heard();
+        const std::int64_t positionBefore = std::max(0, dlg->m_waveOut.GetPosition());
         for (int done = 0; done < ms; done += 10) {
             ASSERT_TRUE(testsupport::eventually([&] {
                 const auto r = backend.record(Direction::playback);
@@ -62,10 +66,10 @@ protected:
             }));
             backend.advanceMs(10);
         }
-        const auto heard = [&] { return backend.record(Direction::playback).heardBytes.size(); };
         const std::size_t frameBytes = std::max<std::size_t>(1, dlg->m_wave.GetFormat().nBlockAlign);
         ASSERT_TRUE(testsupport::eventually([&] {
-            return static_cast<std::size_t>(std::max(0, dlg->m_waveOut.GetPosition())) * frameBytes >= heard();
+            const std::int64_t moved = std::max(0, dlg->m_waveOut.GetPosition()) - positionBefore;
+            return static_cast<std::size_t>(std::max<std::int64_t>(moved, 0)) * frameBytes >= heard() - heardBefore;
         }));
     }
 

@@ -344,19 +344,43 @@ TEST_F(RawPcmTest, UnreadableFileShowsItsFileErrorAndTheNextTickStops)
     EXPECT_EQ(dlg->m_animRunning, 0);
 }
 
-TEST_F(RawPcmTest, SeekReleaseLeavesTheSoundAndTheTimeWhereThePlayerIs)
+// The slider and the five-second skips move the raw PCM player within the file: the sound and
+// the time go on from there; a skip past the end changes nothing, one before the start plays
+// from the start.
+TEST_F(RawPcmTest, SeekAndSkipsMoveTheSoundWithinTheFile)
 {
-    open(pcm("s.pcm", 8000 * 5));
+    open(pcm("s.pcm", 8000 * 20));
     command(IDC_PLAY);
     hear(2000);
     tick();
-    send(Message::notify(IDC_POS_SLIDER, NM_RELEASEDCAPTURE));
+    send(Message::notify(IDC_POS_SLIDER, NM_RELEASEDCAPTURE));  // released where it stands
     EXPECT_EQ(dlg->m_elapsed, 2.0);
-    EXPECT_EQ(dlg->m_posSlider.getPos(), 0);  // no media window to seek
+    EXPECT_EQ(dlg->m_posSlider.getPos(), 2);
     EXPECT_TRUE(dlg->m_waveOut.IsPlaying());
     hear(1000);
     tick();
     EXPECT_EQ(field(IDC_ELAPSED_SEC), "3");
+
+    dlg->m_posSlider.setPos(12);
+    send(Message::notify(IDC_POS_SLIDER, NM_RELEASEDCAPTURE));
+    EXPECT_EQ(dlg->m_elapsed, 12.0);
+    hear(1000);
+    tick();
+    EXPECT_EQ(field(IDC_ELAPSED_SEC), "13");
+
+    command(IDC_FORWARD);
+    EXPECT_EQ(dlg->m_elapsed, 18.0);
+    command(IDC_FORWARD);  // 23 s is past the end
+    EXPECT_EQ(dlg->m_elapsed, 18.0);
+    command(IDC_BACK);
+    EXPECT_EQ(dlg->m_elapsed, 13.0);
+    hear(1000);
+    tick();
+    EXPECT_EQ(field(IDC_ELAPSED_SEC), "14");
+    for (int i = 0; i < 3; ++i)
+        command(IDC_BACK);
+    EXPECT_EQ(dlg->m_elapsed, 0.0);
+    EXPECT_TRUE(dlg->m_waveOut.IsPlaying());
 }
 
 }  // namespace

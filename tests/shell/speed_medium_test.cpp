@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <thread>
 
 namespace {
@@ -174,6 +176,93 @@ TEST_F(RawPcmTest, CancelWhileDecodingLeavesNoFile)
     EXPECT_FALSE(dlg->m_speedJob.Running());
     EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
     EXPECT_EQ(dlg->m_stretchPending, 0);
+}
+
+}  // namespace
+
+namespace {
+
+bool pumpUntil(const std::function<bool()>& done, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+// The order of events on an hour of sound: the result plays while the medium is still being
+// decoded and re-timed, the writer ahead of the player; pause and the skips (within what is written)
+// work on it; C stops the player and the writer, no file stays, and the medium is current again.
+TEST_F(RawPcmTest, AnHourOfSoundPlaysBeforeItIsAllDecodedAndCStopsBoth)
+{
+    const std::string path = (folder / "hour.mp3").string();
+    ASSERT_NO_FATAL_FAILURE(
+        make(ffmpegTone("sine=frequency=440:duration=3600:sample_rate=8000", {"-ac", "1", "-b:a", "8k", path})));
+    engine.setLength(path, 3600000);
+    open(path);
+    const auto pressed = std::chrono::steady_clock::now();
+    command(IDC_SPEED_UP);
+    ASSERT_TRUE(pumpUntil([&] { return dlg->m_waveOut.IsPlaying(); }, 5000));
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count();
+    std::cout << "first chunk queued " << ms << " ms after SI\n";
+    EXPECT_TRUE(dlg->m_speedJob.Running()) << "the decoding is still under way";
+    EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm")) << "the result has its name only when done";
+    EXPECT_EQ(dlg->m_curPath, path + "x2.pcm");
+    EXPECT_EQ(dlg->m_isPcm, 1);
+    EXPECT_EQ(dlg->m_channels, 1);
+    EXPECT_FLOAT_EQ(dlg->m_kHz, 8.0f);
+    EXPECT_LT(dlg->m_wave.GetNumSamples(), std::uint64_t(3600 * 8000)) << "less than the whole is written yet";
+
+    // The player follows the writer: what it holds grows while it plays.
+    const std::uint64_t first = dlg->m_wave.GetNumSamples();
+    ASSERT_TRUE(pumpUntil([&] { return dlg->m_wave.GetNumSamples() > first + 8000 * 30; }, 10000));
+    hear(1000);
+    tick();
+    EXPECT_EQ(dlg->m_playing, 1);
+    command(IDC_FORWARD);  // within what is written
+    EXPECT_NEAR(dlg->m_elapsed, 6.0, 0.05);
+    command(IDC_PAUSE);
+    EXPECT_EQ(dlg->m_paused, 1);
+    command(IDC_PAUSE);
+    EXPECT_EQ(dlg->m_paused, 0);
+    EXPECT_TRUE(dlg->m_waveOut.IsPlaying());
+
+    command(IDC_CLOSE);
+    EXPECT_FALSE(dlg->m_speedJob.Running());
+    EXPECT_FALSE(dlg->m_waveOut.IsPlaying());
+    EXPECT_EQ(dlg->m_playing, 0);
+    EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
+    EXPECT_EQ(dlg->m_curPath, path) << "the medium re-timed is the current one again";
+    EXPECT_EQ(dlg->m_isPcm, 0);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find("x2.pcm"), std::string::npos) << entry.path();
+}
+
+// A result heard while it is written goes on playing when the writer is done, with its final
+// length shown and its name given.
+TEST_F(RawPcmTest, TheResultPlayingWhileWrittenShowsItsFinalLength)
+{
+    const std::string path = (folder / "song.mp3").string();
+    ASSERT_NO_FATAL_FAILURE(
+        make(ffmpegTone("sine=frequency=440:duration=120:sample_rate=22050", {"-ac", "2", "-b:a", "64k", path})));
+    engine.setLength(path, 120000);
+    open(path);
+    command(IDC_SLOW_DOWN);
+    ASSERT_TRUE(pumpUntil([&] { return dlg->m_waveOut.IsPlaying(); }, 5000));
+    ASSERT_TRUE(finished(*dlg));
+    EXPECT_TRUE(prompt.texts().empty());
+    EXPECT_EQ(dlg->m_growing, 0);
+    const std::uintmax_t bytes = sizeOf(path + "x2.pcm");
+    EXPECT_EQ(dlg->m_fileBytes, std::int64_t(bytes));
+    EXPECT_EQ(dlg->m_wave.GetNumBytes(), bytes);
+    EXPECT_EQ(dlg->m_lengthMs, int(bytes / (2 * 2 * 22050)));  // 0.8 × 120 s: 96 s
+    EXPECT_NEAR(dlg->m_lengthMs, 96, 1);
+    EXPECT_EQ(field(IDC_TOTAL_MIN), "1");
+    EXPECT_TRUE(dlg->m_waveOut.IsPlaying());
+    EXPECT_EQ(dlg->m_playing, 1);
 }
 
 }  // namespace
