@@ -107,6 +107,7 @@ void CPlyraDesktop::setVolume(double volume)
 {
     // As the volume slider moved there (its top is the loudest); the slider's paint hands the
     // level on while the sound box is ticked.
+    if (std::isnan(volume)) return;  // no level at all: nothing moves
     const int level = static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 1000));
     m_dlg.m_volSlider.setPos(1000 - level);
     m_dlg.sendMessage(Message::notify(IDC_VOLUME_SLIDER, NM_CUSTOMDRAW));

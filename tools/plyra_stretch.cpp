@@ -5,6 +5,7 @@
 // Exits 0 when OUT is written; otherwise 1 with one line on standard error saying why (2 for a
 // command line it cannot read).
 
+#include "tools/plyra_stretch_args.h"
 #include "wave/StretchFile.h"
 
 #include <unistd.h>
@@ -56,77 +57,20 @@ int Usage(const std::string& message)
     return 2;
 }
 
-std::optional<double> Number(const std::string& text)
-{
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-std::optional<long> Whole(const std::string& text)
-{
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE) return std::nullopt;
-    return v;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    bool classic = false;
-    bool overlap = false;
-    std::optional<long> channels;
-    std::vector<std::string> operands;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--classic") {
-            classic = true;
-        } else if (arg == "--form") {
-            if (i + 1 >= argc) return Usage("--form needs a name");
-            const std::string form = argv[++i];
-            if (form == "overlap") {
-                overlap = true;
-            } else if (form != "splice") {
-                return Usage("--form takes overlap or splice, not '" + form + "'");
-            }
-        } else if (arg == "--channels") {
-            if (i + 1 >= argc) return Usage("--channels needs a number");
-            channels = Whole(argv[++i]);
-            if (!channels) return Usage(std::string("--channels takes a whole number, not '") + argv[i] + "'");
-        } else if (arg.size() > 1 && arg[0] == '-' && !Number(arg)) {
-            return Usage("unknown option '" + arg + "'");
-        } else {
-            operands.push_back(arg);
-        }
+    const StretchCommand command = ParseStretchCommand(std::vector<std::string>(argv + 1, argv + argc));
+    switch (command.kind) {
+    case StretchCommand::Kind::help: std::fputs(kUsage, stdout); return 0;
+    case StretchCommand::Kind::bad_line: return Usage(command.message);
+    case StretchCommand::Kind::bad_value: return Fail(command.message);
+    case StretchCommand::Kind::run: break;
     }
-    if (operands.size() != 5) return Usage("needs IN OUT FACTOR START LENGTH");
-    const std::string& in = operands[0];
-    const std::string& out = operands[1];
-
-    if (channels && (*channels < 1 || *channels > kStretchMaxChannels))
-        return Fail("--channels must be 1 to " + std::to_string(kStretchMaxChannels) + ", not " +
-                    std::to_string(*channels));
-    const std::optional<double> factor = Number(operands[2]);
-    if (!factor || float(*factor) < kStretchMinFactor || float(*factor) > kStretchMaxFactor)
-        return Fail("FACTOR must be a number from 0.0079 to 4, not '" + operands[2] + "'");
-    const std::optional<double> start = Number(operands[3]);
-    if (!start || *start < 0.0) return Fail("START must be a number of seconds from 0 on, not '" + operands[3] + "'");
-    const std::optional<long> length = Whole(operands[4]);
-    if (!length || *length < 1 || *length > 2147483647L)
-        return Fail("LENGTH must be a whole number of seconds, at least 1, not '" + operands[4] + "'");
-    if (*start >= double(*length))
-        return Fail("START " + operands[3] + " is not before the end of the sound (LENGTH " + operands[4] + " s)");
+    const std::string& in = command.in;
+    const std::string& out = command.out;
+    const bool classic = command.classic;
 
     std::error_code ec;
     if (std::filesystem::equivalent(in, out, ec)) return Fail("OUT '" + out + "' is IN itself");
@@ -135,13 +79,13 @@ int main(int argc, char** argv)
     job.input = in;
     job.output = out;
     job.intoNode = true;  // a device or FIFO named as OUT is written into, and never removed
-    job.factor = float(*factor);
-    job.stretchStart = float(*start);
-    job.lengthSec = int(*length);
-    job.options.alignment = classic   ? StretchAlignment::Classic
-                            : overlap ? StretchAlignment::Overlap
-                                      : StretchAlignment::Matched;
-    job.options.channels = classic ? 1 : int(channels.value_or(1));
+    job.factor = command.factor;
+    job.stretchStart = command.start;
+    job.lengthSec = command.lengthSec;
+    job.options.alignment = classic           ? StretchAlignment::Classic
+                            : command.overlap ? StretchAlignment::Overlap
+                                              : StretchAlignment::Matched;
+    job.options.channels = classic ? 1 : command.channels;
     if (!classic) {
         try {
             if (const std::optional<StretchWaveFormat> wave = ReadStretchWaveHeader(in)) {

@@ -81,6 +81,8 @@ TEST_F(PlyraStretch, EachBadInputSaysWhyOnOneLine)
         {"uncreatable OUT", {in(), noFolder, "1.33", "0", "2"}, "out.pcm"},
         {"factor too large", {in(), out(), "9", "0", "2"}, "FACTOR"},
         {"factor 0", {in(), out(), "0", "0", "2"}, "FACTOR"},
+        {"factor beyond single precision", {in(), out(), "1e300", "0", "2"}, "FACTOR"},
+        {"start that rounds up to the length", {in(), out(), "1.33", "2086289623", "2086289659"}, "START"},
         {"factor not a number", {in(), out(), "fast", "0", "2"}, "FACTOR"},
         {"length 0", {in(), out(), "1.33", "0", "0"}, "LENGTH"},
         {"start past the length", {in(), out(), "0.8", "3", "2"}, "START"},

@@ -2,10 +2,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 
 namespace platform::desktop::detail {
 
@@ -64,8 +65,18 @@ CommandLine parseCommandLine(const QStringList& arguments)
         result.error = "one file at most, not " + std::to_string(files.size());
         return result;
     }
-    if (files.size() == 1 && !files.front().isEmpty())
-        result.file = QFileInfo(files.front()).absoluteFilePath().toStdString();
+    if (files.size() == 1 && !files.front().isEmpty()) {
+        // Made absolute as a file name, not by QFileInfo: a name that begins with ':' would be
+        // one of the toolkit's own resources there, not a file in the current folder.
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(files.front().toStdString(), ec);
+        if (ec) {
+            result.ok = false;
+            result.error = "'" + files.front().toStdString() + "': " + ec.message();
+            return result;
+        }
+        result.file = absolute.lexically_normal().string();
+    }
     return result;
 }
 

@@ -10,6 +10,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <span>
 #include <utility>
 
@@ -227,6 +229,11 @@ void MprisObject::runOnWindowThread(std::function<void()> fn)
 
 bool MprisObject::handleMessage(const QDBusMessage& message, const QDBusConnection&)
 {
+    return handleCall(message, message.signature());
+}
+
+bool MprisObject::handleCall(const QDBusMessage& message, const QString& signature)
+{
     if (message.type() != QDBusMessage::MethodCallMessage) return false;
     const QString interface = message.interface();
     if (interface == QLatin1String(kIntrospectable) && message.member() == QLatin1String("Introspect")) {
@@ -237,11 +244,11 @@ bool MprisObject::handleMessage(const QDBusMessage& message, const QDBusConnecti
         return true;
     }
     if (interface == QLatin1String(kPropertiesInterface)) {
-        runOnWindowThread([this, message] { answerProperties(message); });
+        runOnWindowThread([this, message, signature] { answerProperties(message, signature); });
         return true;
     }
     QDBusMessage error;
-    const std::optional<Action> action = actionFor(message, error);
+    const std::optional<Action> action = actionFor(message, signature, error);
     if (!action) {
         m_bus.send(error);
         return true;
@@ -257,12 +264,12 @@ bool MprisObject::handleMessage(const QDBusMessage& message, const QDBusConnecti
     return true;
 }
 
-std::optional<MprisObject::Action> MprisObject::actionFor(const QDBusMessage& message, QDBusMessage& error) const
+std::optional<MprisObject::Action> MprisObject::actionFor(const QDBusMessage& message, const QString& signature,
+                                                          QDBusMessage& error) const
 {
     const QString interface = message.interface();
     const QString member = message.member();
     const QVariantList args = message.arguments();
-    const QString signature = message.signature();
     const bool root = interface.isEmpty() || interface == QLatin1String(kRootInterface);
     const bool player = interface.isEmpty() || interface == QLatin1String(kPlayerInterface);
     const auto noArguments = [&]() -> bool {
@@ -290,7 +297,7 @@ std::optional<MprisObject::Action> MprisObject::actionFor(const QDBusMessage& me
         for (const auto& [name, method] : simple) {
             if (member != QLatin1String(name)) continue;
             if (!noArguments()) return std::nullopt;
-            return [method](Player& p) { (p.*method)(); };
+            return [m = method](Player& p) { (p.*m)(); };
         }
         if (member == QLatin1String("Next")) {
             // There is no next file to go to (CanGoNext is false): nothing happens.
@@ -306,7 +313,10 @@ std::optional<MprisObject::Action> MprisObject::actionFor(const QDBusMessage& me
             return [offset](Player& p) {
                 if (!p.canSeek()) return;
                 const std::int64_t length = p.track().lengthUs;
-                std::int64_t to = p.positionUs() + offset;
+                // An offset from the bus may be anything: far past either end is that end.
+                std::int64_t to = 0;
+                if (__builtin_add_overflow(p.positionUs(), offset, &to))
+                    to = offset > 0 ? std::numeric_limits<std::int64_t>::max() : 0;
                 to = std::clamp<std::int64_t>(to, 0, std::max<std::int64_t>(length, 0));
                 p.setPosition(to);  // the jump is announced with the other changes
             };
@@ -342,11 +352,10 @@ std::optional<MprisObject::Action> MprisObject::actionFor(const QDBusMessage& me
     return std::nullopt;
 }
 
-void MprisObject::answerProperties(const QDBusMessage& message)
+void MprisObject::answerProperties(const QDBusMessage& message, const QString& signature)
 {
     const QString member = message.member();
     const QVariantList args = message.arguments();
-    const QString signature = message.signature();
     if (m_player == nullptr) {
         m_bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
                                             QStringLiteral("the player has no window")));
@@ -380,7 +389,7 @@ void MprisObject::answerProperties(const QDBusMessage& message)
         if (interface == QLatin1String(kPlayerInterface) && name == QLatin1String("Volume")) {
             bool ok = false;
             const double volume = value.toDouble(&ok);
-            if (!ok || value.metaType().id() != QMetaType::Double) {
+            if (!ok || value.metaType().id() != QMetaType::Double || std::isnan(volume)) {
                 m_bus.send(invalidArgs(message, QStringLiteral("Volume is a number (d)")));
                 return;
             }

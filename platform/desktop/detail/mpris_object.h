@@ -40,14 +40,17 @@ public:
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+    // handleMessage with the signature of the message's arguments given: a message made in this
+    // process (the fuzz target's) has none of its own until it is sent.
+    bool handleCall(const QDBusMessage& message, const QString& signature);
 
 private:
     // The Player's side of a method call that passed the checks: window thread.
     using Action = std::function<void(Player&)>;
     // What a method call asks for, or an error reply when it cannot be taken.
-    std::optional<Action> actionFor(const QDBusMessage& message, QDBusMessage& error) const;
+    std::optional<Action> actionFor(const QDBusMessage& message, const QString& signature, QDBusMessage& error) const;
     void runOnWindowThread(std::function<void()> fn);
-    void answerProperties(const QDBusMessage& message);
+    void answerProperties(const QDBusMessage& message, const QString& signature);
     // The properties of `interface` as the player shows them now (none without a player).
     QVariantMap properties(const QString& interface) const;
     // Sends Seeked for a jump of the position and PropertiesChanged for what changed since the

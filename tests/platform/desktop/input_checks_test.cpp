@@ -33,6 +33,8 @@ TEST(CommandLineTest, FileOptionsAndMistakes)
         {{"plyra", "song.mp3"}, true, false, false, false, cwd + "/song.mp3"},
         {{"plyra", "/music/a b.mp3"}, true, false, false, false, "/music/a b.mp3"},
         {{"plyra", "--", "--odd.mp3"}, true, false, false, false, cwd + "/--odd.mp3"},
+        {{"plyra", ":take.wav"}, true, false, false, false, cwd + "/:take.wav"},  // not a toolkit resource
+        {{"plyra", "./a/../b.mp3"}, true, false, false, false, cwd + "/b.mp3"},
         {{"plyra", "--help"}, true, true, false, false, ""},
         {{"plyra", "-h"}, true, true, false, false, ""},
         {{"plyra", "--version"}, true, false, true, false, ""},

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -187,6 +189,42 @@ TEST_F(MprisTest, SeekAndSetPositionStayInsideTheTrack)
     player_("Seek", {QVariant::fromValue<qint64>(5000000)});
     player_("SetPosition", {track, QVariant::fromValue<qint64>(12000000)});
     EXPECT_TRUE(takeCalls().empty());
+}
+
+// Numbers from the bus may be anything the type holds: a seek far past either end is that end,
+// and a volume that is no number is refused, never handed on.
+TEST_F(MprisTest, ExtremeNumbersFromTheBusStayInsideTheTrackAndTheVolume)
+{
+    const QVariant track = QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/Track/7")));
+    struct Seek {
+        qint64 offset;
+        const char* reaches;
+    };
+    const Seek seeks[] = {
+        {std::numeric_limits<qint64>::max(), "setPosition 20000000"},
+        {std::numeric_limits<qint64>::min(), "setPosition 0"},
+        {std::numeric_limits<qint64>::max() - 10000000, "setPosition 20000000"},
+    };
+    for (const Seek& seek : seeks) {
+        EXPECT_EQ(player_("Seek", {QVariant::fromValue<qint64>(seek.offset)}).type(), QDBusMessage::ReplyMessage);
+        EXPECT_EQ(takeCalls(), std::vector<std::string>{seek.reaches}) << seek.offset;
+    }
+    player_("SetPosition", {track, QVariant::fromValue<qint64>(std::numeric_limits<qint64>::max())});
+    player_("SetPosition", {track, QVariant::fromValue<qint64>(std::numeric_limits<qint64>::min())});
+    EXPECT_TRUE(takeCalls().empty());
+
+    const auto setVolume = [&](double value) {
+        return call("org.freedesktop.DBus.Properties", "Set",
+                    {QString::fromLatin1(kPlayerInterface), QStringLiteral("Volume"),
+                     QVariant::fromValue(QDBusVariant(value))});
+    };
+    EXPECT_EQ(setVolume(std::numeric_limits<double>::quiet_NaN()).errorName(),
+              "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_TRUE(takeCalls().empty());
+    EXPECT_EQ(setVolume(-std::numeric_limits<double>::infinity()).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(takeCalls(), std::vector<std::string>{"setVolume 0.00"});
+    EXPECT_EQ(setVolume(std::numeric_limits<double>::infinity()).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(takeCalls(), std::vector<std::string>{"setVolume inf"});
 }
 
 TEST_F(MprisTest, OpenUriTakesOnlyExistingLocalFiles)
