@@ -223,9 +223,14 @@ private:
     std::int64_t Place(std::int64_t t)
     {
         const std::int64_t drift = m_q - t;
-        if (std::abs(drift) <= kSpliceSlack) return m_q;
-        const std::int64_t lo = std::max<std::int64_t>(0, t - kSpliceReach);
-        const std::int64_t hi = t + kSpliceReach;
+        // Near the end of a longer output: the input from which the rest of the output reaches
+        // the input's end exactly. A continuation past it would end the output in silence, so
+        // once that point is within reach the splice lands within kSpliceReach before it.
+        const std::int64_t last = m_open ? INT64_MAX : m_layout.inputSamples - (m_layout.count - m_y);
+        const bool ending = m_q > last && last >= t - kSpliceReach;
+        if (std::abs(drift) <= kSpliceSlack && !ending) return m_q;
+        const std::int64_t lo = std::max<std::int64_t>(0, (ending ? last : t) - kSpliceReach);
+        const std::int64_t hi = ending ? std::max(lo, last) : t + kSpliceReach;
         // A continuation beyond the positions held (only at factors far from 1, whose drift per
         // step exceeds the drift allowed): its attacks are not looked at.
         const bool far = m_q < t - kSpliceDrift - kSpliceReach || m_q > t + kSpliceDrift + kSpliceReach + kSpliceStep;
@@ -238,7 +243,7 @@ private:
         // A silent continuation matches nothing: the splice lands as near t as the attacks let it.
         const std::int64_t clear = heard ? Best(lo, hi, true) : Nearest(t, lo, hi);
         if (clear >= 0) return clear;
-        if (std::abs(drift) <= kSpliceDrift) return m_q;
+        if (std::abs(drift) <= kSpliceDrift && !ending) return m_q;
         const std::int64_t any = heard ? Best(lo, hi, false) : -1;
         return any >= 0 ? any : t;
     }

@@ -241,8 +241,8 @@ TEST(StretchSplice, KeepsWhatIsHeard)
             break;
         }
         case Hears::Tone: {
-            // The last 10 ms may run past the input's end into silence.
-            const Samples body(r.out.begin(), r.out.end() - 441);
+            // To the end: the output does not run past the input's end into silence.
+            const Samples& body = r.out;
             EXPECT_LT(std::abs(Cents(CrossingFrequency(body, kRate), 440.0)), 1.0);
             double least = 1e9, most = 0.0;
             for (std::size_t i = 0; i + 441 <= body.size(); i += 441) {

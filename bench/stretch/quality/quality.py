@@ -61,23 +61,23 @@ def make_fixtures(work):
     raw = os.path.join(work, "speech-22k.wav")
     run(["espeak-ng", "-v", "en", "-s", "150", "-w", raw, text])
     fx["speech"] = os.path.join(work, "speech.wav")
-    run(["sox", raw, "-r", str(RATE), "-b", "16", "-c", "1", fx["speech"], "gain", "-n", "-3"])
+    run(["sox", "-R", raw, "-r", str(RATE), "-b", "16", "-c", "1", fx["speech"], "gain", "-n", "-3"])
 
     # Music: plucked chords, noise bursts and pink noise, stereo.
     parts = []
     chords = [("C3", "E3", "G3"), ("A2", "C3", "E3"), ("F2", "A2", "C3"), ("G2", "B2", "D3")]
     for i, (a, b, c) in enumerate(chords * 2):
         p = os.path.join(work, f"chord{i}.wav")
-        run(["sox", "-n", "-r", str(RATE), "-b", "16", "-c", "2", p, "synth", "1.0", "pluck", a, "pluck", b,
+        run(["sox", "-R", "-n", "-r", str(RATE), "-b", "16", "-c", "2", p, "synth", "1.0", "pluck", a, "pluck", b,
              "pluck", c, "pluck", c, "remix", "1,2v0.5", "3,4v0.5", "gain", "-n", "-6"])
         parts.append(p)
         if i % 2 == 1:
             q = os.path.join(work, f"burst{i}.wav")
-            run(["sox", "-n", "-r", str(RATE), "-b", "16", "-c", "2", q, "synth", "0.08", "whitenoise",
+            run(["sox", "-R", "-n", "-r", str(RATE), "-b", "16", "-c", "2", q, "synth", "0.08", "whitenoise",
                  "fade", "0", "0.08", "0.07", "gain", "-n", "-8", "pad", "0", "0.12"])
             parts.append(q)
     pink = os.path.join(work, "pink.wav")
-    run(["sox", "-n", "-r", str(RATE), "-b", "16", "-c", "2", pink, "synth", "2", "pinknoise", "gain", "-n", "-12"])
+    run(["sox", "-R", "-n", "-r", str(RATE), "-b", "16", "-c", "2", pink, "synth", "2", "pinknoise", "gain", "-n", "-12"])
     parts.append(pink)
     fx["music"] = os.path.join(work, "music.wav")
     run(["sox"] + parts + [fx["music"]])
@@ -164,7 +164,7 @@ def method_runner(name, tool):
     if name == "soundstretch":
         return lambda s, d, f: run(["soundstretch", s, d, f"-tempo={(tempo(f) - 1) * 100:.4f}"])
     if name == "sox":
-        return lambda s, d, f: run(["sox", s, d, "tempo", f"{tempo(f):.6f}"])
+        return lambda s, d, f: run(["sox", "-R", s, d, "tempo", f"{tempo(f):.6f}"])
     if name == "ffmpeg":
         return lambda s, d, f: run(["ffmpeg", "-v", "error", "-y", "-i", s, "-filter:a", f"atempo={tempo(f):.6f}",
                                     "-c:a", "pcm_s16le", d])
