@@ -415,7 +415,7 @@ StretchStatus StretchSplice(const StretchLayout& layout, float factor, int chann
     if (!kernel) return StretchStatus::NoKernel;
     CSpliceRun run(layout, false, factor, channels, *kernel, source, sink);
     while (run.Step()) {
-        if (onProgress && run.Steps() % 64 == 0 && !onProgress(run.Done())) return StretchStatus::Cancelled;
+        if (onProgress && run.Steps() % 16 == 0 && !onProgress(run.Done())) return StretchStatus::Cancelled;
     }
     return run.Status();
 }
@@ -431,7 +431,7 @@ StretchStatus StretchSpliceToEnd(float factor, int channels, StretchKernelKind k
     CSpliceRun run(layout, true, factor, channels, *kernel, source, sink);
     const double expected = double(std::max<std::int64_t>(expectedFrames, 1)) * double(factor);
     while (run.Step()) {
-        if (onProgress && run.Steps() % 64 == 0 && !onProgress(std::min(0.99, double(run.Written()) / expected)))
+        if (onProgress && run.Steps() % 16 == 0 && !onProgress(std::min(0.99, double(run.Written()) / expected)))
             return StretchStatus::Cancelled;
     }
     layout = run.Layout();
