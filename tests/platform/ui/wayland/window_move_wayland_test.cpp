@@ -18,12 +18,18 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace platform::ui;
 using namespace testsupport;
@@ -32,27 +38,78 @@ namespace {
 
 constexpr int kTemplate = 9301;
 
-class RecordingTrace final : public platform::TraceSink {
+// Every trace line, written to a file as it comes (the parent process reads it).
+class FileTrace final : public platform::TraceSink {
 public:
+    explicit FileTrace(const std::string& path) : m_out(path, std::ios::app) {}
     bool shows(platform::TraceLevel) const override { return true; }
     void write(platform::TraceLevel, std::string_view line) override
     {
         const std::lock_guard lock(m_mutex);
-        m_lines.emplace_back(line);
-    }
-    std::vector<std::string> lines(const std::string& prefix) const
-    {
-        const std::lock_guard lock(m_mutex);
-        std::vector<std::string> out;
-        for (const std::string& l : m_lines)
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
+        m_out << line << std::endl;
     }
 
 private:
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_lines;
+    std::mutex m_mutex;
+    std::ofstream m_out;
 };
+
+// The window's side, in a child process of its own: the toolkit's platform is chosen once per
+// process, and a toolkit call that never returns cannot hold the test up. Progress goes to
+// `log` as "step: ..." lines, the trace as it is.
+[[noreturn]] void runWindow(const std::string& runtime, const std::string& socket, const std::string& log)
+{
+    FileTrace out(log);
+    auto step = [&](const char* what) { out.write(platform::TraceLevel::detail, std::string("step: ") + what); };
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "wayland", 1);
+    unsetenv("DISPLAY");
+    step("connecting");
+    if (!ensureApplication() || QGuiApplication::platformName() != QLatin1String("wayland")) {
+        step("no wayland platform");
+        std::_Exit(1);
+    }
+    platform::setTraceSink(&out);
+
+    DialogTemplate t;
+    t.id = kTemplate;
+    t.cx = 200;
+    t.cy = 120;
+    t.fontName = "Tahoma";
+    t.fontPoints = 9;
+    t.style = WS_POPUP | WS_CAPTION;
+    t.caption = "Move";
+    resources::addDialog(t);
+    Dialog dlg(kTemplate);
+    if (!dlg.create()) std::_Exit(1);
+    dlg.showWindow(SW_SHOW);
+    QWidget* frame = detail::qtWidget(&dlg);
+    step("showing");
+    if (frame == nullptr || !QTest::qWaitForWindowExposed(frame)) {
+        step("not exposed");
+        std::_Exit(1);
+    }
+    step("dragging");
+    QWindow* w = frame->windowHandle();
+    const QPoint from(frame->width() / 2, frame->height() / 2);
+    QTest::mousePress(w, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(w, from + QPoint(15, 10) * i);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, from + QPoint(60, 40));
+    QApplication::processEvents();
+    step("done");
+    std::_Exit(0);
+}
+
+std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
+}
 
 TEST(WaylandWindowMove, ADragOnTheBodyAsksTheCompositorToMoveTheWindow)
 {
@@ -67,60 +124,39 @@ TEST(WaylandWindowMove, ADragOnTheBodyAsksTheCompositorToMoveTheWindow)
     spawn.env.unset("DISPLAY");
     spawn.stderrPath = dir.file("weston.log");
     ChildProcess weston = ChildProcess::spawn(spawn);
-    const auto deadline = Clock::now() + Millis{20000};
+    const auto started = Clock::now() + Millis{20000};
     while (!std::filesystem::exists(runtime + "/" + socket)) {
-        if (!weston.isRunning() || Clock::now() > deadline) {
+        if (!weston.isRunning() || Clock::now() > started) {
             dir.keep();
             FAIL() << "weston did not start: " << readFile(dir.file("weston.log"));
         }
         std::this_thread::sleep_for(Millis{20});
     }
 
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "wayland", 1);
-    unsetenv("DISPLAY");
-    ASSERT_TRUE(ensureApplication());
-    ASSERT_EQ(QGuiApplication::platformName().toStdString(), "wayland");
-
-    RecordingTrace trace;
-    {
-        DialogTemplate t;
-        t.id = kTemplate;
-        t.cx = 200;
-        t.cy = 120;
-        t.fontName = "Tahoma";
-        t.fontPoints = 9;
-        t.style = WS_POPUP | WS_CAPTION;
-        t.caption = "Move";
-        resources::addDialog(t);
-        Dialog dlg(kTemplate);
-        ASSERT_TRUE(dlg.create());
-        dlg.showWindow(SW_SHOW);
-        QWidget* frame = detail::qtWidget(&dlg);
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-
-        platform::setTraceSink(&trace);
-        QWindow* w = frame->windowHandle();
-        const QPoint from(frame->width() / 2, frame->height() / 2);
-        QTest::mousePress(w, Qt::LeftButton, {}, from);
-        for (int step = 1; step <= 4; ++step)
-            QTest::mouseMove(w, from + QPoint(15, 10) * step);
-        QTest::mouseRelease(w, Qt::LeftButton, {}, from + QPoint(60, 40));
-        QApplication::processEvents();
-        platform::setTraceSink(nullptr);
-        dlg.destroyWindow();
+    const std::string log = dir.file("window.log");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0) << "fork failed";
+    if (child == 0) runWindow(runtime, socket, log);
+    int status = 0;
+    const auto deadline = Clock::now() + Millis{30000};
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            dir.keep();
+            FAIL() << "the window did not finish in time; it had come to:\n"
+                   << readFile(log) << "weston's log in " << dir.path();
+        }
+        std::this_thread::sleep_for(Millis{20});
     }
-    // The connection to the compositor goes before the compositor does.
-    delete QApplication::instance();
+    weston.terminate(Millis{3000});
+    const std::string seen = readFile(log);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
 
-    EXPECT_EQ(trace.lines("window move: asking the window system to move the window").size(), 1u);
+    EXPECT_EQ(linesStartingWith(seen, "window move: asking the window system to move the window").size(), 1u) << seen;
     // Without a seat the compositor has no press to start its move from, and refuses it; the
     // answer is traced either way.
-    const auto answers = trace.lines("window move: the window system");
-    EXPECT_EQ(answers.size(), 1u);
-    weston.terminate(Millis{3000});
+    EXPECT_EQ(linesStartingWith(seen, "window move: the window system").size(), 1u) << seen;
 }
 
 }  // namespace
