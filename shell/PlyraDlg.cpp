@@ -127,6 +127,11 @@ bool CPlyraDlg::OnInitDialog()
     // from the start, at the level the window starts with.
     m_volSlider.setRange(0, 1000, true);
     m_volSlider.setPos(1000 - m_volumeLevel);
+    // In tenths of a percent: an arrow key moves it 1 %, Page Up / Page Down 10 %, a notch of the
+    // wheel 5 %.
+    m_volSlider.setLineSize(10);
+    m_volSlider.setPageSize(100);
+    m_volSlider.setWheelStep(50);
     // No transfer to the controls here: the format fields show 0 until the next one.
 
     DescribeControls();

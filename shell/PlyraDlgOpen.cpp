@@ -240,6 +240,9 @@ bool CPlyraDlg::CreateMediaWindow(std::string path)
     m_totalSec = (m_lengthMs / 1000) % 60;
     m_totalMin = (m_lengthMs / 1000 - m_totalSec) / 60;
     m_posSlider.setRange(0, m_lengthMs, true);
+    // An arrow key or a notch of the wheel seeks five seconds, as BACK and forward do.
+    m_posSlider.setLineSize(5000);
+    m_posSlider.setWheelStep(5000);
     m_posSlider.setPos(0);
     updateData(false);
     SetOutputVolume(m_hMedia, m_volumeLevel);

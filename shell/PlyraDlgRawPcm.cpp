@@ -72,6 +72,9 @@ void CPlyraDlg::PlayRawPcm()
     m_totalMin = (m_lengthMs - m_totalSec) / 60;
     updateData(false);
     m_posSlider.setRange(0, m_lengthMs, true);
+    // Whole seconds here: five of them for an arrow key or a notch of the wheel.
+    m_posSlider.setLineSize(5);
+    m_posSlider.setWheelStep(5);
     m_posSlider.setPos(0);
     updateData(false);
 

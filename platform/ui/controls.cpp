@@ -56,6 +56,21 @@ void SliderCtrl::setRange(int minimum, int maximum, bool redraw)
     if (redraw) widget()->update();
 }
 
+void SliderCtrl::setLineSize(int size)
+{
+    if (auto track = dynamic_cast<detail::SliderField*>(widget())) track->setLineSize(size);
+}
+
+void SliderCtrl::setPageSize(int size)
+{
+    if (auto track = dynamic_cast<detail::SliderField*>(widget())) track->setPageSize(size);
+}
+
+void SliderCtrl::setWheelStep(int step)
+{
+    if (auto track = dynamic_cast<detail::SliderField*>(widget())) track->setWheelStep(step);
+}
+
 int SliderCtrl::getRangeMin() const
 {
     auto s = qobject_cast<QSlider*>(widget());

@@ -33,10 +33,16 @@ public:
     void click();
 };
 
-// A track bar. Its page (a click on the groove, Page Up / Page Down) is a fifth of its range.
+// A track bar. Its page (a click on the groove, Page Up / Page Down) is a fifth of its range
+// unless a page size is set; its line (an arrow key) is 1 unless a line size is set; a notch of
+// the wheel moves it the desktop's lines per notch (3) unless a wheel step is set. A move by the
+// keyboard or the wheel ends with the release notification, as a drag of the thumb does.
 class SliderCtrl : public Window {
 public:
     void setRange(int minimum, int maximum, bool redraw = false);
+    void setLineSize(int size);
+    void setPageSize(int size);   // 0: a fifth of the range again
+    void setWheelStep(int step);  // per notch of the wheel; 0: the desktop's lines per notch
     int getRangeMin() const;
     int getRangeMax() const;
     // Moves the thumb, except while the user holds the mouse on the track bar: the release then

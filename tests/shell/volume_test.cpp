@@ -6,6 +6,10 @@
 
 #include "platform/mm/command_string.h"
 #include "platform/mm/wave_level.h"
+#include "platform/ui/detail/window_access.h"
+
+#include <QTest>
+#include <QWheelEvent>
 
 using namespace platform::ui;
 using platform::media::MediaOp;
@@ -132,6 +136,51 @@ TEST_F(VolumeTest, EjectAlternatesStartingWithOpen)
     command(ID_FILE_EJECT);
     command(ID_FILE_INSERT);
     EXPECT_TRUE(prompt.messages().empty());  // no drive: no message
+}
+
+TEST_F(VolumeTest, TheWheelMovesTheVolumeFivePercentTheArrowsOneAndThePageKeysTen)
+{
+    QWidget* slider = platform::ui::detail::qtWidget(dlg->getDlgItem(IDC_VOLUME_SLIDER));
+    ASSERT_NE(slider, nullptr);
+    auto notch = [&](int angle) {
+        const QPointF at = QRectF(slider->rect()).center();
+        QWheelEvent e(at, slider->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(slider, &e);
+    };
+    // Open left it at half; the level follows the thumb at the slider's next paint.
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int level;
+    } cases[] = {
+        {"a notch up", [&] { notch(120); }, 550},
+        {"two notches down", [&] { notch(-120), notch(-120); }, 450},
+        {"the up arrow", [&] { QTest::keyClick(slider, Qt::Key_Up); }, 460},
+        {"Page Up", [&] { QTest::keyClick(slider, Qt::Key_PageUp); }, 560},
+        {"Page Down", [&] { QTest::keyClick(slider, Qt::Key_PageDown); }, 460},
+        {"the down arrow", [&] { QTest::keyClick(slider, Qt::Key_Down); }, 450},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        media()->clearCalls();
+        c.act();
+        drawSlider();
+        EXPECT_EQ(volumes(), std::vector<int>{c.level});
+    }
+}
+
+TEST_F(VolumeTest, AnArrowKeyOnThePositionSliderSeeksFiveSecondsWhenLetGo)
+{
+    QWidget* slider = platform::ui::detail::qtWidget(dlg->getDlgItem(IDC_POS_SLIDER));
+    ASSERT_NE(slider, nullptr);
+    QTest::keyPress(slider, Qt::Key_Right);
+    EXPECT_TRUE(media()->calls().empty());  // the thumb moves; the sound waits for the key to go up
+    QTest::keyRelease(slider, Qt::Key_Right);
+    std::vector<platform::media::MediaCall> seeks;
+    for (const auto& c : media()->calls())
+        if (c.op == MediaOp::seek) seeks.push_back(c);
+    EXPECT_EQ(seeks, (std::vector<platform::media::MediaCall>{{MediaOp::seek, 5000}}));
 }
 
 TEST_F(VolumeTest, ExitEndsThroughOk)

@@ -12,10 +12,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QTimerEvent>
+#include <QWheelEvent>
 #include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace platform::ui::detail {
 
@@ -31,6 +36,26 @@ void setWidgetText(QWidget* w, const QString& text)
         t->plyraSetText(text);
     else
         w->setWindowTitle(text);
+}
+
+void drawFocusMark(QPainter& p, const QRect& r, const QWidget& control)
+{
+    const DialogColors colors = dialogColors();
+    const QColor ink = colors.set ? toQColor(colors.text) : control.palette().color(QPalette::WindowText);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(ink, 1, Qt::DotLine));
+    p.drawRect(r.adjusted(1, 1, -2, -2));
+    p.restore();
+}
+
+void FocusMark::focusIn(Qt::FocusReason reason)
+{
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+        m_keyboard = true;
+    else if (reason == Qt::MouseFocusReason)
+        m_keyboard = false;
 }
 
 // ---- DialogFrame --------------------------------------------------------------------------
@@ -357,11 +382,20 @@ OwnerDrawField::OwnerDrawField(QWidget* parent) : QAbstractButton(parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void OwnerDrawField::focusInEvent(QFocusEvent* e)
+{
+    m_mark.focusIn(e->reason());
+    QAbstractButton::focusInEvent(e);
+}
+
 void OwnerDrawField::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const State s{isDown(), hasFocus(), !isEnabled()};
-    if (m_drawer && m_drawer(p, rect(), s)) return;
+    if (m_drawer && m_drawer(p, rect(), s)) {
+        if (m_mark.shown(*this)) drawFocusMark(p, rect(), *this);
+        return;
+    }
     // No picture: a plain raised face with the caption.
     QRect r = rect().adjusted(0, 0, -1, -1);
     p.fillRect(r, palette().color(QPalette::Button));
@@ -373,6 +407,23 @@ void OwnerDrawField::paintEvent(QPaintEvent*)
     p.drawLine(r.topRight(), r.bottomRight());
     p.setPen(palette().color(s.disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText));
     p.drawText(rect().translated(s.pressed ? 1 : 0, s.pressed ? 1 : 0), Qt::AlignCenter, text());
+    if (m_mark.shown(*this)) drawFocusMark(p, rect(), *this);
+}
+
+void CheckField::focusInEvent(QFocusEvent* e)
+{
+    m_mark.focusIn(e->reason());
+    QCheckBox::focusInEvent(e);
+}
+
+void CheckField::paintEvent(QPaintEvent* e)
+{
+    QCheckBox::paintEvent(e);
+    // The style's own mark goes round the text, which these boxes are too small to show.
+    if (m_mark.shown(*this)) {
+        QPainter p(this);
+        drawFocusMark(p, rect(), *this);
+    }
 }
 
 SliderField::SliderField(DialogLink& link, int id, Qt::Orientation orientation, QWidget* parent)
@@ -391,18 +442,55 @@ void SliderField::paintEvent(QPaintEvent* e)
     constexpr std::intptr_t kSkipDefault = 0x4;
     if (m_link.send(Message::notify(m_id, NM_CUSTOMDRAW)) & kSkipDefault) return;
     QSlider::paintEvent(e);
+    if (m_mark.shown(*this)) {
+        QPainter p(this);
+        drawFocusMark(p, rect(), *this);
+    }
+}
+
+void SliderField::focusInEvent(QFocusEvent* e)
+{
+    m_mark.focusIn(e->reason());
+    QSlider::focusInEvent(e);
 }
 
 void SliderField::setTrackRange(int minimum, int maximum)
 {
     setRange(minimum, maximum);
-    const long long page = (static_cast<long long>(maximum) - minimum) / 5;
+    updatePage();
+}
+
+void SliderField::setLineSize(int size)
+{
+    setSingleStep(size < 1 ? 1 : size);
+}
+
+void SliderField::setPageSize(int size)
+{
+    m_pageSize = size < 0 ? 0 : size;
+    updatePage();
+}
+
+void SliderField::setWheelStep(int step)
+{
+    m_wheelStep = step < 0 ? 0 : step;
+    m_wheelAngle = 0;
+}
+
+void SliderField::updatePage()
+{
+    const long long page = m_pageSize > 0 ? m_pageSize : (static_cast<long long>(maximum()) - minimum()) / 5;
     setPageStep(page < 1 ? 1 : static_cast<int>(page));
 }
 
 bool SliderField::isHeld() const
 {
-    return m_held && (QGuiApplication::mouseButtons() & Qt::LeftButton);
+    return (m_held && (QGuiApplication::mouseButtons() & Qt::LeftButton)) || m_keyHeld != 0;
+}
+
+void SliderField::released()
+{
+    m_link.send(Message::notify(m_id, NM_RELEASEDCAPTURE));
 }
 
 void SliderField::mousePressEvent(QMouseEvent* e)
@@ -415,7 +503,66 @@ void SliderField::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) m_held = false;
     QSlider::mouseReleaseEvent(e);
-    if (e->button() == Qt::LeftButton) m_link.send(Message::notify(m_id, NM_RELEASEDCAPTURE));
+    if (e->button() == Qt::LeftButton) released();
+}
+
+namespace {
+
+bool movesTheThumb(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void SliderField::keyPressEvent(QKeyEvent* e)
+{
+    if (movesTheThumb(e->key())) m_keyHeld = e->key();
+    QSlider::keyPressEvent(e);
+}
+
+void SliderField::keyReleaseEvent(QKeyEvent* e)
+{
+    // Held down, a key repeats as presses and releases; the move ends with the last release.
+    if (!e->isAutoRepeat() && e->key() == m_keyHeld) {
+        m_keyHeld = 0;
+        e->accept();
+        released();
+        return;
+    }
+    QSlider::keyReleaseEvent(e);
+}
+
+void SliderField::wheelEvent(QWheelEvent* e)
+{
+    const int before = value();
+    if (m_wheelStep == 0) {
+        QSlider::wheelEvent(e);
+    } else {
+        // A notch is 120 eighths of a degree; fine-grained wheels send parts of one.
+        const QPoint angle = e->angleDelta();
+        m_wheelAngle += std::abs(angle.y()) >= std::abs(angle.x()) ? angle.y() : angle.x();
+        const int notches = m_wheelAngle / 120;
+        m_wheelAngle -= notches * 120;
+        int delta = notches * m_wheelStep;
+        if (invertedControls()) delta = -delta;
+        if (delta != 0) {
+            setSliderPosition(std::clamp(value() + delta, minimum(), maximum()));
+            triggerAction(QAbstractSlider::SliderMove);
+        }
+        e->accept();
+    }
+    if (value() != before) released();
 }
 
 }  // namespace platform::ui::detail

@@ -44,6 +44,22 @@ public:
 QString widgetText(const QWidget* w);
 void setWidgetText(QWidget* w, const QString& text);
 
+// The mark of the keyboard focus on a skinned control: a dotted frame just inside `r`, in the
+// dialog's text colour.
+void drawFocusMark(QPainter& p, const QRect& r, const QWidget& control);
+
+// Whether a control shows its focus mark: from the moment the keyboard moved the focus to it
+// (Tab, the arrow keys) until the mouse gives it the focus, as desktops show the mark only to
+// those who use the keyboard.
+class FocusMark {
+public:
+    void focusIn(Qt::FocusReason reason);
+    bool shown(const QWidget& control) const { return m_keyboard && control.hasFocus(); }
+
+private:
+    bool m_keyboard = false;
+};
+
 // The top-level window: draws its own frame and caption strip around the client area, clipped
 // to the window region when one is set, and moves when the caption strip or the client area's
 // own background (not a control) is dragged with the left button. The move is the window
@@ -155,6 +171,11 @@ public:
 
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+
+private:
+    FocusMark m_mark;
 };
 
 class PushField final : public QPushButton, public TextAccess {
@@ -185,14 +206,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
 
 private:
     Drawer m_drawer;
+    FocusMark m_mark;
 };
 
 // A track bar. Paints after a custom-draw notification, reports the release of the mouse as a
 // released-capture notification and thumb moves as scroll messages. A click on the groove pages
-// towards the click, a fifth of the range at a time, and stops under the mouse.
+// towards the click, a fifth of the range at a time (or the page size set), and stops under the
+// mouse. The arrow keys move it a line, Page Up and Page Down a page, Home and End to its ends,
+// a notch of the wheel a wheel step; the end of such a move (the key let go, each notch) is
+// reported as the release, as the user is done with the thumb then.
 class SliderField final : public QSlider {
 public:
     SliderField(DialogLink& link, int id, Qt::Orientation orientation, QWidget* parent);
@@ -200,18 +226,34 @@ public:
     // The user holds the mouse on it (on the thumb or on the groove). A press whose release
     // never came (the mouse was taken by a box) does not count once the button is up.
     bool isHeld() const;
-    // The range, with the page a fifth of it (at least 1) as a track bar has.
+    // The range, with the page a fifth of it (at least 1) as a track bar has, unless a page
+    // size was set.
     void setTrackRange(int minimum, int maximum);
+    void setLineSize(int size);
+    void setPageSize(int size);   // 0: a fifth of the range
+    void setWheelStep(int step);  // per notch; 0: the desktop's lines per notch, a line each
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
 
 private:
+    void updatePage();
+    void released();
+
     DialogLink& m_link;
     int m_id;
     bool m_held = false;
+    int m_keyHeld = 0;  // the movement key that is down, 0: none
+    int m_pageSize = 0;
+    int m_wheelStep = 0;
+    int m_wheelAngle = 0;  // eighths of a degree not yet turned into a step
+    FocusMark m_mark;
 };
 
 }  // namespace platform::ui::detail
