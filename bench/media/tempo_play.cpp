@@ -1,0 +1,50 @@
+// Plays one file to its end through our media window at a tempo, as the player does for the
+// ] and [ keys: `bench_tempo_play FILE RATE`. Exits 0 once the end was reached, 1 otherwise. The
+// tempo benchmark (tempo.sh) times it beside mpv and records what the sink's monitor hears.
+
+#include "platform/media/media_window.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_tempo_play FILE RATE\n");
+        return 2;
+    }
+    const std::string path = argv[1];
+    const double rate = std::strtod(argv[2], nullptr);
+    namespace media = platform::media;
+    media::registerClass();
+    const media::MediaHandle h = media::create(nullptr, 0xC00A, path);
+    const std::int32_t length = media::getLength(h);
+    if (length <= 0) {
+        std::fprintf(stderr, "%s cannot be played: %s\n", path.c_str(), media::getError(h).c_str());
+        return 1;
+    }
+    media::setRate(h, rate);
+    media::play(h);
+    // The end, or twice the time the medium should take at that rate.
+    const auto start = std::chrono::steady_clock::now();
+    const auto giveUp = std::chrono::milliseconds(static_cast<long>(2 * length / rate) + 5000);
+    bool reachedEnd = false;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        reachedEnd = media::isAtEnd(h);
+        if (reachedEnd || std::chrono::steady_clock::now() - start > giveUp) loop.quit();
+    });
+    poll.start(100);
+    loop.exec();
+    media::close(h);
+    if (!reachedEnd) std::fprintf(stderr, "the end of %s was not reached\n", path.c_str());
+    return reachedEnd ? 0 : 1;
+}
