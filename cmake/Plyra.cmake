@@ -60,15 +60,15 @@ endfunction()
 # plyra_test_folder(NAME [THREADS] [REAL] [LIBS ...] [LABELS ...] [PROPERTIES key value ...]): one
 # GoogleTest binary of every *_test.cpp in the current folder, each test registered with CTest.
 # THREADS labels the tests "threads": the ThreadSanitizer build builds and runs only those.
-# REAL labels them "real": they meet the test bed's real sound server or a real X server, take
-# RESOURCE_LOCK pulse so they never share the sink, and a failed one gets a second attempt in the
-# normal build (scripts/lib/ctest.sh). LABELS adds further labels. One binary a folder: the labels
+# REAL labels them "real": they meet the test bed's real sound server or a real X server, each
+# takes a sound server of its own (plyra_test_run_properties), and a failed one gets a second
+# attempt in the normal build (scripts/lib/ctest.sh). LABELS adds further labels. One binary a folder: the labels
 # are the folder's.
 function(plyra_test_folder name)
   cmake_parse_arguments(ARG "THREADS;REAL" "" "LIBS;LABELS;PROPERTIES;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.cpp)
   add_executable(${name} ${sources} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} plyra_test_support GTest::gtest GTest::gtest_main GTest::gmock
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} plyra_test_support plyra_test_main GTest::gtest GTest::gmock
                         Threads::Threads)
   plyra_test_flags(${name})
   plyra_test_reuse_pch(${name} ${ARG_LIBS})
@@ -81,12 +81,52 @@ function(plyra_test_folder name)
   endif()
   if(ARG_REAL)
     list(APPEND labels real)
-    list(APPEND properties RESOURCE_LOCK pulse)
   endif()
   # The labels go to the folder (and the folders below it): the discovered tests take a property
   # only as one word.
   set_property(DIRECTORY APPEND PROPERTY LABELS ${labels})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties} ${ARG_PROPERTIES})
+  plyra_test_run_properties(${name} ${ARG_REAL})
+endfunction()
+
+# The sanitizers' options of this build, as NAME=value: ctest gives them to every test (and so
+# to every program a test starts), whoever runs ctest.
+set(plyra_sanitizer_environment "")
+if(PLYRA_SANITIZE MATCHES "address")
+  list(APPEND plyra_sanitizer_environment "ASAN_OPTIONS=detect_leaks=1"
+       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lib/lsan.supp"
+       "UBSAN_OPTIONS=print_stacktrace=1")
+elseif(PLYRA_SANITIZE MATCHES "thread")
+  list(APPEND plyra_sanitizer_environment
+       "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/scripts/lib/tsan.supp")
+endif()
+
+# plyra_test_run_properties(TARGET REAL): the properties of TARGET's discovered tests that are
+# set when ctest reads the tests (a file ctest includes after the list of tests): the sanitizers'
+# options and, for REAL tests, the sound server. A ctest run with PLYRA_SOUND_SERVERS set (a test
+# bed of one server for each real test that runs at a time, scripts/lib/testbed.sh) hands each
+# real test one server, its resource "pulse"; any other run has one server at most, which the
+# real tests take one at a time (RESOURCE_LOCK).
+function(plyra_test_run_properties target real)
+  set(tests "\${${target}_TESTS}")
+  set(environment ${plyra_sanitizer_environment})
+  # Not there when the binary was not built.
+  set(content "if(DEFINED ${target}_TESTS)\n")
+  if(real)
+    string(APPEND content "  if(DEFINED ENV{PLYRA_SOUND_SERVERS})\n"
+           "    set_tests_properties(${tests} PROPERTIES RESOURCE_GROUPS pulse:1)\n"
+           "  else()\n"
+           "    set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK pulse)\n"
+           "  endif()\n")
+    list(APPEND environment PLYRA_NEEDS_SOUND_SERVER=1)
+  endif()
+  if(environment)
+    string(APPEND content "  set_tests_properties(${tests} PROPERTIES ENVIRONMENT \"${environment}\")\n")
+  endif()
+  string(APPEND content "endif()\n")
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_run_properties.cmake)
+  file(WRITE ${file} "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
 # plyra_embed(TARGET NAMESPACE FILES...): compiles the given binary files into TARGET as

@@ -10,6 +10,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/sound_measure.h"
+#include "tests/support/sound_server.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,7 +56,11 @@ private:
 
 }  // namespace testsupport
 
-// In a test: skips it when there is no test bed to listen to.
+// In a test: skips it when there is no test bed to listen to; on CI, where there always is one,
+// fails it instead, so that a test bed that went missing cannot pass as skipped tests.
 #define REQUIRE_TEST_BED()                                                                                             \
-    if (!testsupport::SinkMonitor::testBedRunning())                                                                   \
-    GTEST_SKIP() << "needs the test bed's sound server (scripts/test starts it)"
+    if (testsupport::SinkMonitor::testBedRunning()) {                                                                  \
+    } else if (testsupport::soundServerRequired())                                                                     \
+        FAIL() << "needs the test bed's sound server, and CI always starts it";                                        \
+    else                                                                                                               \
+        GTEST_SKIP() << "needs the test bed's sound server (scripts/test starts it)"

@@ -13,6 +13,50 @@
 
 namespace testsupport {
 
+namespace {
+
+// The id in ctest's "id:<id>,slots:<n>"; ids are lowercase letters, digits and underscores.
+std::string allocatedId(const std::string& allocation)
+{
+    const std::string key = "id:";
+    if (allocation.compare(0, key.size(), key) != 0) return {};
+    const std::string id = allocation.substr(key.size(), allocation.find(',') - key.size());
+    for (char c : id)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return {};
+    return id;
+}
+
+}  // namespace
+
+std::string useAllocatedSoundServer()
+{
+    const char* root = std::getenv("PLYRA_SOUND_SERVERS");
+    const char* allocation = std::getenv("CTEST_RESOURCE_GROUP_0_PULSE");
+    if (!root) return {};
+    if (!allocation) {
+        // A real test (its ctest property) run by a ctest that was not given the servers.
+        if (!std::getenv("PLYRA_NEEDS_SOUND_SERVER")) return {};
+        return std::string("ctest handed this test no sound server: run it with --resource-spec-file ") + root +
+               "/resources.json";
+    }
+    const std::string id = allocatedId(allocation);
+    if (id.empty()) return std::string("ctest handed over a sound server as \"") + allocation + "\", not as id:NAME";
+    const std::string dir = std::string(root) + "/" + id;
+    if (::access((dir + "/ci.pa").c_str(), F_OK) != 0) return "the test bed has no sound server at " + dir;
+    ::setenv("PLYRA_PULSE_DIR", dir.c_str(), 1);
+    ::setenv("PULSE_RUNTIME_PATH", dir.c_str(), 1);
+    ::setenv("PULSE_STATE_PATH", (dir + "/state").c_str(), 1);
+    ::setenv("PULSE_SERVER", ("unix:" + dir + "/native").c_str(), 1);
+    ::setenv("PULSE_COOKIE", (dir + "/cookie").c_str(), 1);
+    return {};
+}
+
+bool soundServerRequired()
+{
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
 void restartSoundServer()
 {
     const char* dirVar = std::getenv("PLYRA_PULSE_DIR");
