@@ -93,7 +93,7 @@ endfunction()
 # to every program a test starts), whoever runs ctest.
 set(plyra_sanitizer_environment "")
 if(PLYRA_SANITIZE MATCHES "address")
-  list(APPEND plyra_sanitizer_environment "ASAN_OPTIONS=detect_leaks=1"
+  list(APPEND plyra_sanitizer_environment "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0"
        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lib/lsan.supp"
        "UBSAN_OPTIONS=print_stacktrace=1")
 elseif(PLYRA_SANITIZE MATCHES "thread")

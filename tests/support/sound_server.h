@@ -16,8 +16,9 @@ namespace testsupport {
 
 // Points this process (and what it starts) at the server ctest handed it: PULSE_SERVER and the
 // rest, PLYRA_PULSE_DIR. Call it first in main, before any thread or library reads them.
-// Returns an error message when the hand-over names a server that is not there; empty when it
-// is done or there is nothing to do.
+// Returns an error message when the hand-over names a server that is not there, or when a real
+// test (PLYRA_NEEDS_SOUND_SERVER, its ctest property) was handed none by a ctest run that has
+// the servers; empty when it is done or there is nothing to do.
 std::string useAllocatedSoundServer();
 
 // Whether a test that needs the test bed's sound server must fail without one rather than skip:
