@@ -95,7 +95,9 @@ set(plyra_sanitizer_environment "")
 if(PLYRA_SANITIZE MATCHES "address")
   list(APPEND plyra_sanitizer_environment "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0"
        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lib/lsan.supp"
-       "UBSAN_OPTIONS=print_stacktrace=1")
+       "UBSAN_OPTIONS=print_stacktrace=1"
+       # GLib's slice allocator keeps its blocks reachable: a GObject we forget would not show.
+       "G_SLICE=always-malloc")
 elseif(PLYRA_SANITIZE MATCHES "thread")
   list(APPEND plyra_sanitizer_environment
        "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/scripts/lib/tsan.supp")
