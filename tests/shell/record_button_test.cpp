@@ -3,6 +3,7 @@
 
 #include "shell_fixture.h"
 
+#include "shell/PlyraDesktop.h"
 #include "shell/resource.h"
 
 #include "tests/sound/sound_test_util.h"
@@ -69,15 +70,23 @@ TEST_F(RecordButtonTest, RecordsPlaysBackAndReturnsToRec)
     const Bytes data(file.begin() + 46, file.end());
     EXPECT_TRUE(isTone(samples16(data)));
 
+    CPlyraDesktop desktop(*dlg);
+    EXPECT_EQ(desktop.status(), platform::desktop::PlaybackStatus::stopped);
     click();
     EXPECT_EQ(caption(), "Stop.");
     EXPECT_TRUE(audio.backend.record(Direction::playback).open);
+    // The desktop hears the take play back, and it is the track.
+    EXPECT_EQ(desktop.status(), platform::desktop::PlaybackStatus::playing);
+    EXPECT_EQ(desktop.track().path, recording());
+    EXPECT_EQ(desktop.track().title, "song.wavrec.pcm");
+    EXPECT_EQ(desktop.track().lengthUs, 10000 / 2 * 1000000LL / 22050);
 
     // The playback ends by itself: the caption becomes "Rec" without a click, and every byte of
     // the recording was heard.
     audio.playToTheEnd(data.size() / 2);
     ASSERT_TRUE(pumpUntil([&] { return caption() == "Rec"; }));
     EXPECT_TRUE(audio.backend.record(Direction::playback).heardBytes == data);
+    EXPECT_TRUE(pumpUntil([&] { return desktop.status() == platform::desktop::PlaybackStatus::stopped; }));
     EXPECT_TRUE(prompt.texts().empty());
 
     // The next click starts a new recording.
