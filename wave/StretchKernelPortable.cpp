@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -41,28 +42,42 @@ public:
         }
     }
 
-    // kPortableLanes lags side by side, each an exact 64-bit sum of 32-bit products.
+    // Each lag's sum as a dot product of 16-bit samples in 32 bits, which compilers turn into
+    // multiply-adds of 16-bit pairs (SSE2's pmaddwd, NEON's smlal). The pattern is split into its
+    // high byte h (−128 … 127) and low byte l (0 … 255), p = 256 h + l, so that 256 products with
+    // either add up in 32 bits exactly (at most 256 × 32768 × 255 < 2^31); the two sums are joined
+    // in 64 bits every 256 samples.
     void Match(const std::int16_t* window, const std::int16_t* pattern, int n, int lags, std::int64_t* sums) override
     {
-        for (int o0 = 0; o0 < lags; o0 += kPortableLanes) {
-            const int m = std::min(kPortableLanes, lags - o0);
-            if (m < kPortableLanes) {
-                CStretchKernel::Match(window + o0, pattern, n, m, sums + o0);
-                break;
+        constexpr int kRound = 256;
+        m_high.resize(std::size_t(n));
+        m_low.resize(std::size_t(n));
+        for (int i = 0; i < n; ++i) {
+            m_high[std::size_t(i)] = std::int16_t(pattern[i] >> 8);
+            m_low[std::size_t(i)] = std::int16_t(pattern[i] & 0xFF);
+        }
+        const std::int16_t* high = m_high.data();
+        const std::int16_t* low = m_low.data();
+        for (int o = 0; o < lags; ++o) {
+            const std::int16_t* w = window + o;
+            std::int64_t sum = 0;
+            for (int from = 0; from < n; from += kRound) {
+                const int to = std::min(n, from + kRound);
+                std::int32_t h = 0, l = 0;
+                for (int i = from; i < to; ++i) {
+                    h += std::int32_t(w[i]) * std::int32_t(high[i]);
+                    l += std::int32_t(w[i]) * std::int32_t(low[i]);
+                }
+                sum += 256 * std::int64_t(h) + std::int64_t(l);
             }
-            std::array<std::int64_t, kPortableLanes> acc{};
-            for (int i = 0; i < n; ++i) {
-                const std::int32_t p = pattern[i];
-                const std::int16_t* w = window + o0 + i;
-                for (int l = 0; l < kPortableLanes; ++l)
-                    acc[std::size_t(l)] += std::int32_t(w[l]) * p;
-            }
-            std::copy(acc.begin(), acc.end(), sums + o0);
+            sums[o] = sum;
         }
     }
 
 private:
     CStretchLanes m_lanes;
+    std::vector<std::int16_t> m_high;  // Match's pattern, high bytes
+    std::vector<std::int16_t> m_low;   // and low bytes
 };
 
 }  // namespace

@@ -305,7 +305,8 @@ TEST(StretchSplice, LengthIsExactAtEveryScale)
 
 // ---------------------------------------------------------------------------------------------
 
-// The correlation's exact sums, on random samples, the rails, and sizes around the vectors'.
+// The correlation's exact sums, on random samples, the rails (and −1, whose low byte is the
+// largest, against the lowest rail), and sizes around the vectors' and the kernels' rounds.
 TEST(StretchSplice, KernelSumsAreTheReferences)
 {
     std::minstd_rand generator(3);
@@ -314,9 +315,9 @@ TEST(StretchSplice, KernelSumsAreTheReferences)
     for (StretchKernelKind kind : {StretchKernelKind::Portable, StretchKernelKind::Avx2, StretchKernelKind::Fast}) {
         const auto kernel = MakeStretchKernel(kind, 1);
         if (!kernel) continue;
-        for (int n : {1, 15, 16, 17, 255, 256, 300}) {
+        for (int n : {1, 15, 16, 17, 255, 256, 300, 1100}) {
             for (int lags : {1, 3, 4, 5, 17, 769}) {
-                for (int pattern = 0; pattern < 3; ++pattern) {
+                for (int pattern = 0; pattern < 4; ++pattern) {
                     SCOPED_TRACE("kernel " + std::to_string(int(kind)) + " n " + std::to_string(n) + " lags " +
                                  std::to_string(lags) + " pattern " + std::to_string(pattern));
                     Samples window(static_cast<std::size_t>(n + lags - 1)), match(static_cast<std::size_t>(n));
@@ -325,7 +326,8 @@ TEST(StretchSplice, KernelSumsAreTheReferences)
                     for (std::size_t i = 0; i < match.size(); ++i)
                         match[i] = pattern == 0   ? std::int16_t(std::max(value(generator), -32767))
                                    : pattern == 1 ? std::int16_t(-32767)
-                                                  : std::int16_t(i % 2 ? 32767 : -32767);
+                                   : pattern == 2 ? std::int16_t(i % 2 ? 32767 : -32767)
+                                                  : std::int16_t(-1);
                     std::vector<std::int64_t> want(static_cast<std::size_t>(lags)),
                         got(static_cast<std::size_t>(lags), -1);
                     reference->Match(window.data(), match.data(), n, lags, want.data());
