@@ -54,6 +54,22 @@ TEST_F(ScriptedEngineTest, PlaysPausesResumesAndStopsWhereTheScriptSaysItIs)
     EXPECT_EQ(media::getPosition(h), 3000);
 }
 
+TEST_F(ScriptedEngineTest, TheRateIsKeptWithinItsRangeAndPlayMovesThatManyTimesAsFar)
+{
+    EXPECT_EQ(media::getRate(h), 1.0);
+    media::setRate(h, 1.25);
+    media::play(h);
+    w->advance(2000);
+    EXPECT_EQ(media::getPosition(h), 2500);
+    media::setRate(h, 5.0);
+    EXPECT_EQ(media::getRate(h), 2.0);
+    media::setRate(h, 0.1);
+    EXPECT_EQ(media::getRate(h), 0.5);
+    EXPECT_EQ(w->calls().back(), (MediaCall{MediaOp::set_rate, 10}));
+    media::close(h);
+    EXPECT_EQ(media::getRate(h), 1.0);  // a closed handle
+}
+
 TEST_F(ScriptedEngineTest, SeekMovesAndStopsWithinTheMedium)
 {
     struct Case {
