@@ -57,8 +57,13 @@ public:
     std::int64_t positionUs() const override { return position; }
     double volume() const override { return 0.5; }
     bool canSeek() const override { return seekable; }
+    void setRepeat(bool on) override { repeating = on; }
+    bool repeats() const override { return repeating; }
+    std::uint64_t positionJumps() const override { return jumps; }
 
     bool open = true;
+    bool repeating = false;
+    std::uint64_t jumps = 0;
     bool seekable = true;
     int state = 0;
     std::int64_t length = 0;
@@ -70,11 +75,12 @@ const char* const kMembers[] = {"Seek",      "SetPosition", "OpenUri", "Play",  
                                 "Quit",      "Get",         "GetAll",  "Set",      "Introspect"};
 const char* const kInterfaces[] = {"org.mpris.MediaPlayer2.Player", "org.mpris.MediaPlayer2",
                                    "org.freedesktop.DBus.Properties", "org.freedesktop.DBus.Introspectable", ""};
-const char* const kNames[] = {"Volume", "Rate", "Position", "PlaybackStatus", "Metadata", "CanSeek", "Identity"};
+const char* const kNames[] = {"Volume",   "Rate",    "Position", "PlaybackStatus",
+                              "Metadata", "CanSeek", "Identity", "LoopStatus"};
 
 QString text(FuzzedDataProvider& in)
 {
-    if (in.ConsumeBool()) return QString::fromLatin1(kNames[in.ConsumeIntegralInRange<std::size_t>(0, 6)]);
+    if (in.ConsumeBool()) return QString::fromLatin1(kNames[in.ConsumeIntegralInRange<std::size_t>(0, 7)]);
     if (in.ConsumeBool()) return QString::fromLatin1(kInterfaces[in.ConsumeIntegralInRange<std::size_t>(0, 4)]);
     return QString::fromUtf8(in.ConsumeRandomLengthString(64));
 }
