@@ -8,7 +8,6 @@
 #include "shell/DecodedSource.h"
 #include "shell/FileLength.h"
 #include "shell/PlyraDlg.h"
-#include "shell/RawPcmHeader.h"
 #include "shell/RawPcmLength.h"
 #include "shell/resource.h"
 
@@ -106,13 +105,15 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
     // A WAV file or the recording: its data chunk, with its own channels and rate. A WAV file of
     // another sample format, and every other medium, is decoded.
     std::optional<StretchWaveFormat> wave;
+    StretchWaveHeader header;
+    try {
+        header = InspectStretchWaveHeader(m_curPath);
+    } catch (const platform::mm::FileError& e) {
+        appMessageBox(e.what(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (header.kind == StretchWaveHeader::Kind::wave) wave = header.format;
     if (m_isPcm != 1 || m_title == "REC") {
-        try {
-            wave = ReadStretchWaveHeader(m_curPath);
-        } catch (const platform::mm::FileError& e) {
-            appMessageBox(e.what(), MB_OK | MB_ICONEXCLAMATION);
-            return;
-        }
         // A file named .wav without a RIFF header (and the recording) is read as raw samples,
         // as it always was.
         const bool decoded = wave ? !wave->Retimable() : m_fileExt != "wav" && m_title != "REC";
@@ -120,15 +121,17 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
             SpeedDecoded(factor, buttonFactor);
             return;
         }
-    } else {
-        // A raw file with a header of 16-bit PCM (a take saved as .pcm): its sound data, as
-        // Play plays it.
-        try {
-            wave = RawPcmHeader(m_curPath);
-        } catch (const platform::mm::FileError& e) {
-            appMessageBox(e.what(), MB_OK | MB_ICONEXCLAMATION);
-            return;
-        }
+    } else if (wave && (!wave->Retimable() || wave->samplesPerSec == 0)) {
+        // A raw file with a header of 16-bit PCM (a take saved as .pcm) is its sound data, as
+        // Play plays it; one with a header of another format is raw samples, as Play takes it.
+        wave.reset();
+    }
+    // A header that cannot be read is no sound to re-time as raw samples: the header's bytes
+    // would be re-timed with the rest.
+    if (header.kind == StretchWaveHeader::Kind::unreadable) {
+        platform::trace("speed change refused: '%s': %s", m_curPath.c_str(), header.why.c_str());
+        appMessageBox(kFormatRefused, MB_OK);
+        return;
     }
     if (m_fileExt != "wav") {
         if (wave && wave->samplesPerSec > 0) {

@@ -88,7 +88,12 @@ int main(int argc, char** argv)
     job.options.channels = classic ? 1 : command.channels;
     if (!classic) {
         try {
-            if (const std::optional<StretchWaveFormat> wave = ReadStretchWaveHeader(in)) {
+            const StretchWaveHeader header = InspectStretchWaveHeader(in);
+            if (header.kind == StretchWaveHeader::Kind::unreadable)
+                return Fail("'" + in + "' begins as a WAVE file whose header cannot be read (" + header.why +
+                            "); use --classic to re-time its bytes as samples");
+            if (header.kind == StretchWaveHeader::Kind::wave) {
+                const StretchWaveFormat* wave = &header.format;
                 if (!wave->Retimable())
                     return Fail("'" + in + "' is a WAVE file of " + std::to_string(wave->bitsPerSample) + "-bit, " +
                                 std::to_string(wave->channels) + "-channel samples; only 16-bit PCM can be re-timed");

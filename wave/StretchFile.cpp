@@ -34,9 +34,6 @@ File OpenInput(const std::string& path)
     return File(platform::mm::fopenRegularForReading(path));
 }
 
-using platform::base::getLe16;
-using platform::base::getLe32;
-
 // The samples from a file's offset on, little-endian 16-bit whatever the processor's order.
 class CFileSource : public CStretchSource {
 public:
@@ -220,46 +217,24 @@ std::uint64_t FileLength(std::FILE* f, const std::string& path)
 
 }  // namespace
 
-bool StretchWaveFormat::Retimable() const
+StretchWaveHeader InspectStretchWaveHeader(const std::string& path)
 {
-    return (formatTag == 1 || formatTag == 0xFFFE) && bitsPerSample == 16 && channels >= 1 &&
-           channels <= kStretchMaxChannels;
+    const File f = OpenInput(path);
+    const std::uint64_t length = FileLength(f.get(), path);
+    const StretchWaveHeader header = ParseStretchWaveHeader(
+        [&](std::uint64_t offset, unsigned char* to, std::size_t count) {
+            return ::fseeko(f.get(), off_t(offset), SEEK_SET) == 0 && std::fread(to, 1, count, f.get()) == count;
+        },
+        length);
+    if (std::ferror(f.get())) throw FileError::fromErrno(errno, path);
+    return header;
 }
 
 std::optional<StretchWaveFormat> ReadStretchWaveHeader(const std::string& path)
 {
-    const File f = OpenInput(path);
-    const std::uint64_t length = FileLength(f.get(), path);
-    std::rewind(f.get());
-    unsigned char riff[12];
-    if (std::fread(riff, 1, 12, f.get()) != 12) return std::nullopt;
-    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return std::nullopt;
-    StretchWaveFormat format;
-    bool haveFormat = false;
-    std::uint64_t at = 12;
-    while (at + 8 <= length) {
-        unsigned char chunk[8];
-        if (std::fseek(f.get(), long(at), SEEK_SET) != 0 || std::fread(chunk, 1, 8, f.get()) != 8) break;
-        const std::uint64_t size = getLe32(chunk + 4);
-        if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
-            unsigned char fmt[16];
-            if (std::fread(fmt, 1, 16, f.get()) != 16) return std::nullopt;
-            format.formatTag = getLe16(fmt);
-            format.channels = getLe16(fmt + 2);
-            format.samplesPerSec = getLe32(fmt + 4);
-            format.bitsPerSample = getLe16(fmt + 14);
-            haveFormat = true;
-        } else if (std::memcmp(chunk, "data", 4) == 0) {
-            if (!haveFormat) return std::nullopt;
-            format.dataOffset = at + 8;
-            const std::uint64_t rest = length - format.dataOffset;
-            format.dataBytes = size == 0 || size > rest ? rest : size;
-            return format;
-        }
-        at += 8 + size + (size & 1);  // chunks are padded to even sizes
-    }
-    if (std::ferror(f.get())) throw FileError::fromErrno(errno, path);
-    return std::nullopt;
+    const StretchWaveHeader header = InspectStretchWaveHeader(path);
+    if (header.kind != StretchWaveHeader::Kind::wave) return std::nullopt;
+    return header.format;
 }
 
 StretchFileResult StretchFile(const StretchFileJob& job)

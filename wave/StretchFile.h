@@ -4,28 +4,19 @@
 // the file's length.
 
 #include "wave/StretchStream.h"
+#include "wave/StretchWaveHeader.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
-// What the header of a RIFF WAVE file says about its samples.
-struct StretchWaveFormat {
-    int formatTag = 0;  // 1 for PCM, 0xFFFE for the extensible form
-    int channels = 0;
-    std::uint32_t samplesPerSec = 0;
-    int bitsPerSample = 0;
-    std::uint64_t dataOffset = 0;  // the data chunk's first byte
-    std::uint64_t dataBytes = 0;   // its length, cut to what the file holds
-    // 16-bit PCM of 1 … kStretchMaxChannels channels: what the re-timing takes.
-    bool Retimable() const;
-};
+// The header of `path` (ParseStretchWaveHeader). Raises platform::mm::FileError when the file
+// cannot be opened or read, or is not a regular file.
+StretchWaveHeader InspectStretchWaveHeader(const std::string& path);
 
-// The header of `path` when it begins as a RIFF WAVE file with a fmt and a data chunk;
-// nullopt when it does not. A data chunk whose size was never written (0) or runs past the end
-// of the file counts up to the end of the file. Raises platform::mm::FileError when the file
-// cannot be opened or read.
+// The format when `path` begins with a RIFF WAVE header that can be read; nullopt otherwise
+// (raw samples, or a header that cannot be read). Raises as InspectStretchWaveHeader does.
 std::optional<StretchWaveFormat> ReadStretchWaveHeader(const std::string& path);
 
 // Told on the run's thread as the output grows, so that another reader can follow it while it

@@ -149,6 +149,36 @@ TEST_F(RawPcmTest, RecordingIsRetimedAtItsOwnRate)
 
 // A 44.1 kHz stereo WAV file opened on the media path: its data chunk is re-timed in its own
 // format, which the fields show before the result plays.
+// A WAV file, a take or a raw file that begins as a WAVE file whose header cannot be read is
+// refused: its bytes re-timed as samples would re-time the header too.
+TEST_F(RawPcmTest, AWaveHeaderThatCannotBeReadIsRefused)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string head;
+    };
+    const Case cases[] = {
+        {"RF64", "big.wav", std::string("RF64\xff\xff\xff\xffWAVEds64\x1c\0\0\0", 20)},
+        {"RIFX", "mac.wav", std::string("RIFX\0\0\x0f\xa4WAVEfmt \0\0\0\x10", 20)},
+        {"no fmt chunk", "odd.wav", std::string("RIFF\xa4\x0f\0\0WAVEdata\x98\x0f\0\0", 20)},
+        {"a raw file with a header cut short", "cut.pcm", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0", 22)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder / c.file).string();
+        std::ofstream(path, std::ios::binary) << c.head << std::string(4000, '\x11');
+        engine.setLength(path, 2000);
+        prompt.clear();
+        open(path);
+        command(IDC_SPEED_UP);
+        ASSERT_TRUE(finished(*dlg));
+        EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Format non support"});
+        EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
+        EXPECT_EQ(dlg->m_stretchPending, 0);
+    }
+}
+
 TEST_F(RawPcmTest, WavFileIsRetimedInItsOwnFormat)
 {
     const std::uint32_t rate = 44100, frames = 44100 * 2;

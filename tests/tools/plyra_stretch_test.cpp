@@ -76,7 +76,19 @@ TEST_F(PlyraStretch, EachBadInputSaysWhyOnOneLine)
     };
     const std::string missing = (dir / "missing.pcm").string();
     const std::string noFolder = (dir / "no" / "out.pcm").string();
+    const std::string fifo = (dir / "pipe.pcm").string();
+    ASSERT_TRUE(testsupport::makeFifo(fifo));
+    const std::string rf64 = (dir / "big.wav").string();
+    {
+        std::ofstream f(rf64, std::ios::binary);
+        f.write("RF64\xff\xff\xff\xffWAVEds64", 16);
+        f << std::string(4000, '\x11');
+    }
     const Case cases[] = {
+        {"IN a folder", {dir.string(), out(), "1.33", "0", "2"}, "is a folder, not a file"},
+        {"IN a folder, the classic form", {"--classic", dir.string(), out(), "1.33", "0", "2"}, "is a folder"},
+        {"IN a FIFO", {fifo, out(), "1.33", "0", "2"}, "is not a file that can be played"},
+        {"IN a WAVE header it cannot read", {rf64, out(), "1.33", "0", "2"}, "header cannot be read (a 64-bit"},
         {"unreadable IN", {missing, out(), "1.33", "0", "2"}, "missing.pcm"},
         {"uncreatable OUT", {in(), noFolder, "1.33", "0", "2"}, "out.pcm"},
         {"factor too large", {in(), out(), "9", "0", "2"}, "FACTOR"},

@@ -121,4 +121,87 @@ TEST(StretchFile, FailedOrCancelledRunsLeaveNoOutput)
     EXPECT_FALSE(std::filesystem::exists(job.output));
 }
 
+// Headers the speed change reads, reads where the chunks are, or refuses with the reason:
+// re-timing a header it cannot read as raw samples would re-time the header's bytes too.
+TEST(StretchFile, HeadersAreReadWhereverTheirChunksAreOrRefusedWithTheReason)
+{
+    using Kind = StretchWaveHeader::Kind;
+    const Bytes samples(400, 7);
+    const Bytes good = WaveFile(samples, 2, 8000);  // fmt at 12, a LIST chunk, data at 56
+    const auto fmt = [](Bytes& b) {
+        Put(b, "fmt ");
+        Put32(b, 16);
+        Put16(b, 1);
+        Put16(b, 1);
+        Put32(b, 8000);
+        Put32(b, 16000);
+        Put16(b, 2);
+        Put16(b, 16);
+    };
+    const auto data = [&](Bytes& b, std::uint32_t size) {
+        Put(b, "data");
+        Put32(b, size);
+        b.insert(b.end(), samples.begin(), samples.end());
+    };
+    const auto riff = [](const char* tag, const Bytes& body) {
+        Bytes b;
+        Put(b, tag);
+        Put32(b, std::uint32_t(4 + body.size()));
+        Put(b, "WAVE");
+        b.insert(b.end(), body.begin(), body.end());
+        return b;
+    };
+    Bytes fmtThenData, dataThenFmt, onlyData, onlyFmt, shortFmt, openTake;
+    fmt(fmtThenData);
+    data(fmtThenData, 400);
+    data(dataThenFmt, 400);
+    fmt(dataThenFmt);
+    data(onlyData, 400);
+    fmt(onlyFmt);
+    Put(shortFmt, "fmt ");
+    Put32(shortFmt, 16);
+    Put16(shortFmt, 1);
+    fmt(openTake);
+    data(openTake, 0);
+    Bytes chunkPastTheEnd = riff("RIFF", fmtThenData);
+    chunkPastTheEnd.resize(12 + 24 + 8);  // the data chunk's header claims 400 bytes; none follow
+    Bytes avi = riff("RIFF", onlyData);
+    std::copy_n("AVI ", 4, avi.begin() + 8);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        Kind kind;
+        std::uint64_t dataOffset;  // wave: where the samples start
+        std::uint64_t dataBytes;
+        const char* why;  // unreadable: part of the reason
+    };
+    const Case cases[] = {
+        {"fmt, LIST, data", good, Kind::wave, 56, 400, ""},
+        {"data before fmt", riff("RIFF", dataThenFmt), Kind::wave, 20, 400, ""},
+        {"a take never closed (data size 0)", riff("RIFF", openTake), Kind::wave, 44, 400, ""},
+        {"a data chunk cut short", chunkPastTheEnd, Kind::wave, 44, 0, ""},
+        {"raw samples", samples, Kind::raw, 0, 0, ""},
+        {"another RIFF form (AVI)", avi, Kind::raw, 0, 0, ""},
+        {"RF64", riff("RF64", fmtThenData), Kind::unreadable, 0, 0, "RF64"},
+        {"RIFX", riff("RIFX", fmtThenData), Kind::unreadable, 0, 0, "RIFX"},
+        {"no fmt", riff("RIFF", onlyData), Kind::unreadable, 0, 0, "no fmt"},
+        {"no data", riff("RIFF", onlyFmt), Kind::unreadable, 0, 0, "no data"},
+        {"the fmt chunk cut short", riff("RIFF", shortFmt), Kind::unreadable, 0, 0, "fmt chunk is cut short"},
+        {"the RIFF header cut short", Bytes{'R', 'I', 'F', 'F', 4, 0}, Kind::unreadable, 0, 0, "cut short"},
+    };
+    wavetest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wavetest::writeBytes(dir / "h.wav", c.bytes);
+        const StretchWaveHeader h = InspectStretchWaveHeader((dir / "h.wav").string());
+        EXPECT_EQ(h.kind, c.kind) << h.why;
+        if (c.kind == Kind::wave) {
+            EXPECT_EQ(h.format.dataOffset, c.dataOffset);
+            EXPECT_EQ(h.format.dataBytes, c.dataBytes);
+        }
+        if (c.kind == Kind::unreadable) EXPECT_NE(h.why.find(c.why), std::string::npos) << h.why;
+        EXPECT_EQ(ReadStretchWaveHeader((dir / "h.wav").string()).has_value(), c.kind == Kind::wave);
+    }
+}
+
 }  // namespace
