@@ -147,8 +147,6 @@ TEST_F(RawPcmTest, RecordingIsRetimedAtItsOwnRate)
     EXPECT_EQ(field(IDC_KHZ), "22");
 }
 
-// A 44.1 kHz stereo WAV file opened on the media path: its data chunk is re-timed in its own
-// format, which the fields show before the result plays.
 // A WAV file, a take or a raw file that begins as a WAVE file whose header cannot be read is
 // refused: its bytes re-timed as samples would re-time the header too.
 TEST_F(RawPcmTest, AWaveHeaderThatCannotBeReadIsRefused)
@@ -179,7 +177,10 @@ TEST_F(RawPcmTest, AWaveHeaderThatCannotBeReadIsRefused)
     }
 }
 
-TEST_F(RawPcmTest, WavFileIsRetimedInItsOwnFormat)
+// A 44.1 kHz stereo WAV file opened on the media path, and the same file named .pcm (a kept take)
+// on the raw path: its data chunk is re-timed in its own format, which the fields show before
+// the result plays.
+TEST_F(RawPcmTest, AWavFileAndATakeNamedPcmAreRetimedInTheirOwnFormat)
 {
     const std::uint32_t rate = 44100, frames = 44100 * 2;
     std::vector<std::int16_t> data(frames * 2);
@@ -187,43 +188,46 @@ TEST_F(RawPcmTest, WavFileIsRetimedInItsOwnFormat)
         data[2 * i] = std::int16_t(10000.0 * std::sin(2.0 * 3.141592653589793 * 440.0 * double(i) / rate));
         data[2 * i + 1] = std::int16_t(10000.0 * std::sin(2.0 * 3.141592653589793 * 660.0 * double(i) / rate));
     }
-    const std::string path = (folder / "stereo.wav").string();
-    {
-        std::ofstream out(path, std::ios::binary);
-        auto put32 = [&](std::uint32_t v) {
-            for (int b = 0; b < 4; ++b)
-                out.put(char(v >> (8 * b) & 0xFF));
-        };
-        auto put16 = [&](std::uint16_t v) { out.put(char(v & 0xFF)).put(char(v >> 8)); };
-        const std::uint32_t bytes = frames * 4;
-        out.write("RIFF", 4);
-        put32(36 + bytes);
-        out.write("WAVEfmt ", 8);
-        put32(16);
-        put16(1);
-        put16(2);
-        put32(rate);
-        put32(rate * 4);
-        put16(4);
-        put16(16);
-        out.write("data", 4);
-        put32(bytes);
-        out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(bytes));
+    for (const char* name : {"stereo.wav", "stereo.pcm"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (folder / name).string();
+        {
+            std::ofstream out(path, std::ios::binary);
+            auto put32 = [&](std::uint32_t v) {
+                for (int b = 0; b < 4; ++b)
+                    out.put(char(v >> (8 * b) & 0xFF));
+            };
+            auto put16 = [&](std::uint16_t v) { out.put(char(v & 0xFF)).put(char(v >> 8)); };
+            const std::uint32_t bytes = frames * 4;
+            out.write("RIFF", 4);
+            put32(36 + bytes);
+            out.write("WAVEfmt ", 8);
+            put32(16);
+            put16(1);
+            put16(2);
+            put32(rate);
+            put32(rate * 4);
+            put16(4);
+            put16(16);
+            out.write("data", 4);
+            put32(bytes);
+            out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(bytes));
+        }
+        engine.setLength(path, 2000);
+        open(path);
+        command(IDC_SLOW_DOWN);
+        ASSERT_TRUE(finished(*dlg));
+        EXPECT_EQ(dlg->m_curPath, path + "x2.pcm");
+        EXPECT_EQ(dlg->m_channels, 2);
+        EXPECT_EQ(dlg->m_bits, 16);
+        EXPECT_FLOAT_EQ(dlg->m_kHz, 44.1f);
+        EXPECT_EQ(field(1061), "2");
+        EXPECT_EQ(field(1059), "44.1");
+        // The data chunk only, as frames of two channels: 0.8 × 88,200 frames of four bytes.
+        EXPECT_EQ(sizeOf(path + "x2.pcm"), std::uintmax_t(std::int64_t(frames * 0.8f)) * 4);
+        EXPECT_EQ(dlg->m_wave.GetFormat().nChannels, 2);
+        EXPECT_EQ(dlg->m_wave.GetFormat().nSamplesPerSec, 44100u);
     }
-    engine.setLength(path, 2000);
-    open(path);
-    command(IDC_SLOW_DOWN);
-    ASSERT_TRUE(finished(*dlg));
-    EXPECT_EQ(dlg->m_curPath, path + "x2.pcm");
-    EXPECT_EQ(dlg->m_channels, 2);
-    EXPECT_EQ(dlg->m_bits, 16);
-    EXPECT_FLOAT_EQ(dlg->m_kHz, 44.1f);
-    EXPECT_EQ(field(1061), "2");
-    EXPECT_EQ(field(1059), "44.1");
-    // The data chunk only, as frames of two channels: 0.8 × 88,200 frames of four bytes.
-    EXPECT_EQ(sizeOf(path + "x2.pcm"), std::uintmax_t(std::int64_t(frames * 0.8f)) * 4);
-    EXPECT_EQ(dlg->m_wave.GetFormat().nChannels, 2);
-    EXPECT_EQ(dlg->m_wave.GetFormat().nSamplesPerSec, 44100u);
 }
 
 // A long re-timing runs behind the window: the title shows its progress, a second SI is ignored,
