@@ -28,7 +28,7 @@
 #include <vector>
 
 // The window is itself the record/play pipe: it drives it with the Rec button.
-class CPlyraDlg : public platform::ui::Dialog, public CPipe {
+class CPlyraDlg : public platform::ui::Dialog, public CPipe, public CClockOwner {
 public:
     // `parent`: the application passes none; the main window has no owner.
     explicit CPlyraDlg(platform::ui::Window* parent = nullptr);
@@ -225,7 +225,7 @@ public:
     // Picture animation. AnimationStep runs on the clock's thread.
     void StartAnimation();
     void StopAnimation();
-    void AnimationStep(std::uint32_t timerId);
+    void AnimationStep(std::uint32_t timerId) override;
     void OnNextButton();
     void OnPreviousButton();
     static int AnimationCounter();

@@ -1,7 +1,5 @@
 #include "shell/clock.h"
 
-#include "shell/PlyraDlg.h"
-
 #include "platform/mm/periodic_timer.h"
 #include "platform/trace/trace.h"
 

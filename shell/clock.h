@@ -10,7 +10,15 @@
 #include <atomic>
 #include <cstdint>
 
-class CPlyraDlg;
+// What the clock ticks for: the main window, whose AnimationStep switches the pictures. Called on
+// the timer's thread; it must not wait for the window thread.
+class CClockOwner {
+public:
+    virtual void AnimationStep(std::uint32_t timerId) = 0;
+
+protected:
+    ~CClockOwner() = default;
+};
 
 class CClock {
 public:
@@ -19,7 +27,7 @@ public:
     CClock(const CClock&) = delete;
     CClock& operator=(const CClock&) = delete;
 
-    void SetOwner(CPlyraDlg* owner) { m_owner = owner; }
+    void SetOwner(CClockOwner* owner) { m_owner = owner; }
     void SetPeriod(std::uint32_t periodMs) { m_period = periodMs; }
     void Run();
     void Kill();
@@ -38,7 +46,7 @@ private:
     std::uint32_t m_period;
     platform::thread::Event m_hEvent{platform::thread::Event::Reset::manual, false};
     int m_running = 0;
-    CPlyraDlg* m_owner = nullptr;  // set before Run; ticks read it
+    CClockOwner* m_owner = nullptr;  // set before Run; ticks read it
     std::uint32_t m_startTick = 0;
     int m_periodic = 1;
     std::uint32_t m_resolution = 10;

@@ -3,8 +3,12 @@
 
 #include "../shell_fixture.h"
 
+#include "shell/clock.h"
+#include "tests/support/poll.h"
+
 #include <QApplication>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -36,6 +40,31 @@ TEST_F(AnimationClockTest, RealClockStartsStopsAndDiesWithTheWindow)
     EXPECT_NE(CPlyraDlg::AnimationCounter(), before);
     dlg.reset();  // destroyed while the clock runs
     QApplication::processEvents();
+}
+
+// The clock on its own, with an owner that counts: every tick reaches the owner, none after
+// Kill has returned, and the clock runs again after a kill.
+struct CountingOwner : CClockOwner {
+    std::atomic<int> ticks{0};
+    void AnimationStep(std::uint32_t) override { ++ticks; }
+};
+
+TEST(Clock, EveryTickReachesItsOwnerAndNoneAfterKill)
+{
+    CountingOwner owner;
+    CClock clock(5);
+    clock.SetOwner(&owner);
+    for (int round = 0; round < 2; ++round) {
+        const int before = owner.ticks;
+        clock.Run();
+        EXPECT_TRUE(clock.IsRunning());
+        ASSERT_TRUE(testsupport::eventually([&] { return owner.ticks >= before + 3; }));
+        clock.Kill();
+        EXPECT_FALSE(clock.IsRunning());
+        const int atKill = owner.ticks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));  // six periods
+        EXPECT_EQ(owner.ticks, atKill) << "a tick after Kill returned";
+    }
 }
 
 }  // namespace
