@@ -35,18 +35,14 @@ void CPlyraDesktop::command(int id)
     m_dlg.sendMessage(Message::command(id));
 }
 
-bool CPlyraDesktop::takePlaysBack() const
-{
-    return m_dlg.IsPlayingBack();
-}
-
 void CPlyraDesktop::play()
 {
     const PlaybackStatus now = status();
     if (now == PlaybackStatus::playing) return;  // Play while playing would start over
     // Held by the menu's Pause, the medium goes on where it was, as that Pause again does it;
     // the window's Play would start it over.
-    if (now == PlaybackStatus::paused && m_dlg.m_isPcm == 0 && m_dlg.m_paused == 0)
+    const CPlyraDlg::DesktopView v = m_dlg.ViewForDesktop();
+    if (now == PlaybackStatus::paused && !v.rawPcm && !v.pauseButtonDown)
         command(ID_PLAY_PAUSE);
     else
         command(IDC_PLAY);
@@ -55,7 +51,7 @@ void CPlyraDesktop::play()
 void CPlyraDesktop::pause()
 {
     // The take's play-back cannot be held; it is stopped with Stop.
-    if (status() == PlaybackStatus::playing && !takePlaysBack()) command(IDC_PAUSE);
+    if (status() == PlaybackStatus::playing && !m_dlg.ViewForDesktop().takePlaysBack) command(IDC_PAUSE);
 }
 
 void CPlyraDesktop::playPause()
@@ -69,36 +65,37 @@ void CPlyraDesktop::playPause()
 void CPlyraDesktop::stop()
 {
     // The take's play-back stops as its button's "Stop." stops it.
-    if (takePlaysBack() && m_dlg.m_btnRec.text() == "Stop.") command(IDC_REC);
-    if (m_dlg.m_loaded == 1) command(IDC_CLOSE);
+    const CPlyraDlg::DesktopView v = m_dlg.ViewForDesktop();
+    if (v.takePlaysBack && v.recStopsTake) command(IDC_REC);
+    if (v.loaded) command(IDC_CLOSE);
 }
 
 void CPlyraDesktop::setRepeat(bool on)
 {
-    if ((m_dlg.m_repeat == 1) != on) command(IDC_REPEAT);
+    if (repeats() != on) command(IDC_REPEAT);
 }
 
 bool CPlyraDesktop::repeats() const
 {
-    return m_dlg.m_repeat == 1;
+    return m_dlg.ViewForDesktop().repeat;
 }
 
 std::uint64_t CPlyraDesktop::positionJumps() const
 {
-    return m_dlg.m_positionJumps;
+    return m_dlg.ViewForDesktop().positionJumps;
 }
 
 void CPlyraDesktop::previous()
 {
     // With an empty playlist the window's Previus asks for a file: a media key does not.
-    if (m_dlg.m_playCount > 0) command(ID_PLAY_PREVIOUS);
+    if (m_dlg.ViewForDesktop().hasPlaylist) command(ID_PLAY_PREVIOUS);
 }
 
 void CPlyraDesktop::setPosition(std::int64_t us)
 {
     if (!canSeek()) return;
     // As a release of the position slider's thumb at that place.
-    const std::int64_t ms = std::clamp<std::int64_t>(us / 1000, 0, m_dlg.m_lengthMs);
+    const std::int64_t ms = std::clamp<std::int64_t>(us / 1000, 0, m_dlg.ViewForDesktop().lengthMs);
     m_dlg.m_posSlider.setPos(static_cast<int>(ms));
     m_dlg.sendMessage(Message::notify(IDC_POS_SLIDER, NM_RELEASEDCAPTURE));
 }
@@ -134,13 +131,14 @@ PlaybackStatus CPlyraDesktop::status() const
     // What is heard: the take's play-back, the wave-out player on the raw PCM path, the media
     // window otherwise; the window's own flags can say "playing" over silence (the menu's Stop,
     // a play at the end) and "paused" over sound (Play with the pause button down).
-    if (takePlaysBack()) return PlaybackStatus::playing;
-    if (m_dlg.m_loaded != 1) return PlaybackStatus::stopped;
-    if (m_dlg.m_isPcm != 0) {
-        if (m_dlg.m_playing != 1 || !m_dlg.m_waveOut.IsPlaying()) return PlaybackStatus::stopped;
-        return m_dlg.m_waveOut.IsPaused() ? PlaybackStatus::paused : PlaybackStatus::playing;
+    const CPlyraDlg::DesktopView v = m_dlg.ViewForDesktop();
+    if (v.takePlaysBack) return PlaybackStatus::playing;
+    if (!v.loaded) return PlaybackStatus::stopped;
+    if (v.rawPcm) {
+        if (!v.rawPlays) return PlaybackStatus::stopped;
+        return v.rawHeld ? PlaybackStatus::paused : PlaybackStatus::playing;
     }
-    switch (media::getPlayState(m_dlg.m_hMedia)) {
+    switch (media::getPlayState(v.media)) {
     case media::PlayState::playing: return PlaybackStatus::playing;
     case media::PlayState::paused: return PlaybackStatus::paused;
     case media::PlayState::stopped: break;
@@ -156,19 +154,19 @@ TrackInfo CPlyraDesktop::track() const
     TrackInfo info;
     media::MediaTags tags;
     std::int64_t lengthUs = 0;
-    const bool take = takePlaysBack() || (m_dlg.m_isPcm == 0 && m_dlg.m_hMedia == media::kNullMedia &&
-                                          m_dlg.m_recordPending == 1 && m_dlg.m_loaded == 1);
+    const CPlyraDlg::DesktopView v = m_dlg.ViewForDesktop();
+    const bool take = v.takePlaysBack || (!v.rawPcm && v.media == media::kNullMedia && v.takePending && v.loaded);
     if (take) {
-        info.path = absolutePath(m_dlg.RecordingPath());
-    } else if (m_dlg.m_loaded != 1) {
+        info.path = absolutePath(v.takePath);
+    } else if (!v.loaded) {
         return info;
-    } else if (m_dlg.m_isPcm != 0) {
-        info.path = absolutePath(m_dlg.m_fileName);
-        lengthUs = m_dlg.m_rawLengthUs;
-    } else if (m_dlg.m_hMedia != media::kNullMedia) {
-        info.path = media::getPath(m_dlg.m_hMedia);
-        lengthUs = static_cast<std::int64_t>(media::getLength(m_dlg.m_hMedia)) * 1000;
-        tags = media::getTags(m_dlg.m_hMedia);
+    } else if (v.rawPcm) {
+        info.path = absolutePath(v.rawPath);
+        lengthUs = v.rawLengthUs;
+    } else if (v.media != media::kNullMedia) {
+        info.path = media::getPath(v.media);
+        lengthUs = static_cast<std::int64_t>(media::getLength(v.media)) * 1000;
+        tags = media::getTags(v.media);
     } else {
         return info;
     }
@@ -206,23 +204,24 @@ std::int64_t CPlyraDesktop::takeLengthUs(const std::string& path) const
 
 std::int64_t CPlyraDesktop::positionUs() const
 {
-    if (m_dlg.m_loaded != 1) return 0;
-    if (m_dlg.m_isPcm != 0) return static_cast<std::int64_t>(m_dlg.m_elapsed * 1e6);
-    return static_cast<std::int64_t>(media::getPosition(m_dlg.m_hMedia)) * 1000;
+    const CPlyraDlg::DesktopView v = m_dlg.ViewForDesktop();
+    if (!v.loaded) return 0;
+    if (v.rawPcm) return static_cast<std::int64_t>(v.rawElapsedS * 1e6);
+    return static_cast<std::int64_t>(media::getPosition(v.media)) * 1000;
 }
 
 double CPlyraDesktop::volume() const
 {
-    if (m_dlg.m_chkSound.getCheck() != BST_CHECKED) return 0.0;
-    return m_dlg.m_volumeLevel / 1000.0;
+    return m_dlg.ViewForDesktop().volume;
 }
 
 double CPlyraDesktop::rate() const
 {
-    return m_dlg.CurrentTempo();
+    return m_dlg.ViewForDesktop().tempo;
 }
 
 bool CPlyraDesktop::canSeek() const
 {
-    return m_dlg.m_loaded == 1 && m_dlg.m_isPcm == 0 && m_dlg.m_hMedia != media::kNullMedia;
+    const CPlyraDlg::DesktopView v = m_dlg.ViewForDesktop();
+    return v.loaded && !v.rawPcm && v.media != media::kNullMedia;
 }

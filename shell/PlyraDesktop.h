@@ -39,8 +39,6 @@ public:
 
 private:
     void command(int id);
-    // Whether the Rec button's play-back of the take is what is heard.
-    bool takePlaysBack() const;
     // The exact length of the take at `path`, from its header.
     std::int64_t takeLengthUs(const std::string& path) const;
 

@@ -161,6 +161,31 @@ public:
     // opens chosen files, then the first plays.
     void OpenAndPlay(const std::vector<std::string>& paths);
 
+    // What the desktop (CPlyraDesktop) reads of the window, taken at one moment: the desktop
+    // reads the window through this, never through its members.
+    struct DesktopView {
+        bool loaded = false;           // a medium or a raw PCM file is loaded
+        bool rawPcm = false;           // what is loaded is raw PCM
+        bool pauseButtonDown = false;  // the window's pause button holds the medium
+        bool rawPlays = false;         // the raw PCM path's player plays, held or not
+        bool rawHeld = false;          // ... and is held
+        bool takePlaysBack = false;    // the Rec button's play-back of the take is what is heard
+        bool recStopsTake = false;     // the Rec button reads "Stop."
+        bool takePending = false;      // the next Open opens the finished take
+        bool repeat = false;
+        bool hasPlaylist = false;         // Previous has a file to go back to
+        std::uint64_t positionJumps = 0;  // see m_positionJumps
+        std::int64_t lengthMs = 0;        // see m_lengthMs
+        platform::media::MediaHandle media = platform::media::kNullMedia;
+        std::string rawPath;  // the raw PCM file, as opened
+        std::int64_t rawLengthUs = 0;
+        double rawElapsedS = 0.0;
+        std::string takePath;
+        double volume = 0.0;  // 0..1, 0 with the sound box unticked
+        double tempo = 1.0;
+    };
+    DesktopView ViewForDesktop() const;
+
     // Transport.
     void OnPlay();
     void StopAndRewind();

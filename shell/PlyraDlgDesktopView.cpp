@@ -1,0 +1,28 @@
+// The window as the desktop reads it: one snapshot of the members it needs.
+
+#include "shell/PlyraDlg.h"
+
+CPlyraDlg::DesktopView CPlyraDlg::ViewForDesktop() const
+{
+    DesktopView v;
+    v.loaded = m_loaded == 1;
+    v.rawPcm = m_isPcm != 0;
+    v.pauseButtonDown = m_paused != 0;
+    v.rawPlays = m_playing == 1 && m_waveOut.IsPlaying();
+    v.rawHeld = m_waveOut.IsPaused();
+    v.takePlaysBack = IsPlayingBack();
+    v.recStopsTake = m_btnRec.text() == "Stop.";
+    v.takePending = m_recordPending == 1;
+    v.repeat = m_repeat == 1;
+    v.hasPlaylist = m_playCount > 0;
+    v.positionJumps = m_positionJumps;
+    v.lengthMs = m_lengthMs;
+    v.media = m_hMedia;
+    v.rawPath = m_fileName;
+    v.rawLengthUs = m_rawLengthUs;
+    v.rawElapsedS = m_elapsed;
+    v.takePath = RecordingPath();
+    v.volume = m_chkSound.getCheck() == platform::ui::BST_CHECKED ? m_volumeLevel / 1000.0 : 0.0;
+    v.tempo = CurrentTempo();
+    return v;
+}
