@@ -141,9 +141,9 @@ def tempo(factor):
 
 METHODS = [
     ("player", "player's form", None),
-    ("overlap", "old form", None),
+    ("overlap", "earlier form", None),
     ("literal", "--classic", None),
-    ("naive", "20 ms splice", None),
+    ("naive", "20 ms pieces", None),
     ("soundstretch", "soundstretch", "soundstretch"),
     ("sox", "sox tempo", "sox"),
     ("ffmpeg", "ffmpeg atempo", "ffmpeg"),
