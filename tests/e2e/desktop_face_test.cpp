@@ -1,14 +1,18 @@
 // What the desktop makes of the window, seen through clients nobody here wrote: a screen reader's
 // view over AT-SPI (pyatspi on a private accessibility bus) names the speed buttons by what they
-// do, and under a window manager (openbox) a drag on the window's body moves the window through
-// the window manager's own move.
+// do; under a window manager (openbox) a drag on the window's body moves the window through the
+// window manager's own move; and a Wayland compositor (weston, headless) runs the player, which
+// ends there as on X when it is told to. (That a drag under Wayland asks the compositor for its
+// move is shown at the window layer: headless weston has no input devices to drag with.)
 
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/session_bus.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -180,6 +184,54 @@ TEST_F(DesktopFaceTest, ADragOnTheBodyMovesTheWindowUnderAWindowManager)
     EXPECT_EQ(clicked.x, settled.x);
     EXPECT_EQ(clicked.y, settled.y);
     EXPECT_TRUE(m_session->isRunning());
+}
+
+TEST(WaylandSession, ThePlayerRunsUnderAWaylandCompositorAndEndsWhenTold)
+{
+    WorkDir files("plyra-e2e-wayland");
+    const std::string runtime = files.makePrivateDir("runtime");
+    const std::string socket = "plyra-e2e";
+    Environment env = Environment::current();
+    env.set("XDG_RUNTIME_DIR", runtime);
+    env.unset("DISPLAY");
+    env.unset("WAYLAND_DISPLAY");
+    env.unset("DBUS_SESSION_BUS_ADDRESS");
+    SpawnOptions compositor;
+    compositor.argv = {"weston",       "--backend=headless-backend.so",
+                       "--use-pixman", "--socket=" + socket,
+                       "--no-config",  "--idle-time=0"};
+    compositor.env = env;
+    compositor.stderrPath = files.file("weston.log");
+    ChildProcess weston = ChildProcess::spawn(compositor);
+    const auto started = Clock::now() + kTool;
+    while (!std::filesystem::exists(runtime + "/" + socket)) {
+        ASSERT_TRUE(weston.isRunning() && Clock::now() < started)
+            << "weston did not start: " << readFile(files.file("weston.log"));
+        std::this_thread::sleep_for(Millis{20});
+    }
+
+    SpawnOptions player;
+    player.argv = {programPath()};
+    player.env = env;
+    player.env.set("WAYLAND_DISPLAY", socket);
+    player.env.set("QT_QPA_PLATFORM", "wayland");
+    player.env.set("QT_LOGGING_RULES", "plyra.trace.debug=true");
+    player.env.set("QT_MESSAGE_PATTERN", "%{category}: %{message}");
+    player.stderrPath = files.file("program.err");
+    ChildProcess program = ChildProcess::spawn(player);
+    const auto shown = Clock::now() + kTool;
+    while (tracedLines(readFile(files.file("program.err")), "modal dialog 102") == 0) {
+        ASSERT_TRUE(program.isRunning() && Clock::now() < shown) << "the main window did not come up under weston:\n"
+                                                                 << readFile(files.file("program.err"));
+        std::this_thread::sleep_for(Millis{20});
+    }
+    EXPECT_TRUE(program.isRunning());
+
+    ::kill(program.pid(), SIGTERM);
+    const std::optional<ExitStatus> ended = program.waitFor(kTool);
+    ASSERT_TRUE(ended) << "the player did not end on SIGTERM:\n" << readFile(files.file("program.err"));
+    EXPECT_TRUE(ended->isSuccess()) << ended->describe() << "\n" << readFile(files.file("program.err"));
+    weston.terminate(Millis{3000});
 }
 
 }  // namespace
