@@ -262,34 +262,63 @@ private:
 
     // The correlation of the channels' mean at every position lo … hi with the continuation,
     // and the energy at each; false when the continuation is silent. One correlation of the
-    // mean costs half of one per channel for stereo and places the splices as well.
+    // mean costs half of one per channel for stereo and places the splices as well, unless the
+    // channels cancel in the mean (a channel the other's inverse): when the continuation's mean
+    // holds under a quarter of the energy that channels without a likeness would leave in it,
+    // the sum of each channel's own correlation and energy is taken instead.
     bool Correlate(std::int64_t lo, std::int64_t hi)
     {
         const int lags = int(hi - lo + 1);
         const int span = lags - 1 + kSpliceFade;
+        const std::size_t C = std::size_t(m_channels);
         m_window.resize(std::size_t(span));
         m_pattern.resize(std::size_t(kSpliceFade));
-        Mean(m_input.Frame(lo), span, m_window.data());
+        m_sums.assign(std::size_t(lags), 0);
+        m_energy.assign(std::size_t(lags), 0);
+        std::int64_t channelsEnergy = 0, meanEnergy = 0;
+        for (const std::int16_t v : m_next)
+            channelsEnergy += std::int64_t(v) * v;
         Mean(m_next.data(), kSpliceFade, m_pattern.data());
+        for (const std::int16_t v : m_pattern)
+            meanEnergy += std::int64_t(v) * v;
+        if (channelsEnergy == 0) return false;
+        if (C == 1 || 4 * std::int64_t(C) * std::int64_t(C) * meanEnergy >= channelsEnergy) {
+            Mean(m_input.Frame(lo), span, m_window.data());
+            AddCorrelation(lags);
+            return true;
+        }
+        for (std::size_t c = 0; c < C; ++c) {
+            for (std::size_t i = 0; i < std::size_t(kSpliceFade); ++i)
+                m_pattern[i] = m_next[i * C + c];
+            const std::int16_t* frames = m_input.Frame(lo) + c;
+            for (std::size_t i = 0; i < m_window.size(); ++i)
+                m_window[i] = frames[i * C];
+            AddCorrelation(lags);
+        }
+        return true;
+    }
+
+    // Adds the correlation of m_pattern at every position of m_window, and the energy there.
+    void AddCorrelation(int lags)
+    {
         bool sound = false;
         for (std::int16_t& v : m_pattern) {
             v = std::max<std::int16_t>(v, -32767);
             sound = sound || v != 0;
         }
-        if (!sound) return false;
-        m_sums.resize(std::size_t(lags));
-        m_kernel.Match(m_window.data(), m_pattern.data(), kSpliceFade, lags, m_sums.data());
-        m_energy.resize(std::size_t(lags));
+        if (!sound) return;  // adds 0 to every sum; the energies then count for nothing
+        m_channelSums.resize(std::size_t(lags));
+        m_kernel.Match(m_window.data(), m_pattern.data(), kSpliceFade, lags, m_channelSums.data());
         std::int64_t e = 0;
         for (int i = 0; i < kSpliceFade; ++i)
             e += std::int64_t(m_window[std::size_t(i)]) * m_window[std::size_t(i)];
         for (int o = 0; o < lags; ++o) {
-            m_energy[std::size_t(o)] = e;
+            m_sums[std::size_t(o)] += m_channelSums[std::size_t(o)];
+            m_energy[std::size_t(o)] += e;
             if (o + 1 == lags) break;
             const std::int64_t in = m_window[std::size_t(o + kSpliceFade)], gone = m_window[std::size_t(o)];
             e += in * in - gone * gone;
         }
-        return true;
     }
 
     // The channels' mean of each frame, truncated toward zero.

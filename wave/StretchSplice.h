@@ -11,10 +11,11 @@
 // input to be. When |q − t| ≤ kSpliceSlack the step copies the input on from q. Otherwise it
 // looks at every input position x within t ± kSpliceReach (from 0 on) and takes the one whose
 // kSpliceFade frames correlate best, normalised by their energy, with the kSpliceFade frames
-// that would have come next (the correlation of the channels' mean, exact in 64-bit integers;
-// ties go to the smaller x; after a silent continuation, the x nearest t), fades those next
-// frames into the frames at x over kSpliceFade frames (a smoothstep, whose weights and their
-// mirror add up to 1) and copies on from there.
+// that would have come next (the correlation of the channels' mean, or where the channels
+// cancel in it the sum of each channel's, exact in 64-bit integers; ties go to the smaller x;
+// after a silent continuation, the x nearest t), fades those next frames into the frames at x
+// over kSpliceFade frames (a smoothstep, whose weights and their mirror add up to 1) and copies
+// on from there.
 //
 // A splice from q to x plays the input between them twice (x < q) or not at all (x > q), and
 // fades the kSpliceFade frames after them. So a splice whose span [min(q, x), max(q, x) +

@@ -181,7 +181,7 @@ double Cents(double hz, double of)
 
 // ---------------------------------------------------------------------------------------------
 
-enum class Hears { Clicks, ClicksInSilence, Tone, Apart, Silent };
+enum class Hears { Clicks, ClicksInSilence, Tone, Inverted, Apart, Silent };
 
 struct SoundCase {
     const char* name;
@@ -198,6 +198,10 @@ TEST(StretchSplice, KeepsWhatIsHeard)
     const Samples clicksInSilence = ClickTrain(20, false);
     const Samples tone = Tone(440.0, kRate, 3 * 44100, 12000.0);  // 3 s
     const Samples apart = Interleave(tone, Tone(660.0, kRate, 3 * 44100, 12000.0));
+    Samples minus = tone;
+    for (std::int16_t& v : minus)
+        v = std::int16_t(-v);
+    const Samples inverted = Interleave(tone, minus);  // the channels' mean is silence
     const Samples halfSilent = Interleave(SpeechLike(3 * 44100), Samples(3 * 44100, 0));
     const SoundCase cases[] = {
         {"click train, longer", Hears::Clicks, 1.33f, 0.0f},
@@ -208,6 +212,8 @@ TEST(StretchSplice, KeepsWhatIsHeard)
         {"440 Hz, longer", Hears::Tone, 1.33f, 0.0f},
         {"440 Hz, shorter", Hears::Tone, 0.8f, 0.0f},
         {"440 Hz, shorter from 1.5 s", Hears::Tone, 0.8f, 1.5f},
+        {"440 Hz left, inverted right, longer", Hears::Inverted, 1.33f, 0.0f},
+        {"440 Hz left, inverted right, shorter", Hears::Inverted, 0.8f, 0.0f},
         {"440 Hz left, 660 Hz right, longer", Hears::Apart, 1.33f, 0.0f},
         {"440 Hz left, 660 Hz right, shorter", Hears::Apart, 0.8f, 0.0f},
         {"sound left, silence right, longer", Hears::Silent, 1.33f, 0.5f},
@@ -215,10 +221,11 @@ TEST(StretchSplice, KeepsWhatIsHeard)
     };
     for (const SoundCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool stereo = c.hears == Hears::Apart || c.hears == Hears::Silent;
+        const bool stereo = c.hears == Hears::Apart || c.hears == Hears::Silent || c.hears == Hears::Inverted;
         const Samples& input = c.hears == Hears::Clicks            ? clicks
                                : c.hears == Hears::ClicksInSilence ? clicksInSilence
                                : c.hears == Hears::Tone            ? tone
+                               : c.hears == Hears::Inverted        ? inverted
                                : c.hears == Hears::Apart           ? apart
                                                                    : halfSilent;
         const int channels = stereo ? 2 : 1;
@@ -240,23 +247,26 @@ TEST(StretchSplice, KeepsWhatIsHeard)
             EXPECT_GT(got.leastPeak, 0.9 * want.leastPeak) << "a click faded";
             break;
         }
-        case Hears::Tone: {
-            // To the end: the output does not run past the input's end into silence.
-            const Samples& body = r.out;
-            EXPECT_LT(std::abs(Cents(CrossingFrequency(body, kRate), 440.0)), 1.0);
-            double least = 1e9, most = 0.0;
-            for (std::size_t i = 0; i + 441 <= body.size(); i += 441) {
-                double sq = 0.0;
-                for (std::size_t j = i; j < i + 441; ++j)
-                    sq += double(body[j]) * double(body[j]);
-                least = std::min(least, std::sqrt(sq / 441.0));
-                most = std::max(most, std::sqrt(sq / 441.0));
+        case Hears::Tone:
+        case Hears::Inverted:
+            for (int channel = 0; channel < channels; ++channel) {
+                SCOPED_TRACE("channel " + std::to_string(channel));
+                // To the end: the output does not run past the input's end into silence.
+                const Samples body = Channel(r.out, channels, channel);
+                EXPECT_LT(std::abs(Cents(CrossingFrequency(body, kRate), 440.0)), 1.0);
+                double least = 1e9, most = 0.0;
+                for (std::size_t i = 0; i + 441 <= body.size(); i += 441) {
+                    double sq = 0.0;
+                    for (std::size_t j = i; j < i + 441; ++j)
+                        sq += double(body[j]) * double(body[j]);
+                    least = std::min(least, std::sqrt(sq / 441.0));
+                    most = std::max(most, std::sqrt(sq / 441.0));
+                }
+                const double level = 12000.0 / std::sqrt(2.0);
+                EXPECT_GT(least, 0.98 * level) << "a dip";
+                EXPECT_LT(most, 1.02 * level);
             }
-            const double level = 12000.0 / std::sqrt(2.0);
-            EXPECT_GT(least, 0.98 * level) << "a dip";
-            EXPECT_LT(most, 1.02 * level);
             break;
-        }
         case Hears::Apart: {
             const Samples left = Channel(r.out, 2, 0), right = Channel(r.out, 2, 1);
             EXPECT_LT(20.0 * std::log10(Level(right, 440.0) / Level(left, 440.0)), -90.0);
