@@ -51,7 +51,16 @@ void CPlyraDesktop::play()
 void CPlyraDesktop::pause()
 {
     // The take's play-back cannot be held; it is stopped with Stop.
-    if (status() == PlaybackStatus::playing && !m_dlg.ViewForDesktop().takePlaysBack) command(IDC_PAUSE);
+    const CPlyraDlg::DesktopView v = m_dlg.ViewForDesktop();
+    if (status() != PlaybackStatus::playing || v.takePlaysBack) return;
+    if (!v.rawPcm && !v.mediaRunning) {
+        // Heard while the window counts it as not running (a skip plays in any state): the
+        // pause button would only resume it. The menu's Pause, once told it runs, holds it.
+        command(ID_PLAY_PAUSE);
+        command(ID_PLAY_PAUSE);
+        return;
+    }
+    command(IDC_PAUSE);
 }
 
 void CPlyraDesktop::playPause()

@@ -167,6 +167,7 @@ public:
         bool loaded = false;           // a medium or a raw PCM file is loaded
         bool rawPcm = false;           // what is loaded is raw PCM
         bool pauseButtonDown = false;  // the window's pause button holds the medium
+        bool mediaRunning = false;     // the window counts the medium as running (m_mediaRunning)
         bool rawPlays = false;         // the raw PCM path's player plays, held or not
         bool rawHeld = false;          // ... and is held
         bool takePlaysBack = false;    // the Rec button's play-back of the take is what is heard

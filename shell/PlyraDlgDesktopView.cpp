@@ -8,6 +8,7 @@ CPlyraDlg::DesktopView CPlyraDlg::ViewForDesktop() const
     v.loaded = m_loaded == 1;
     v.rawPcm = m_isPcm != 0;
     v.pauseButtonDown = m_paused != 0;
+    v.mediaRunning = m_mediaRunning == 1;
     v.rawPlays = m_playing == 1 && m_waveOut.IsPlaying();
     v.rawHeld = m_waveOut.IsPaused();
     v.takePlaysBack = IsPlayingBack();

@@ -248,6 +248,20 @@ TEST_F(DesktopWindowTest, TheStatusIsWhatIsHeardAndEveryJumpIsCounted)
     EXPECT_TRUE(prompt.messages().empty());
 }
 
+TEST_F(DesktopWindowTest, PauseHoldsWhatAWindowSkipPlaysFromTheStoppedState)
+{
+    open(file("song.mp3", 20000));  // the Auto box clear: loaded, not played
+    ASSERT_EQ(player->status(), PlaybackStatus::stopped);
+    command(IDC_FORWARD);  // plays, whatever the state
+    ASSERT_EQ(player->status(), PlaybackStatus::playing);
+    player->pause();
+    EXPECT_EQ(player->status(), PlaybackStatus::paused);
+    EXPECT_TRUE(media()->isPaused());
+    player->play();
+    EXPECT_EQ(player->status(), PlaybackStatus::playing);
+    EXPECT_EQ(media()->position(), 5000);
+}
+
 TEST_F(DesktopWindowTest, NoSoundOutputIsSaidAtPlayAndNothingCounts)
 {
     engine.setMissingOutput("no sound server answers");
