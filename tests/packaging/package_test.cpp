@@ -7,6 +7,8 @@
 
 #include "tests/e2e/program_session.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,6 +78,18 @@ TEST_F(PackageTest, InstallIntoADestdirHoldsTheFilesAndTheValidatorsPass)
             run({"file", "-b", (share / ("icons/hicolor/" + n + "x" + n) / "apps/plyra.png").string()});
         EXPECT_NE(kind.out.find("PNG image data, " + n + " x " + n), std::string::npos) << kind.out;
     }
+
+    // The 128-pixel icon is drawn at that size: its edge is a thin ring of part-transparent
+    // pixels (about the circumference, 402), where one scaled up from 48 pixels blurs it into a
+    // band some four pixels wide (about 1,900 of them).
+    const QImage icon128((share / "icons/hicolor/128x128/apps/plyra.png").c_str());
+    ASSERT_EQ(icon128.size(), QSize(128, 128));
+    int partial = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            partial += qAlpha(icon128.pixel(x, y)) > 2 && qAlpha(icon128.pixel(x, y)) < 253;
+    EXPECT_LT(partial, 800) << "the 128-pixel icon's edge is soft: scaled up rather than drawn at 128";
+    EXPECT_GT(partial, 200) << "the 128-pixel icon's edge is not smoothed";
 
     const ToolResult entry = run({"desktop-file-validate", (share / "applications/plyra.desktop").string()});
     EXPECT_EQ(entry.out + entry.err, "") << "the validator has remarks";
