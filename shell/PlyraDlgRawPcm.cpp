@@ -108,11 +108,15 @@ void CPlyraDlg::PlayRawPcm()
             appMessageBox(m_waveOut.GetErrorText(), MB_OK);
             return;
         }
-        // A file of two chunks or less is queued whole and reported as false with no text.
         m_rawStartFrame = 0;
+        // A file of two chunks or less is queued whole and reported as false with no error: it
+        // plays. Only a failure with the device's reason is shown.
         if (!m_waveOut.Play(-1, -1)) {
-            appMessageBox(m_waveOut.GetErrorText(), MB_OK);
-            return;
+            const std::string reason = m_waveOut.GetErrorText();
+            if (!reason.empty()) {
+                appMessageBox(reason, MB_OK);
+                return;
+            }
         }
     }
     m_playing = 1;

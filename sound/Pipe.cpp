@@ -6,7 +6,11 @@
 #include "platform/ui/prompt.h"
 #include "platform/ui/window_thread.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -108,6 +112,7 @@ bool CPipe::StartRecording()
         return false;
     }
     m_writer = writer;
+    m_writerPath = RecordingPath();
     return true;
 }
 
@@ -120,28 +125,38 @@ void CPipe::StopRecording()
 void CPipe::CloseWriter()
 {
     bool report = false;
+    int reason = 0;
+    std::string path;
     {
         std::lock_guard lock(m_writerLock);
         if (m_writer == nullptr) return;
         const bool wasReady = m_writer->IsReady();
+        errno = 0;
         const bool complete = m_writer->Close();
+        reason = errno;
+        path = m_writerPath;
         delete m_writer;
         m_writer = nullptr;
         // The closing bytes are writes too: a failure there is reported like any other.
         report = wasReady && !complete && !m_writeFailed;
     }
-    if (report) ReportWriteFailure();
+    if (report) ReportWriteFailure(path, reason);
 }
 
 void CPipe::WriteRecordedBuffer(CBuffer* buffer)
 {
     bool failedNow = false;
+    int reason = 0;
+    std::string path;  // the take's, as it was named when it began
     {
         std::lock_guard lock(m_writerLock);
         if (m_writer == nullptr) return;
+        errno = 0;
         if (!m_writer->Write(buffer) && !m_writeFailed) {
             m_writeFailed = true;
             failedNow = true;
+            reason = errno;
+            path = m_writerPath;
         }
     }
     if (!failedNow) return;
@@ -149,7 +164,7 @@ void CPipe::WriteRecordedBuffer(CBuffer* buffer)
     // thread); the device closes after the last of them. The file stays open, whole up to the
     // failure, until StopRecording closes it.
     m_recorder.Stop();
-    ReportWriteFailure();
+    ReportWriteFailure(path, reason);
 }
 
 void CPipe::RecordingDeviceLost(void* owner)
@@ -159,9 +174,12 @@ void CPipe::RecordingDeviceLost(void* owner)
     platform::ui::postToWindowThread([text] { platform::ui::appMessageBox("The recording stopped. " + text); });
 }
 
-void CPipe::ReportWriteFailure()
+void CPipe::ReportWriteFailure(const std::string& path, int reason)
 {
-    platform::ui::postToWindowThread([] { platform::ui::appMessageBox("Unable to write to file"); });
+    // The file and the system's reason, where the system gave one (a full disk, a file too large).
+    std::string text = "Unable to write to file '" + path + "'";
+    if (reason != 0) text += std::string(": ") + std::strerror(reason);
+    platform::ui::postToWindowThread([text] { platform::ui::appMessageBox(text); });
 }
 
 void CPipe::StartPlayback()
@@ -182,7 +200,11 @@ void CPipe::StartPlayback()
         OnPlayEnd();
         return;
     }
-    platform::ui::appMessageBox("Unable to open file");
+    // The file's name, and why when it is simply not there.
+    std::error_code ec;
+    const bool missing = !std::filesystem::exists(RecordingPath(), ec);
+    platform::ui::appMessageBox("Unable to open file '" + RecordingPath() + "'" +
+                                (missing ? std::string(": ") + std::strerror(ENOENT) : std::string()));
     OnPlayEnd();
 }
 

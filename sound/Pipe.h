@@ -83,12 +83,14 @@ protected:
 private:
     // Deletes the writer, closing the file; reports a file that could not be completed.
     void CloseWriter();
-    // Shows "Unable to write to file" from the window thread, without waiting for it.
-    static void ReportWriteFailure();
+    // Shows "Unable to write to file 'path': reason" from the window thread, without waiting for
+    // it; `reason` is the errno of the failed write (0: none known).
+    static void ReportWriteFailure(const std::string& path, int reason);
     // The recorder's device went away during a take: shows why from the window thread.
     static void RecordingDeviceLost(void* owner);
 
     std::mutex m_writerLock;
     std::mutex m_readerLock;
+    std::string m_writerPath;    // guarded by m_writerLock: the file m_writer writes
     bool m_writeFailed = false;  // guarded by m_writerLock: shown once per recording
 };

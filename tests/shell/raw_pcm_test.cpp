@@ -206,16 +206,22 @@ TEST_F(RawPcmTest, PauseHoldsTheTimeAndPlayResumes)
     EXPECT_TRUE(dlg->m_waveOut.IsPlaying());
 }
 
-TEST_F(RawPcmTest, ShortFileIsQueuedWholeAndReportedWithAnEmptyBox)
+// A file of two chunks or less is queued whole: it plays and ends once heard, with no box (an
+// empty one said nothing).
+TEST_F(RawPcmTest, ShortFilesPlayWithoutABox)
 {
-    open(pcm("short.pcm", 4096));  // 8192 bytes: two chunks
-    command(IDC_PLAY);
-    EXPECT_EQ(prompt.texts(), std::vector<std::string>{""});
-    EXPECT_EQ(dlg->m_playing, 1);  // it plays, and ends once heard
-    hear(600);
-    ASSERT_TRUE(testsupport::eventually([&] { return !dlg->m_waveOut.IsPlaying(); }));
-    tick();
-    EXPECT_EQ(dlg->m_playing, 0);
+    for (const std::size_t samples : {std::size_t(1), std::size_t(2048), std::size_t(4096)}) {
+        SCOPED_TRACE(std::to_string(samples * 2) + " bytes");
+        prompt.clear();
+        open(pcm("short" + std::to_string(samples) + ".pcm", samples));
+        command(IDC_PLAY);
+        EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+        EXPECT_EQ(dlg->m_playing, 1);  // it plays, and ends once heard
+        hear(600);
+        ASSERT_TRUE(testsupport::eventually([&] { return !dlg->m_waveOut.IsPlaying(); }));
+        tick();
+        EXPECT_EQ(dlg->m_playing, 0);
+    }
 }
 
 TEST_F(RawPcmTest, ZeroSecondFileStopsOnTheFirstTick)

@@ -150,8 +150,9 @@ TEST_F(RecordButtonTest, PlayWithoutAReadableRecording)
         bool garbage;  // a file that is not RIFF WAVE lies at the recording's path
         std::vector<std::string> texts;
     };
-    for (const Case& c : {Case{"no file", false, {"Unable to open file"}},
-                          Case{"not RIFF WAVE", true, {"Error descending into file", "Unable to open file"}}}) {
+    const std::string unable = "Unable to open file '" + (dir / "other.wavrec.pcm").string() + "'";
+    for (const Case& c : {Case{"no file", false, {unable + ": No such file or directory"}},
+                          Case{"not RIFF WAVE", true, {"Error descending into file", unable}}}) {
         SCOPED_TRACE(c.name);
         prompt.clear();
         // A take beside song.wav, then another file opened: Play looks beside that one.

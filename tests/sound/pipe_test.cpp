@@ -240,8 +240,10 @@ TEST_F(PipeTest, PlaybackWithoutAReadableRecording)
         bool makeFile;
         std::vector<std::string> texts;
     };
-    for (const Case& c : {Case{"no file", false, {"Unable to open file"}},
-                          Case{"not RIFF WAVE", true, {"Error descending into file", "Unable to open file"}}}) {
+    // Each names the file, and the reason where the system gives one.
+    const std::string unable = "Unable to open file '" + recording() + "'";
+    for (const Case& c : {Case{"no file", false, {unable + ": No such file or directory"}},
+                          Case{"not RIFF WAVE", true, {"Error descending into file", unable}}}) {
         SCOPED_TRACE(c.name);
         prompt.clear();
         if (c.makeFile) writeBytes(recording(), Bytes(100, 'x'));
@@ -287,7 +289,7 @@ TEST_F(PipeTest, AWriteFailureEndsTheRecordingOnceAndLeavesAWholeFile)
     std::signal(SIGXFSZ, SIG_DFL);
     const auto shown = prompt.messages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "Unable to write to file");
+    EXPECT_EQ(shown[0].text, "Unable to write to file '" + recording() + "': File too large");
     EXPECT_EQ(shown[0].style, platform::ui::MB_OK | platform::ui::MB_ICONEXCLAMATION);
 
     // Complete up to the last whole flush, with true sizes, and readable: the 46-byte header
