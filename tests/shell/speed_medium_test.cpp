@@ -167,7 +167,9 @@ TEST_F(RawPcmTest, CancelWhileDecodingLeavesNoFile)
     open(path);
     command(IDC_SPEED_UP);
     ASSERT_TRUE(dlg->m_speedJob.Running());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The decoder's first frames take a while under the sanitizers on a loaded machine: the time
+    // only bounds a hang, the test waits for the first bytes written.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (sizeOf(path + "x2.pcm") == 0 && std::chrono::steady_clock::now() < end)
         QCoreApplication::processEvents();
     EXPECT_GT(sizeOf(path + "x2.pcm"), 0u);
