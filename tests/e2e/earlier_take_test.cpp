@@ -54,10 +54,11 @@ protected:
         const bool takeBefore = std::filesystem::exists(path);
         session().clickControl(IDC_REC);
         // With a take there before, the new one has the name once the old one was moved.
-        if (takeBefore)
+        if (takeBefore) {
             ASSERT_TRUE(testsupport::eventually([&] { return keptBeside(path).size() > keptBefore; }, Millis{10000},
                                                 Millis{20}))
                 << "the previous take was not kept";
+        }
         const auto wanted = kHeaderBytes + static_cast<std::uintmax_t>(seconds * kBytesPerSecond);
         ASSERT_TRUE(testsupport::eventually([&] { return sizeOf(path) >= wanted; }, Millis{10000}, Millis{20}))
             << "the take has " << sizeOf(path) << " bytes";

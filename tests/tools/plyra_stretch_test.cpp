@@ -173,7 +173,9 @@ TEST_F(PlyraStretch, OnlyWhatTheRunMadeIsEverRemoved)
             std::printf("skipped %s: no device node can be made here\n", c.name);
             continue;
         }
-        if (c.kind == Out::fifo) ASSERT_TRUE(testsupport::makeFifo(target));
+        if (c.kind == Out::fifo) {
+            ASSERT_TRUE(testsupport::makeFifo(target));
+        }
         if (c.kind == Out::file) std::ofstream(target, std::ios::binary) << "what was there";
         // A FIFO's reader, which takes whatever the run writes.
         std::string read;
@@ -192,7 +194,9 @@ TEST_F(PlyraStretch, OnlyWhatTheRunMadeIsEverRemoved)
             reader.join();
         }
         EXPECT_EQ(r.status.code, c.fails ? 1 : 0) << r.err;
-        if (c.fails) EXPECT_NE(r.err.find("too long"), std::string::npos) << r.err;
+        if (c.fails) {
+            EXPECT_NE(r.err.find("too long"), std::string::npos) << r.err;
+        }
         switch (c.kind) {
         case Out::node: EXPECT_TRUE(testsupport::isCharDevice(target)); break;
         case Out::fifo:

@@ -199,7 +199,9 @@ TEST(StretchFile, HeadersAreReadWhereverTheirChunksAreOrRefusedWithTheReason)
             EXPECT_EQ(h.format.dataOffset, c.dataOffset);
             EXPECT_EQ(h.format.dataBytes, c.dataBytes);
         }
-        if (c.kind == Kind::unreadable) EXPECT_NE(h.why.find(c.why), std::string::npos) << h.why;
+        if (c.kind == Kind::unreadable) {
+            EXPECT_NE(h.why.find(c.why), std::string::npos) << h.why;
+        }
         EXPECT_EQ(ReadStretchWaveHeader((dir / "h.wav").string()).has_value(), c.kind == Kind::wave);
     }
 }
