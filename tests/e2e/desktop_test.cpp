@@ -5,8 +5,7 @@
 //
 // The two files are steady tones of different pitch, so the pitch heard tells which one plays.
 
-#include "tests/e2e/listening_fixture.h"
-#include "tests/e2e/session_bus.h"
+#include "tests/e2e/bus_fixture.h"
 
 #include "shell/resource.h"
 
@@ -19,27 +18,12 @@
 namespace e2e {
 namespace {
 
-constexpr const char* kBusName = "org.mpris.MediaPlayer2.plyra";
-constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
 constexpr double kFirstHz = 440;
 constexpr double kOtherHz = 880;
 constexpr double kSamePitchHz = 40;
-constexpr Millis kTool{10000};
 
-class DesktopTest : public ::testing::Test {
+class DesktopTest : public BusSessionTest {
 protected:
-    void TearDown() override
-    {
-        if (HasFailure()) {
-            m_files.keep();
-            std::cerr << "fixtures, the monitor's recording and the bus signals kept in " << m_files.path() << "\n";
-            if (m_session) std::cerr << "--- the program's trace:\n" << m_session->trace() << "---\n";
-        }
-        m_signals.terminate(Millis{500});
-        m_session.reset();
-        m_listener.stopListening();
-    }
-
     std::string tone(const std::string& name, double hz, bool mp3)
     {
         const std::string wav = m_files.file(name + ".wav");
@@ -52,28 +36,6 @@ protected:
         const ToolResult lame = runTool({"lame", "--quiet", wav, out}, Environment::current(), kTool);
         if (!lame.status.isSuccess()) throw std::runtime_error("lame failed: " + lame.err);
         return out;
-    }
-
-    // What a client of the session on the same display sees: the program's X server and bus.
-    Environment clientEnvironment() const
-    {
-        Environment env = m_bus.clientEnvironment(m_session->server().clientEnvironment());
-        env.set("QT_QPA_PLATFORM", "xcb");
-        return env;
-    }
-
-    ToolResult gdbusCall(const std::string& method, const std::vector<std::string>& args = {})
-    {
-        std::vector<std::string> argv{"gdbus", "call", "--session", "-d", kBusName, "-o", kObjectPath, "-m", method};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return runTool(argv, clientEnvironment(), kTool);
-    }
-
-    std::string property(const std::string& name)
-    {
-        const ToolResult r = gdbusCall("org.freedesktop.DBus.Properties.Get", {"org.mpris.MediaPlayer2.Player", name});
-        EXPECT_TRUE(r.status.isSuccess()) << "Get " << name << ": " << r.err;
-        return r.out;
     }
 
     // Waits until the property's printed value contains `text`.
@@ -95,50 +57,6 @@ protected:
 
     // Silence from at most 500 ms after `from`, holding for 300 ms.
     bool silentAfter(std::size_t from) { return m_listener.silenceWithin(from, Millis{500}, Millis{300}).has_value(); }
-
-    void startProgram(const std::vector<std::string>& args)
-    {
-        m_listener.listen(m_files.file("monitor.raw"));
-        SessionOptions options;
-        options.program = programPath();
-        options.args = args;
-        options.env = {{"DBUS_SESSION_BUS_ADDRESS", m_bus.address()}};
-        m_start = m_listener.heardSoFar();
-        m_session = std::make_unique<ProgramSession>(options);
-    }
-
-    // Records the player's signals on the bus from now on (line-buffered, so a signal is in
-    // the file as soon as it came). gdbus subscribes to the owner's signals as it prints whom
-    // the name belongs to: a signal sent after that line, by a process started after it, comes
-    // after its match rule on the bus.
-    void watchSignals()
-    {
-        SpawnOptions spawn;
-        spawn.argv = {"stdbuf", "-oL", "gdbus", "monitor", "--session", "-d", kBusName};
-        spawn.env = clientEnvironment();
-        spawn.stdoutPath = m_files.file("signals.txt");
-        m_signals = ChildProcess::spawn(spawn);
-        ASSERT_TRUE(signalled(std::string("The name ") + kBusName + " is owned by"))
-            << "gdbus monitor did not find the player on the bus: " << readFile(m_files.file("signals.txt"));
-    }
-
-    // Waits until the recorded signals contain `text`.
-    bool signalled(const std::string& text)
-    {
-        const auto deadline = Clock::now() + Millis{3000};
-        while (Clock::now() < deadline) {
-            if (readFile(m_files.file("signals.txt")).find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(Millis{50});
-        }
-        return false;
-    }
-
-    WorkDir m_files{"plyra-e2e-desktop"};
-    SessionBus m_bus;
-    Listener m_listener;
-    std::unique_ptr<ProgramSession> m_session;
-    ChildProcess m_signals;
-    std::size_t m_start = 0;
 };
 
 TEST_F(DesktopTest, FileOnTheCommandLineSecondStartAndMediaKeys)
@@ -220,7 +138,7 @@ TEST_F(DesktopTest, WhatTheBusIsToldIsWhatTheWindowDoes)
     // The window's forward: a jump the bus hears of.
     ASSERT_NO_FATAL_FAILURE(watchSignals());
     m_session->clickControl(IDC_FORWARD);
-    EXPECT_TRUE(signalled("org.mpris.MediaPlayer2.Player.Seeked (int64")) << readFile(m_files.file("signals.txt"));
+    EXPECT_TRUE(signalled("org.mpris.MediaPlayer2.Player.Seeked (int64")) << signals();
 
     // The menu's Play > Stop: silence, and "Stopped" though the window's own flags still play.
     const platform::ui::Point background = m_session->layout().backgroundPoints().front();
@@ -270,14 +188,14 @@ TEST(DesktopCommandLineTest, HelpAndVersionNeedNoDisplay)
     env.unset("DISPLAY");
     env.unset("WAYLAND_DISPLAY");
     env.unset("QT_QPA_PLATFORM");
-    const ToolResult help = runTool({programPath(), "--help"}, env, kTool);
+    const ToolResult help = runTool({programPath(), "--help"}, env, BusSessionTest::kTool);
     EXPECT_TRUE(help.status.isSuccess()) << help.status.describe() << help.err;
     EXPECT_NE(help.out.find("[FILE]"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
-    const ToolResult version = runTool({programPath(), "--version"}, env, kTool);
+    const ToolResult version = runTool({programPath(), "--version"}, env, BusSessionTest::kTool);
     EXPECT_TRUE(version.status.isSuccess()) << version.status.describe() << version.err;
     EXPECT_EQ(version.out, "plyra 1.0.1\n");
-    const ToolResult wrong = runTool({programPath(), "--no-such-option"}, env, kTool);
+    const ToolResult wrong = runTool({programPath(), "--no-such-option"}, env, BusSessionTest::kTool);
     EXPECT_EQ(wrong.status.code, 1) << wrong.status.describe();
     EXPECT_NE(wrong.err.find("no-such-option"), std::string::npos) << wrong.err;
 }

@@ -3,8 +3,7 @@
 // must stay at 440 Hz at every rate, while its position (the bus's Position, in the medium's own
 // time) runs as many times as fast as the wall clock. Raw PCM keeps its tempo and says so.
 
-#include "tests/e2e/listening_fixture.h"
-#include "tests/e2e/session_bus.h"
+#include "tests/e2e/bus_fixture.h"
 
 #include "shell/resource.h"
 
@@ -18,29 +17,13 @@
 namespace e2e {
 namespace {
 
-constexpr const char* kBusName = "org.mpris.MediaPlayer2.plyra";
-constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
-constexpr const char* kPlayer = "org.mpris.MediaPlayer2.Player";
 constexpr double kToneHz = 440;
 constexpr double kPitchToleranceHz = 5;
 constexpr double kSpeedTolerance = 0.05;  // over 4 s: 200 ms of the position
 constexpr Millis kMeasure{4000};
-constexpr Millis kTool{10000};
 
-class LiveTempoTest : public ::testing::Test {
+class LiveTempoTest : public BusSessionTest {
 protected:
-    void TearDown() override
-    {
-        if (HasFailure()) {
-            m_files.keep();
-            std::cerr << "fixtures, the monitor's recording and the bus signals kept in " << m_files.path() << "\n";
-            if (m_session) std::cerr << "--- the program's trace:\n" << m_session->trace() << "---\n";
-        }
-        m_signals.terminate(Millis{500});
-        m_session.reset();
-        m_listener.stopListening();
-    }
-
     std::string toneMp3(int seconds)
     {
         const std::string wav = m_files.file("tone.wav");
@@ -53,27 +36,6 @@ protected:
             if (!r.status.isSuccess()) throw std::runtime_error(argv.front() + " failed: " + r.err);
         }
         return mp3;
-    }
-
-    Environment clientEnvironment() const
-    {
-        Environment env = m_bus.clientEnvironment(m_session->server().clientEnvironment());
-        env.set("QT_QPA_PLATFORM", "xcb");
-        return env;
-    }
-
-    ToolResult gdbusCall(const std::string& method, const std::vector<std::string>& args = {})
-    {
-        std::vector<std::string> argv{"gdbus", "call", "--session", "-d", kBusName, "-o", kObjectPath, "-m", method};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return runTool(argv, clientEnvironment(), kTool);
-    }
-
-    std::string property(const std::string& name)
-    {
-        const ToolResult r = gdbusCall("org.freedesktop.DBus.Properties.Get", {kPlayer, name});
-        EXPECT_TRUE(r.status.isSuccess()) << "Get " << name << ": " << r.err;
-        return r.out;
     }
 
     void setRate(const std::string& value)
@@ -123,56 +85,13 @@ protected:
         EXPECT_NEAR(heard.speed, rate, kSpeedTolerance) << what << ": the position ran " << heard.speed << " x as fast";
         EXPECT_NEAR(heard.pitchHz, kToneHz, kPitchToleranceHz) << what << ": heard at " << heard.pitchHz << " Hz";
     }
-
-    void startProgram(const std::string& file)
-    {
-        m_listener.listen(m_files.file("monitor.raw"));
-        SessionOptions options;
-        options.program = programPath();
-        options.args = {file};
-        options.env = {{"DBUS_SESSION_BUS_ADDRESS", m_bus.address()}};
-        m_start = m_listener.heardSoFar();
-        m_session = std::make_unique<ProgramSession>(options);
-    }
-
-    // Records the player's signals from now on; returns once gdbus watches (its first line).
-    void watchSignals()
-    {
-        SpawnOptions spawn;
-        spawn.argv = {"stdbuf", "-oL", "gdbus", "monitor", "--session", "-d", kBusName};
-        spawn.env = clientEnvironment();
-        spawn.stdoutPath = m_files.file("signals.txt");
-        m_signals = ChildProcess::spawn(spawn);
-        const auto deadline = Clock::now() + kTool;
-        while (readFile(m_files.file("signals.txt")).find('\n') == std::string::npos) {
-            if (Clock::now() > deadline) throw std::runtime_error("gdbus monitor printed nothing");
-            std::this_thread::sleep_for(Millis{20});
-        }
-    }
-
-    bool signalled(const std::string& text)
-    {
-        const auto deadline = Clock::now() + Millis{3000};
-        while (Clock::now() < deadline) {
-            if (readFile(m_files.file("signals.txt")).find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(Millis{50});
-        }
-        return false;
-    }
-
-    WorkDir m_files{"plyra-e2e-tempo"};
-    SessionBus m_bus;
-    Listener m_listener;
-    std::unique_ptr<ProgramSession> m_session;
-    ChildProcess m_signals;
-    std::size_t m_start = 0;
 };
 
 TEST_F(LiveTempoTest, KeysAndTheBusChangeTheTempoWithThePitchKept)
 {
-    startProgram(toneMp3(40));
+    startProgram({toneMp3(40)});
     ASSERT_TRUE(m_listener.toneWithin(m_start, kToneHz, 20, Millis{5000})) << "the tone was not heard";
-    watchSignals();
+    ASSERT_NO_FATAL_FAILURE(watchSignals());
 
     m_session->key("bracketright");
     m_session->key("bracketright");
