@@ -238,18 +238,24 @@ TEST_F(WaveOutPlayer, PlayingAgainCutsTheFirstRangeAtTheResetAndStartsFromTheFir
     const std::size_t cut = heard().size();
     ASSERT_EQ(cut, 10000u);
 
-    // The reset's notices come after the new chunks were queued; they must not queue more.
+    // The reset's notices come after the new chunks were queued; they must not queue more. They
+    // are delivered before any notice of the new chunks: once the first new chunk has come back
+    // and been refilled (with the new range's fourth), they have all been handled.
     ASSERT_TRUE(player.Play(2000, -1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the reset's notices arrive
-    // The service may have taken the first chunks already and had them refilled: each header
-    // holds a chunk of the new range, header i every third one from chunk i.
+    constexpr std::uint64_t kAllFrames = 5000 + 18000;
+    const auto chunkIn = [&](int i) { return (player.GetHeader(i).lpData - (block + 4000)) / 4096; };
+    for (int steps = 0; chunkIn(0) != 3; ++steps) {
+        ASSERT_LT(steps, 50) << "the new range's first chunk never came back";
+        hear(100, kAllFrames);
+    }
+    // Each header holds a chunk of the new range, header i every third one from chunk i.
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(player.GetHeader(i).dwFlags & WHDR_INQUEUE);
         const std::ptrdiff_t offset = player.GetHeader(i).lpData - (block + 4000);
         EXPECT_EQ(offset % 4096, 0);
         EXPECT_EQ(offset / 4096 % 3, i);
     }
-    hear(18000, 5000 + 18000);
+    hear(kAllFrames - heard().size() / 2, kAllFrames);
     Bytes expected(bytes.begin(), bytes.begin() + cut);
     expected.insert(expected.end(), bytes.begin() + 4000, bytes.end());
     EXPECT_EQ(heard(), expected);
