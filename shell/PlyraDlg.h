@@ -158,8 +158,12 @@ public:
     // the window is then as after an Open of nothing.
     bool CreateMediaWindow(std::string path);
     // Files from outside the window (command line, a drop, the session bus): opened as Open
-    // opens chosen files, then the first plays.
+    // opens chosen files, then the first plays. While a speed change runs they wait for its end,
+    // as the window's own Open does; only the newest of them waits.
     void OpenAndPlay(const std::vector<std::string>& paths);
+    // The files from outside that waited for the speed change's end, opened now.
+    void OpenWaitingFromOutside();
+    std::vector<std::string> m_waitingFromOutside;  // window thread
 
     // What the desktop (CPlyraDesktop) reads of the window, taken at one moment: the desktop
     // reads the window through this, never through its members.

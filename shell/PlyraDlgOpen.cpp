@@ -7,11 +7,13 @@
 
 #include "platform/media/media_window.h"
 #include "platform/mm/file_error.h"
+#include "platform/trace/trace.h"
 #include "platform/ui/prompt.h"
 #include "wave/RawPcmFile.h"
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 using namespace platform::ui;
 namespace media = platform::media;
@@ -117,6 +119,13 @@ void CPlyraDlg::OnOpen()
 void CPlyraDlg::OpenAndPlay(const std::vector<std::string>& paths)
 {
     if (paths.empty()) return;
+    if (m_speedJob.Running()) {
+        // Nothing replaces the sound being re-timed, nor opens the file being written, before
+        // the run's end.
+        platform::trace("'%s' waits for the speed change's end", paths.front().c_str());
+        m_waitingFromOutside = paths;
+        return;
+    }
     // A file given from outside is what the user wants now, not a recording or speed change
     // waiting for the next Open.
     m_recordPending = 0;
@@ -126,6 +135,13 @@ void CPlyraDlg::OpenAndPlay(const std::vector<std::string>& paths)
     for (std::size_t i = 1; i < paths.size() && m_playCount < kPlaylistSize; ++i)
         m_playlist[static_cast<std::size_t>(m_playCount++)] = paths[i];
     if (m_autoPlay == 0) OnPlay();
+}
+
+void CPlyraDlg::OpenWaitingFromOutside()
+{
+    if (m_waitingFromOutside.empty() || m_speedJob.Running()) return;
+    const std::vector<std::string> paths = std::exchange(m_waitingFromOutside, {});
+    OpenAndPlay(paths);
 }
 
 bool CPlyraDlg::OpenChosen(const std::vector<std::string>& chosen)

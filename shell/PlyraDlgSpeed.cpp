@@ -84,6 +84,7 @@ bool CPlyraDlg::SpeedJobFilter(const Message& message)
         m_stretchPending = 0;
         m_title = "TIME";
         if (Window* title = getDlgItem(IDC_TITLE)) title->setText(m_title);
+        OpenWaitingFromOutside();
         return true;
     // What would open or replace the file being written waits for the run's end.
     case IDC_PLAY:
@@ -252,7 +253,10 @@ void CPlyraDlg::SpeedChange(std::string output, CSpeedJob::Work work, std::optio
             if (Window* title = getDlgItem(IDC_TITLE)) title->setText(m_title);
             platform::trace("speed change: %s", m_title.c_str());
         },
-        [this, wave](const StretchFileResult& result) { SpeedChangeDone(result, wave); },
+        [this, wave](const StretchFileResult& result) {
+            SpeedChangeDone(result, wave);
+            OpenWaitingFromOutside();
+        },
         [this, wave](const std::string& file, std::uint64_t bytes) { SpeedChangeWritten(file, bytes, wave); });
 }
 

@@ -3,6 +3,7 @@
 
 #include "raw_pcm_fixture.h"
 
+#include "shell/PlyraDesktop.h"
 #include "shell/resource.h"
 
 #include "tests/support/special_files.h"
@@ -299,6 +300,33 @@ TEST_F(RawPcmTest, SpeedChangeRemovesOnlyWhatItMade)
         // Nothing of the run is left beside it.
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             EXPECT_EQ(entry.path().filename().string().find(".long.pcmx2.pcm."), std::string::npos) << entry.path();
+    }
+}
+
+// Files from outside (the bus, a second start, a drop) wait for a speed change's end, as the
+// window's own Open does: nothing replaces the sound being re-timed or opens the file being
+// written meanwhile, and only the newest of them opens then.
+TEST_F(RawPcmTest, FilesFromOutsideWaitForTheSpeedChangesEnd)
+{
+    const std::string path = pcm("long.pcm", 8000 * 600);
+    const std::string first = pcm("first.pcm", 8000);
+    const std::string newest = pcm("newest.pcm", 8000);
+    CPlyraDesktop desktop(*dlg);
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "the run cancelled" : "the run done");
+        open(path);
+        if (!cancelled) dlg->m_elapsed = 590.0;  // little left to re-time: it ends soon
+        command(IDC_SPEED_UP);
+        ASSERT_TRUE(dlg->m_speedJob.Running());
+        desktop.openFiles({first});
+        desktop.openFiles({path + "x2.pcm"});  // the file being written
+        desktop.openFiles({newest});
+        EXPECT_EQ(dlg->m_curPath, path) << "opened during the run";
+        if (cancelled) command(IDC_CLOSE);
+        ASSERT_TRUE(finished(*dlg));
+        EXPECT_EQ(dlg->m_curPath, newest);
+        EXPECT_EQ(dlg->m_playlist[std::size_t(dlg->m_playCount - 1)], newest);
+        EXPECT_NE(dlg->m_playlist[std::size_t(dlg->m_playCount - 2)], first);
     }
 }
 

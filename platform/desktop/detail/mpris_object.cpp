@@ -203,6 +203,10 @@ void MprisObject::setPlayer(Player* player, std::function<void()> raise)
 {
     m_player = player;
     m_raise = std::move(raise);
+    {
+        const std::lock_guard<std::mutex> lock(m_openLock);
+        m_newestOpen.reset();  // an open on its way to another player is dropped with it
+    }
     m_announced.clear();
     if (m_player != nullptr) {
         m_announced = properties(QString::fromLatin1(kPlayerInterface));
@@ -256,6 +260,7 @@ bool MprisObject::handleCall(const QDBusMessage& message, const QString& signatu
     // The caller has its answer at once: a call that shows a box on the window cannot keep it
     // waiting.
     m_bus.send(message.createReply());
+    if (!*action) return true;  // taken by a call already on its way
     runOnWindowThread([this, action = *action] {
         if (m_player == nullptr) return;
         action(*m_player);
@@ -344,7 +349,23 @@ std::optional<MprisObject::Action> MprisObject::actionFor(const QDBusMessage& me
                 error = invalidArgs(message, QStringLiteral("only file: URIs of existing local files are opened"));
                 return std::nullopt;
             }
-            return [path = *path](Player& p) { p.openFiles({path}); };
+            // Only the newest file from outside waits to be opened: a flood of calls opens one
+            // file, the last, not each of them in turn.
+            {
+                const std::lock_guard<std::mutex> lock(m_openLock);
+                const bool onItsWay = m_newestOpen.has_value();
+                m_newestOpen = *path;
+                if (onItsWay) return Action{};
+            }
+            return [this](Player& p) {
+                std::string newest;
+                {
+                    const std::lock_guard<std::mutex> lock(m_openLock);
+                    newest = m_newestOpen.value_or(std::string());
+                    m_newestOpen.reset();
+                }
+                if (!newest.empty()) p.openFiles({newest});
+            };
         }
     }
     error = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),

@@ -20,7 +20,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <string>
 
 namespace platform::desktop::detail {
 
@@ -64,6 +66,10 @@ private:
     QTimer m_watch;
     QVariantMap m_announced;             // the Player properties as last announced
     std::uint64_t m_announcedJumps = 0;  // the player's count of position jumps, as last announced
+    // The newest file of OpenUri calls, while an open is on its way to the window thread.
+    // Written by the bus's thread, taken by the window thread.
+    mutable std::mutex m_openLock;
+    mutable std::optional<std::string> m_newestOpen;  // guarded by m_openLock
 };
 
 }  // namespace platform::desktop::detail

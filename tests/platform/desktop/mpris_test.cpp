@@ -241,6 +241,35 @@ TEST_F(MprisTest, OpenUriTakesOnlyExistingLocalFiles)
     EXPECT_TRUE(takeCalls().empty());
 }
 
+// A flood of OpenUri calls that come faster than the window opens files opens one file, the
+// newest, once the window thread runs: not each of them in turn.
+TEST_F(MprisTest, AFloodOfOpensOpensOnlyTheNewest)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < 50; ++i) {
+        files.push_back(file.string() + "." + std::to_string(i) + ".mp3");
+        std::ofstream(files.back()) << "x";
+    }
+    // Calls as the bus delivers them, faster than the window thread runs; on a connection of
+    // its own that sends nowhere, as a call made here was never received.
+    MprisObject flooded(QDBusConnection(QString()), {});
+    flooded.setPlayer(&player, [] {});
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& f : files) {
+            QDBusMessage message =
+                QDBusMessage::createMethodCall(QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath),
+                                               QString::fromLatin1(kPlayerInterface), QStringLiteral("OpenUri"));
+            message << QUrl::fromLocalFile(QString::fromStdString(f)).toString(QUrl::FullyEncoded);
+            ASSERT_TRUE(flooded.handleCall(message, QStringLiteral("s")));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(takeCalls(), std::vector<std::string>{"open " + files.back()}) << "round " << round;
+    }
+    flooded.setPlayer(nullptr, {});
+    for (const std::string& f : files)
+        std::filesystem::remove(f);
+}
+
 TEST_F(MprisTest, PropertiesSayWhatThePlayerShows)
 {
     EXPECT_EQ(get(kRootInterface, "Identity").toString(), "Plyra");
