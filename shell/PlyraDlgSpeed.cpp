@@ -185,6 +185,8 @@ void CPlyraDlg::BeginSpeedChange(float factor, float& buttonFactor)
     buttonFactor = factor;
     m_speedFactor = buttonFactor;
     m_stretchPending = 1;
+    platform::trace("speed change of %s from %.3f s by %.2f", m_curPath.c_str(), double(m_stretchStart),
+                    double(m_speedFactor));
     StopAndRewind();
     platform::media::close(m_hMedia);
 }
