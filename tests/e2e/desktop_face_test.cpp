@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -115,6 +116,15 @@ protected:
             return r.out.find("_NET_WM_MOVERESIZE") != std::string::npos;
         });
         ASSERT_TRUE(managing) << "openbox does not manage the screen: " << readFile(m_files.file("openbox.err"));
+        // openbox takes the windows that were there before it one by one, reparenting each into a
+        // frame of its own; a drag begun before it holds the main window reaches the window alone.
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", m_session->mainWindow());
+        const bool holdsTheWindow = waitUntil([&] {
+            const ToolResult r = runTool({"xprop", "-root", "_NET_CLIENT_LIST"}, env, kTool);
+            return r.out.find(id) != std::string::npos;
+        });
+        ASSERT_TRUE(holdsTheWindow) << "openbox does not manage the main window " << id;
     }
 
     WorkDir m_files{"plyra-e2e-face"};
