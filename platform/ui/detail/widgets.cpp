@@ -374,7 +374,10 @@ EditField::EditField(QWidget* parent, bool upperCase) : QLineEdit(parent), m_upp
 
 void EditField::plyraSetText(const QString& t)
 {
-    setText(m_upperCase ? t.toUpper() : t);
+    // The once-a-second refresh writes every field again: writing the same text would drop the
+    // user's selection and move the caret, so that what is typed next joins the old text.
+    const QString shown = m_upperCase ? t.toUpper() : t;
+    if (shown != text()) setText(shown);
 }
 
 OwnerDrawField::OwnerDrawField(QWidget* parent) : QAbstractButton(parent)

@@ -193,6 +193,26 @@ TEST_F(TypedFieldsTest, TypedTextSurvivesRefreshesUntilItIsRead)
     }
 }
 
+// A refresh that comes between the user's select-all and the first key: the field shows the
+// same text, and the selection must still be there for the key to replace it.
+TEST_F(TypedFieldsTest, ARefreshOfTheSameTextKeepsTheSelectionAndTheCaret)
+{
+    dlg.m_int = 1;
+    dlg.updateData(false);
+    QLineEdit* e = edit(kIntField);
+    e->setFocus();
+    e->selectAll();
+    dlg.updateData(false);
+    EXPECT_EQ(e->selectedText(), "1");
+    QTest::keyClicks(e, "2");
+    EXPECT_EQ(e->text(), "2");
+
+    e->setCursorPosition(0);
+    dlg.m_float = 8.0f;
+    dlg.updateData(false);  // the int field holds typed text; the float field shows 8 again
+    EXPECT_EQ(e->cursorPosition(), 0);
+}
+
 TEST_F(TypedFieldsTest, TextThatDoesNotParseIsKeptForTheUserToMend)
 {
     type(kIntField, "7x");
