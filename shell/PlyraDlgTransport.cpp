@@ -16,7 +16,13 @@ namespace media = platform::media;
 
 namespace {
 constexpr int kSkipMs = 5000;
+
+std::string fileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+}  // namespace
 
 void CPlyraDlg::OnPlay()
 {
@@ -166,6 +172,16 @@ void CPlyraDlg::OnTimer(int id)
         m_mediaPos = media::getPosition(m_hMedia);
         if (m_mediaRunning == 1) ElapsedFromPosition();
         m_posSlider.setPos(m_mediaPos);
+        // A medium whose decoding gave up while it played says why, once, and stops as at its
+        // end: it would show "Playing" with no sound for ever. (Errors a decoder can play on
+        // through are not seen here.)
+        if (m_mediaRunning == 1 && media::failedOnItsOwn(m_hMedia)) {
+            const std::string reason = media::getError(m_hMedia);
+            StopAndRewind();
+            appMessageBox("'" + fileNameOf(m_curPath) + "' cannot be played: " + reason, MB_OK | MB_ICONEXCLAMATION);
+            defaultHandling();
+            return;
+        }
         // The end test is the medium's own end-of-stream: a skip, a seek or a length known
         // late cannot end it early or let it run on in silence.
         if (media::isAtEnd(m_hMedia)) {

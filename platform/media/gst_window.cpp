@@ -283,6 +283,12 @@ bool GstMediaWindow::atEnd()
     return m_atEnd;
 }
 
+bool GstMediaWindow::failedOnItsOwn()
+{
+    handlePending();
+    return m_opened && m_failed && !m_outputLost;
+}
+
 std::string GstMediaWindow::errorText()
 {
     handlePending();

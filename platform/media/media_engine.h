@@ -104,6 +104,9 @@ public:
     // it can be played. A window whose output failed (the sound server went away) makes a new
     // output at its next play(); until then this says why it stopped.
     virtual std::string errorText() = 0;
+    // Whether the medium, once open, stopped on an error of its own (a demuxer or a decoder gave
+    // up; not the sound output, which the next play() makes anew). errorText() says why.
+    virtual bool failedOnItsOwn() { return false; }
 
     // What the sound does now (see PlayState). Does not block.
     virtual PlayState playState() = 0;

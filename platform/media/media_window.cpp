@@ -147,6 +147,12 @@ std::string getError(MediaHandle h)
     return w ? w->errorText() : std::string();
 }
 
+bool failedOnItsOwn(MediaHandle h)
+{
+    MediaWindow* w = find(h);
+    return w && w->failedOnItsOwn();
+}
+
 PlayState getPlayState(MediaHandle h)
 {
     MediaWindow* w = find(h);

@@ -47,6 +47,9 @@ void resume(MediaHandle h);
 bool isAtEnd(MediaHandle h);
 // Why the medium cannot be played; empty while it can (and for a null handle).
 std::string getError(MediaHandle h);
+// Whether the medium, once open, stopped on an error of its own: its decoding failed while it
+// played (getError says why). Not for a sound output that went away. False for a null handle.
+bool failedOnItsOwn(MediaHandle h);
 
 // What the sound does now; stopped for a null handle.
 PlayState getPlayState(MediaHandle h);

@@ -36,6 +36,7 @@ public:
     }
     bool atEnd() override { return !m_record->closed() && m_record->atEnd(); }
     std::string errorText() override { return m_record->closed() ? std::string() : m_record->error(); }
+    bool failedOnItsOwn() override { return !m_record->closed() && m_record->failedWhilePlaying(); }
     PlayState playState() override
     {
         if (m_record->isPlaying()) return PlayState::playing;
@@ -74,6 +75,14 @@ void ScriptedMediaWindow::advance(std::int32_t ms)
         reachEnd();
     else
         m_positionMs += static_cast<std::int32_t>(mediumMs);
+}
+
+void ScriptedMediaWindow::failWhilePlaying(const std::string& reason)
+{
+    m_error = reason;
+    m_failedWhilePlaying = true;
+    m_playing = false;
+    m_paused = false;
 }
 
 void ScriptedMediaWindow::reachEnd()

@@ -66,6 +66,9 @@ public:
     void advance(std::int32_t ms);
     // The medium plays to its end now: position = length, stopped, at its end-of-stream.
     void reachEnd();
+    // Its decoding fails now, for `reason`: stopped, and it cannot be played any more.
+    void failWhilePlaying(const std::string& reason);
+    bool failedWhilePlaying() const { return m_failedWhilePlaying; }
 
     // While hidden, the length is not known yet: lengthMs() answers 0, and the medium still
     // plays within its length, as a stream without a length in its header does.
@@ -104,6 +107,7 @@ private:
     bool m_atEnd = false;
     bool m_lengthHidden = false;
     std::string m_error;
+    bool m_failedWhilePlaying = false;
     MediaTags m_tags;
     int m_volume = 1000;
     int m_activeTimerMs = 0;

@@ -351,4 +351,24 @@ TEST_F(TransportTest, DestroyingTheWindowClosesItsMedia)
     EXPECT_TRUE(w->closed());
 }
 
+// A medium whose decoding gives up while it plays says why once and stops as at its end: it
+// showed "Playing" at 0 with no sound for ever. A Play after it tries again.
+TEST_F(ScriptedMediaTest, ADecodingThatGivesUpWhilePlayingSaysWhyOnceAndStops)
+{
+    const std::string path = file("broken.flac", 5000);
+    open(path);
+    command(IDC_PLAY);
+    ASSERT_TRUE(media()->isPlaying());
+    media()->advance(1000);
+    tick();
+    media()->failWhilePlaying("Could not decode stream.");
+    tick();
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"'broken.flac' cannot be played: Could not decode stream."});
+    EXPECT_EQ(dlg->m_mediaRunning, 0);
+    EXPECT_EQ(dlg->m_playing, 0);
+    tick();
+    tick();
+    EXPECT_EQ(prompt.texts().size(), 1u) << "said more than once";
+}
+
 }  // namespace

@@ -53,6 +53,7 @@ public:
     void close() override;
     bool atEnd() override;
     std::string errorText() override;
+    bool failedOnItsOwn() override;
     PlayState playState() override;
     MediaTags tags() override;
 

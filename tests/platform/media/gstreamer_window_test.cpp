@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -234,6 +236,44 @@ TEST_F(GstreamerWindowTest, AtTheEndTheWindowStopsWithThePositionAtTheLength)
         EXPECT_GT(media::getPosition(h), 150);
         EXPECT_LT(media::getPosition(h), 1000);
     }
+}
+
+// Damaged FLAC files made with sox and byte flips: frames whose sync is destroyed past the
+// first 40 % are errors the decoder plays on through to an end, with no error; a stream header
+// flipped in its block size is an error that says why, and the medium never counts as playing.
+TEST_F(GstreamerWindowTest, DamagedFlacPlaysOnThroughWhatItCanAndSaysWhyWhenItCannot)
+{
+    const std::string clean = files.path("tone.flac");
+    media_test::run({"sox", "-n", "-r", "44100", "-c", "2", clean, "synth", "3", "sine", "440"});
+    std::ifstream in(clean, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(bytes.size(), 1000u);
+
+    std::string frames = bytes;  // every frame header after the first 40 % damaged
+    for (std::size_t i = frames.size() * 4 / 10; i + 3 < frames.size(); ++i)
+        if (static_cast<unsigned char>(frames[i]) == 0xFF &&
+            (static_cast<unsigned char>(frames[i + 1]) & 0xFE) == 0xF8) {
+            frames[i + 2] = char(~frames[i + 2]);
+            frames[i + 3] = char(~frames[i + 3]);
+        }
+    std::string header = bytes;  // the stream header's block size
+    header[6] = char(~header[6]);
+    const std::string damagedFrames = files.path("frames.flac"), damagedHeader = files.path("header.flac");
+    std::ofstream(damagedFrames, std::ios::binary) << frames;
+    std::ofstream(damagedHeader, std::ios::binary) << header;
+
+    const MediaHandle h = open(damagedFrames);
+    EXPECT_EQ(media::getError(h), "");
+    media::play(h);
+    EXPECT_TRUE(pumpUntil([&] { return media::isAtEnd(h) || media::failedOnItsOwn(h); }, 6000));
+    EXPECT_TRUE(media::isAtEnd(h));
+    EXPECT_FALSE(media::failedOnItsOwn(h)) << media::getError(h);
+
+    const MediaHandle bad = open(damagedHeader);
+    EXPECT_EQ(media::getError(bad), "Could not decode stream.");
+    media::play(bad);
+    pumpFor(300);
+    EXPECT_EQ(media::getPlayState(bad), media::PlayState::stopped);
 }
 
 TEST_F(GstreamerWindowTest, ThePlayStateIsWhatTheSoundDoesAndAPlayAtTheEndReachesTheEnd)
