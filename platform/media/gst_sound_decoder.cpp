@@ -6,6 +6,7 @@
 #include "platform/media/sound_decoder.h"
 
 #include "platform/media/detail/gst_ref.h"
+#include "platform/media/detail/gst_start.h"
 #include "platform/media/detail/gst_video_skip.h"
 #include "platform/trace/trace.h"
 
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 namespace platform::media {
 namespace {
@@ -277,24 +277,12 @@ private:
     std::atomic<bool> m_cancelled{false};
 };
 
-bool gstreamerStarted()
-{
-    static std::once_flag once;
-    static bool started = false;
-    std::call_once(once, [] {
-        GError* error = nullptr;
-        started = gst_init_check(nullptr, nullptr, &error) != FALSE;
-        if (error) g_error_free(error);
-    });
-    return started;
-}
-
 }  // namespace
 
 DecoderOpening openSoundDecoder(const std::string& path, std::int64_t startMs)
 {
     DecoderOpening opening;
-    if (!gstreamerStarted()) {
+    if (!detail::startGstreamer()) {
         opening.error = "GStreamer could not be started";
         return opening;
     }
