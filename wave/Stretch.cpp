@@ -2,6 +2,7 @@
 
 #include "wave/StretchFrame.h"
 #include "wave/StretchLayout.h"
+#include "wave/StretchMemory.h"
 #include "wave/StretchSplice.h"
 
 #include <algorithm>
@@ -9,34 +10,6 @@
 #include <new>
 
 namespace {
-
-class CSpanSource final : public CStretchSource {
-public:
-    explicit CSpanSource(std::span<const std::int16_t> samples) : m_samples(samples) {}
-    std::size_t Read(std::int16_t* to, std::size_t count) override
-    {
-        const std::size_t n = std::min(count, m_samples.size() - m_at);
-        std::copy_n(m_samples.begin() + std::ptrdiff_t(m_at), n, to);
-        m_at += n;
-        return n;
-    }
-
-private:
-    std::span<const std::int16_t> m_samples;
-    std::size_t m_at = 0;
-};
-
-class CVectorSink final : public CStretchSink {
-public:
-    explicit CVectorSink(std::vector<std::int16_t>& to) : m_to(to) {}
-    void Write(const std::int16_t* samples, std::size_t count) override
-    {
-        m_to.insert(m_to.end(), samples, samples + count);
-    }
-
-private:
-    std::vector<std::int16_t>& m_to;
-};
 
 // Frames k0 … F − 1, each moved to its best offset and cross-faded into `output`.
 void RunFrames(const StretchLayout& layout, const std::vector<std::int16_t>& input, std::vector<std::int16_t>& output,
@@ -63,11 +36,11 @@ StretchResult StretchPcm16(std::span<const std::int16_t> input, float factor, fl
 
     try {
         if (options.alignment == StretchAlignment::Matched) {
-            CSpanSource source(input);
-            CVectorSink sink(result.samples);
-            result.samples.reserve(std::size_t(layout.count));
+            CStretchSpanSource source(input);
+            CStretchVectorSink sink;
+            sink.samples.reserve(std::size_t(layout.count));
             result.status = StretchSplice(layout, factor, 1, options.kernel, source, sink, {});
-            if (result.status != StretchStatus::Done) result.samples.clear();
+            if (result.status == StretchStatus::Done) result.samples = std::move(sink.samples);
             return result;
         }
         // A: the input, then zeros, so that the last frame's 2048 samples are all there.

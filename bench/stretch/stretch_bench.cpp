@@ -9,6 +9,7 @@
 // wrote its reference's bits.
 
 #include "wave/Stretch.h"
+#include "wave/StretchMemory.h"
 #include "wave/StretchStream.h"
 
 #include <benchmark/benchmark.h>
@@ -87,31 +88,6 @@ const char* KindName(Run run)
     return "?";
 }
 
-class CVectorSource : public CStretchSource {
-public:
-    explicit CVectorSource(const Samples& s) : m_samples(s) {}
-    std::size_t Read(std::int16_t* to, std::size_t count) override
-    {
-        const std::size_t n = std::min(count, m_samples.size() - m_at);
-        std::copy_n(m_samples.begin() + std::ptrdiff_t(m_at), n, to);
-        m_at += n;
-        return n;
-    }
-
-private:
-    const Samples& m_samples;
-    std::size_t m_at = 0;
-};
-
-class CVectorSink : public CStretchSink {
-public:
-    void Write(const std::int16_t* samples, std::size_t count) override
-    {
-        out.insert(out.end(), samples, samples + count);
-    }
-    Samples out;
-};
-
 std::map<std::pair<float, Run>, Samples>& Outputs()
 {
     static std::map<std::pair<float, Run>, Samples> outputs;
@@ -136,12 +112,12 @@ void Retime(benchmark::State& state, float factor, Run run)
                                  : run == Run::SplicePortable ? StretchKernelKind::Portable
                                                               : StretchKernelKind::Avx2;
             }
-            CVectorSource source(Input());
-            CVectorSink sink;
-            sink.out.reserve(std::size_t(double(Input().size()) * double(factor)) + 16);
+            CStretchSpanSource source(Input());
+            CStretchVectorSink sink;
+            sink.samples.reserve(std::size_t(double(Input().size()) * double(factor)) + 16);
             done = StretchStream(std::int64_t(Input().size()), factor, 0.0f, kSeconds, source, sink, options).status ==
                    StretchStatus::Done;
-            out = std::move(sink.out);
+            out = std::move(sink.samples);
         } else {
             StretchOptions options;
             options.kernel = run == Run::Reference  ? StretchKernelKind::Reference

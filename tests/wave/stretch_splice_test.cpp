@@ -5,6 +5,7 @@
 
 #include "wave/Stretch.h"
 #include "wave/StretchKernel.h"
+#include "wave/StretchMemory.h"
 #include "wave/StretchStream.h"
 
 #include "stretch_fixture.h"
@@ -29,32 +30,6 @@ using stretchtest::Tone;
 
 constexpr double kRate = 44100.0;
 
-class CPieceSource : public CStretchSource {
-public:
-    CPieceSource(const Samples& samples, std::size_t piece) : m_samples(samples), m_piece(piece) {}
-    std::size_t Read(std::int16_t* to, std::size_t count) override
-    {
-        const std::size_t n = std::min({count, m_piece, m_samples.size() - m_at});
-        std::copy_n(m_samples.begin() + std::ptrdiff_t(m_at), n, to);
-        m_at += n;
-        return n;
-    }
-
-private:
-    const Samples& m_samples;
-    std::size_t m_piece;
-    std::size_t m_at = 0;
-};
-
-class CVectorSink : public CStretchSink {
-public:
-    void Write(const std::int16_t* samples, std::size_t count) override
-    {
-        out.insert(out.end(), samples, samples + count);
-    }
-    Samples out;
-};
-
 struct Retiming {
     StretchStatus status = StretchStatus::Done;
     StretchLayout layout;
@@ -64,15 +39,15 @@ struct Retiming {
 Retiming Retime(const Samples& input, int channels, float factor, float start, int lengthSec,
                 StretchKernelKind kernel = StretchKernelKind::Fast, std::size_t piece = std::size_t(1) << 20)
 {
-    CPieceSource source(input, piece);
-    CVectorSink sink;
+    CStretchSpanSource source(input, piece);
+    CStretchVectorSink sink;
     StretchStreamOptions options;
     options.alignment = StretchAlignment::Matched;
     options.channels = channels;
     options.kernel = kernel;
     const StretchStreamResult r =
         StretchStream(std::int64_t(input.size()), factor, start, lengthSec, source, sink, options);
-    return {r.status, r.layout, std::move(sink.out)};
+    return {r.status, r.layout, std::move(sink.samples)};
 }
 
 Samples Channel(const Samples& s, int channels, int channel)

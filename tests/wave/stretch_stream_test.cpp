@@ -4,6 +4,7 @@
 
 #include "wave/Stretch.h"
 #include "wave/StretchKernel.h"
+#include "wave/StretchMemory.h"
 #include "wave/StretchStream.h"
 
 #include "stretch_fixture.h"
@@ -26,38 +27,11 @@ using stretchtest::Samples;
 using stretchtest::SpeechLike;
 using stretchtest::Tone;
 
-// Hands out the samples in pieces of `piece` (the last one shorter).
-class CPieceSource : public CStretchSource {
-public:
-    CPieceSource(const Samples& samples, std::size_t piece) : m_samples(samples), m_piece(piece) {}
-    std::size_t Read(std::int16_t* to, std::size_t count) override
-    {
-        const std::size_t n = std::min({count, m_piece, m_samples.size() - m_at});
-        std::copy_n(m_samples.begin() + std::ptrdiff_t(m_at), n, to);
-        m_at += n;
-        return n;
-    }
-
-private:
-    const Samples& m_samples;
-    std::size_t m_piece;
-    std::size_t m_at = 0;
-};
-
-class CVectorSink : public CStretchSink {
-public:
-    void Write(const std::int16_t* samples, std::size_t count) override
-    {
-        out.insert(out.end(), samples, samples + count);
-    }
-    Samples out;
-};
-
 Samples Streamed(const Samples& input, float factor, float start, int lengthSec, std::size_t piece,
                  StretchStreamOptions options, StretchStatus* status = nullptr)
 {
-    CPieceSource source(input, piece);
-    CVectorSink sink;
+    CStretchSpanSource source(input, piece);
+    CStretchVectorSink sink;
     // Every frame's offset is the one its full sums give.
     int previous = -1;
     int mismatches = 0;
@@ -71,7 +45,7 @@ Samples Streamed(const Samples& input, float factor, float start, int lengthSec,
         StretchStream(std::int64_t(input.size()), factor, start, lengthSec, source, sink, options);
     EXPECT_EQ(mismatches, 0);
     if (status) *status = r.status;
-    return sink.out;
+    return sink.samples;
 }
 
 // Near-ties: a square wave of period 2 and runs of the lowest rail give equal sums at many shifts.
@@ -261,19 +235,19 @@ TEST(StretchStreamToEnd, GivesTheRunFromTheStartOverWhatTheSourceHeld)
                     StretchStreamOptions options;
                     options.channels = channels;
                     options.alignment = StretchAlignment::Matched;
-                    CPieceSource known(input, piece);
-                    CVectorSink expected;
+                    CStretchSpanSource known(input, piece);
+                    CStretchVectorSink expected;
                     const StretchStreamResult whole =
                         StretchStream(std::int64_t(input.size()), factor, 0.0f, 1, known, expected, options);
                     ASSERT_EQ(whole.status, StretchStatus::Done);
-                    CPieceSource open(input, piece);
-                    CVectorSink got;
+                    CStretchSpanSource open(input, piece);
+                    CStretchVectorSink got;
                     const StretchStreamResult r = StretchStreamToEnd(factor, open, got, 0, options);
                     ASSERT_EQ(r.status, StretchStatus::Done);
                     EXPECT_EQ(r.layout.inputSamples, std::int64_t(frames));
                     EXPECT_EQ(r.layout.count, whole.layout.count);
-                    ASSERT_EQ(got.out.size(), expected.out.size());
-                    EXPECT_TRUE(got.out == expected.out);
+                    ASSERT_EQ(got.samples.size(), expected.samples.size());
+                    EXPECT_TRUE(got.samples == expected.samples);
                 }
             }
         }
@@ -283,13 +257,13 @@ TEST(StretchStreamToEnd, GivesTheRunFromTheStartOverWhatTheSourceHeld)
 TEST(StretchStreamToEnd, NothingHeldIsNothingLeftAndCancelStops)
 {
     const Samples none;
-    CPieceSource empty(none, 100);
-    CVectorSink sink;
+    CStretchSpanSource empty(none, 100);
+    CStretchVectorSink sink;
     EXPECT_EQ(StretchStreamToEnd(1.33f, empty, sink, 0).status, StretchStatus::NothingLeft);
-    EXPECT_TRUE(sink.out.empty());
+    EXPECT_TRUE(sink.samples.empty());
 
     const Samples input = SpeechLike(50000);
-    CPieceSource source(input, 100);
+    CStretchSpanSource source(input, 100);
     StretchStreamOptions options;
     double seen = 0.0;
     options.onProgress = [&](double done) {
@@ -304,8 +278,8 @@ TEST(StretchStreamToEnd, NothingHeldIsNothingLeftAndCancelStops)
 TEST(StretchStream, RefusesBadChannelsAndStopsWhenAsked)
 {
     const Samples input = SpeechLike(50000);
-    CPieceSource source(input, 100);
-    CVectorSink sink;
+    CStretchSpanSource source(input, 100);
+    CStretchVectorSink sink;
     StretchStreamOptions options;
     options.channels = 0;
     EXPECT_EQ(StretchStream(std::int64_t(input.size()), 1.33f, 0.0f, 6, source, sink, options).status,
