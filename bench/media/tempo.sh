@@ -15,22 +15,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 source scripts/lib/build.sh
+source bench/lib/packages.sh
 source scripts/lib/testbed.sh
 
 parts=${1:-all}
-wanted=(mpv python3 python3-numpy sox lame espeak-ng pulseaudio-utils time)
-missing=()
-for p in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
-fi
+plyra_bench_packages mpv python3 python3-numpy sox lame espeak-ng pulseaudio-utils time
 
 plyra_bench_build bench_tempo_play >/dev/null
 player=$PLYRA_BENCH_DIR/bench/media/bench_tempo_play

@@ -9,21 +9,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 cd "$root"
 source scripts/lib/build.sh
+source bench/lib/packages.sh
 
 # The bench's own packages; the build's and the tests' are in scripts/lib/packages.txt.
-wanted=(python3 python3-numpy sox espeak-ng ffmpeg soundstretch rubberband-cli)
-missing=()
-for p in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
-fi
+plyra_bench_packages python3 python3-numpy sox espeak-ng ffmpeg soundstretch rubberband-cli
 
 plyra_bench_build plyra-stretch >/dev/null
 

@@ -1,0 +1,15 @@
+# plyra_bench_packages PACKAGE...: installs from Debian those of a benchmark's own packages
+# (peers to compare with, tools its measures need) that are not installed yet, with sudo when
+# not root. The build's and the tests' packages are in scripts/lib/packages.txt.
+plyra_bench_packages() {
+  local p missing=() sudo=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  echo "installing: ${missing[*]}"
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+}
