@@ -10,6 +10,8 @@
 #include "platform/ui/recording_prompt.h"
 #include "platform/ui/resources.h"
 
+#include "dialog_fixture.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -31,24 +33,18 @@ constexpr int kIntField = 11, kFloatField = 12, kTextField = 13, kButton = 14, k
 
 void registerTemplate()
 {
-    DialogTemplate t;
-    t.id = kTemplate;
-    t.cx = 200;
-    t.cy = 120;
-    t.fontName = "Tahoma";
-    t.fontPoints = 9;
-    t.style = WS_POPUP | WS_CAPTION;
-    t.caption = "Test";
-    t.controls = {
-        {kIntField, ControlKind::Edit, "", 10, 10, 40, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0},
-        {kFloatField, ControlKind::Edit, "", 10, 30, 40, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0},
-        {kTextField, ControlKind::Edit, "", 10, 50, 40, 12, WS_VISIBLE | WS_TABSTOP | ES_READONLY | ES_UPPERCASE, 0},
-        {kButton, ControlKind::PushButton, "Go", 60, 10, 30, 12, WS_VISIBLE | WS_TABSTOP, 0},
-        {kCheck, ControlKind::CheckBox, "Check1", 60, 30, 8, 8, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
-        {kSlider, ControlKind::Slider, "", 10, 70, 100, 11, WS_VISIBLE | WS_TABSTOP, 0},
-        {kHidden, ControlKind::Static, "hidden", 10, 90, 40, 8, 0, 0},
-    };
-    resources::addDialog(t);
+    uitest::addTestDialog(
+        kTemplate, 200, 120, "Test",
+        {
+            {kIntField, ControlKind::Edit, "", 10, 10, 40, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0},
+            {kFloatField, ControlKind::Edit, "", 10, 30, 40, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0},
+            {kTextField, ControlKind::Edit, "", 10, 50, 40, 12, WS_VISIBLE | WS_TABSTOP | ES_READONLY | ES_UPPERCASE,
+             0},
+            {kButton, ControlKind::PushButton, "Go", 60, 10, 30, 12, WS_VISIBLE | WS_TABSTOP, 0},
+            {kCheck, ControlKind::CheckBox, "Check1", 60, 30, 8, 8, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
+            {kSlider, ControlKind::Slider, "", 10, 70, 100, 11, WS_VISIBLE | WS_TABSTOP, 0},
+            {kHidden, ControlKind::Static, "hidden", 10, 90, 40, 8, 0, 0},
+        });
 }
 
 class TestDlg : public Dialog {

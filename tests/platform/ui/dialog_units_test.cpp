@@ -6,6 +6,8 @@
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/resources.h"
 
+#include "dialog_fixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace platform::ui;
@@ -36,15 +38,8 @@ TEST_F(DialogUnits, MappingRoundsEachValueToNearest)
 
 TEST_F(DialogUnits, DialogClientAreaFollowsItsTemplate)
 {
-    DialogTemplate t;
-    t.id = 9001;
-    t.cx = 227;
-    t.cy = 211;
-    t.fontName = "Tahoma";
-    t.fontPoints = 9;
-    t.style = WS_POPUP | WS_CAPTION;
-    t.controls = {ControlTemplate{10, ControlKind::Edit, "", 61, 121, 19, 12, WS_VISIBLE | WS_BORDER, 0}};
-    resources::addDialog(t);
+    uitest::addTestDialog(9001, 227, 211, "",
+                          {ControlTemplate{10, ControlKind::Edit, "", 61, 121, 19, 12, WS_VISIBLE | WS_BORDER, 0}});
     Dialog dlg(9001);
     ASSERT_TRUE(dlg.create());
     EXPECT_EQ(dlg.clientRect(), (Rect{0, 0, 397, 369}));

@@ -9,6 +9,8 @@
 #include "platform/ui/prompt.h"
 #include "platform/ui/resources.h"
 
+#include "dialog_fixture.h"
+
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -32,15 +34,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ensureApplication());
-        DialogTemplate t;
-        t.id = kTemplate;
-        t.cx = 120;
-        t.cy = 60;
-        t.fontName = "Tahoma";
-        t.fontPoints = 9;
-        t.style = WS_POPUP | WS_CAPTION;
-        t.caption = "Ending";
-        resources::addDialog(t);
+        uitest::addTestDialog(kTemplate, 120, 60, "Ending");
     }
     // The default actions again, and boxes wait for their answers again.
     void TearDown() override { onEndSignals({}); }

@@ -11,6 +11,8 @@
 #include "platform/ui/recording_prompt.h"
 #include "platform/ui/resources.h"
 
+#include "dialog_fixture.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -33,19 +35,11 @@ constexpr int kOpen = 40001, kAbout = 40002, kPlay = 40003, kFaster = 40004, kNo
 
 void registerResources()
 {
-    DialogTemplate t;
-    t.id = kTemplate;
-    t.cx = 160;
-    t.cy = 80;
-    t.fontName = "Tahoma";
-    t.fontPoints = 9;
-    t.style = WS_POPUP | WS_CAPTION;
-    t.caption = "Menus";
-    t.controls = {
-        {kEdit, ControlKind::Edit, "", 10, 10, 40, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0},
-        {kButton, ControlKind::PushButton, "Go", 60, 10, 30, 12, WS_VISIBLE | WS_TABSTOP, 0},
-    };
-    resources::addDialog(t);
+    uitest::addTestDialog(kTemplate, 160, 80, "Menus",
+                          {
+                              {kEdit, ControlKind::Edit, "", 10, 10, 40, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0},
+                              {kButton, ControlKind::PushButton, "Go", 60, 10, 30, 12, WS_VISIBLE | WS_TABSTOP, 0},
+                          });
     resources::addMenu(MenuTemplate{kMenu,
                                     {{"&File", 0, {{"&Open", kOpen, {}}}},
                                      {"&Play", 0, {{"&Play", kPlay, {}}}},

@@ -12,6 +12,8 @@
 #include "platform/ui/message_map.h"
 #include "platform/ui/resources.h"
 
+#include "dialog_fixture.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -43,21 +45,14 @@ void registerResources()
     resources::addBitmap("GOU", std::span(reinterpret_cast<const unsigned char*>(bmp.constData()),
                                           static_cast<std::size_t>(bmp.size())));
 
-    DialogTemplate t;
-    t.id = kTemplate;
-    t.cx = 200;
-    t.cy = 140;
-    t.fontName = "Tahoma";
-    t.fontPoints = 9;
-    t.style = WS_POPUP | WS_CAPTION;
-    t.caption = "Keys";
-    t.controls = {
-        {kVolume, ControlKind::Slider, "Slider1", 10, 10, 10, 86, WS_VISIBLE | WS_TABSTOP | TBS_VERT, 0},
-        {kPosition, ControlKind::Slider, "Slider1", 30, 10, 140, 11, WS_VISIBLE | WS_TABSTOP, 0},
-        {kButton, ControlKind::OwnerDrawButton, "Go", 30, 40, 17, 10, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0},
-        {kCheck, ControlKind::CheckBox, "Check1", 60, 40, 9, 9, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
-    };
-    resources::addDialog(t);
+    uitest::addTestDialog(
+        kTemplate, 200, 140, "Keys",
+        {
+            {kVolume, ControlKind::Slider, "Slider1", 10, 10, 10, 86, WS_VISIBLE | WS_TABSTOP | TBS_VERT, 0},
+            {kPosition, ControlKind::Slider, "Slider1", 30, 10, 140, 11, WS_VISIBLE | WS_TABSTOP, 0},
+            {kButton, ControlKind::OwnerDrawButton, "Go", 30, 40, 17, 10, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0},
+            {kCheck, ControlKind::CheckBox, "Check1", 60, 40, 9, 9, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
+        });
 }
 
 class KeysDlg : public Dialog {

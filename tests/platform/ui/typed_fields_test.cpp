@@ -12,6 +12,8 @@
 #include "platform/ui/recording_prompt.h"
 #include "platform/ui/resources.h"
 
+#include "dialog_fixture.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -34,21 +36,14 @@ constexpr int kIntField = 21, kFloatField = 22, kTextField = 23, kSlider = 24;
 
 void registerTemplate()
 {
-    DialogTemplate t;
-    t.id = kTemplate;
-    t.cx = 200;
-    t.cy = 100;
-    t.fontName = "Tahoma";
-    t.fontPoints = 9;
-    t.style = WS_POPUP | WS_CAPTION;
-    t.caption = "Typed";
-    t.controls = {
-        {kIntField, ControlKind::Edit, "", 10, 10, 40, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0},
-        {kFloatField, ControlKind::Edit, "", 10, 30, 40, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0},
-        {kTextField, ControlKind::Edit, "", 10, 50, 40, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_UPPERCASE, 0},
-        {kSlider, ControlKind::Slider, "", 10, 70, 140, 11, WS_VISIBLE | WS_TABSTOP, 0},
-    };
-    resources::addDialog(t);
+    uitest::addTestDialog(
+        kTemplate, 200, 100, "Typed",
+        {
+            {kIntField, ControlKind::Edit, "", 10, 10, 40, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0},
+            {kFloatField, ControlKind::Edit, "", 10, 30, 40, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0},
+            {kTextField, ControlKind::Edit, "", 10, 50, 40, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_UPPERCASE, 0},
+            {kSlider, ControlKind::Slider, "", 10, 70, 140, 11, WS_VISIBLE | WS_TABSTOP, 0},
+        });
 }
 
 class FieldsDlg : public Dialog {

@@ -9,6 +9,8 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/resources.h"
 
+#include "dialog_fixture.h"
+
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
@@ -54,16 +56,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ensureApplication());
-        DialogTemplate t;
-        t.id = kTemplate;
-        t.cx = 200;
-        t.cy = 120;
-        t.fontName = "Tahoma";
-        t.fontPoints = 9;
-        t.style = WS_POPUP | WS_CAPTION;
-        t.caption = "Move";
-        t.controls = {{kButton, ControlKind::PushButton, "Go", 10, 10, 40, 14, WS_VISIBLE | WS_TABSTOP, 0}};
-        resources::addDialog(t);
+        uitest::addTestDialog(kTemplate, 200, 120, "Move",
+                              {{kButton, ControlKind::PushButton, "Go", 10, 10, 40, 14, WS_VISIBLE | WS_TABSTOP, 0}});
         ASSERT_TRUE(dlg.create());
         dlg.showWindow(SW_SHOW);
         frame = detail::qtWidget(&dlg);

@@ -11,6 +11,8 @@
 #include "tests/support/child_process.h"
 #include "tests/support/work_dir.h"
 
+#include "../dialog_fixture.h"
+
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
@@ -72,15 +74,7 @@ private:
     }
     platform::setTraceSink(&out);
 
-    DialogTemplate t;
-    t.id = kTemplate;
-    t.cx = 200;
-    t.cy = 120;
-    t.fontName = "Tahoma";
-    t.fontPoints = 9;
-    t.style = WS_POPUP | WS_CAPTION;
-    t.caption = "Move";
-    resources::addDialog(t);
+    uitest::addTestDialog(kTemplate, 200, 120, "Move");
     Dialog dlg(kTemplate);
     if (!dlg.create()) std::_Exit(1);
     dlg.showWindow(SW_SHOW);
