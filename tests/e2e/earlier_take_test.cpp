@@ -3,6 +3,7 @@
 // was recorded at (its own header's rate, not the format fields').
 
 #include "tests/e2e/listening_fixture.h"
+#include "tests/e2e/take_fixture.h"
 #include "tests/support/poll.h"
 
 #include "shell/resource.h"
@@ -12,17 +13,6 @@
 
 namespace e2e {
 namespace {
-
-constexpr double kInputHz = 440;  // the test bed's default input
-constexpr std::uintmax_t kHeaderBytes = 46;
-constexpr std::uintmax_t kBytesPerSecond = 44100;  // 22050 Hz, mono, 16 bits
-
-std::uintmax_t sizeOf(const std::string& path)
-{
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    return ec ? 0 : size;
-}
 
 // The takes kept beside `newest` ("<file>rec.pcm"): "<file>rec-YYYYMMDD-HHMMSS.pcm".
 std::vector<std::string> keptBeside(const std::string& newest)
@@ -35,14 +25,6 @@ std::vector<std::string> keptBeside(const std::string& newest)
     for (const auto& entry : std::filesystem::directory_iterator(at.parent_path()))
         if (std::regex_match(entry.path().filename().string(), keptName)) kept.push_back(entry.path().string());
     return kept;
-}
-
-std::uint32_t le32At(const std::string& bytes, std::size_t at)
-{
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    return v;
 }
 
 class EarlierTakeTest : public ListeningTest {

@@ -4,6 +4,7 @@
 // With no file opened the take is "rec.pcm" in the program's current folder: the test's own.
 
 #include "tests/e2e/program_fixture.h"
+#include "tests/e2e/take_fixture.h"
 #include "tests/support/poll.h"
 #include "tests/support/special_files.h"
 
@@ -23,24 +24,6 @@ namespace e2e {
 namespace {
 
 constexpr const char* kAppTitle = "Plyra";  // caption of the framework's standard boxes
-constexpr double kInputHz = 440;            // the test bed's default input
-constexpr std::uintmax_t kHeaderBytes = 46;
-constexpr std::uintmax_t kBytesPerSecond = 44100;  // 22050 Hz, mono, 16 bits
-
-std::uintmax_t sizeOf(const std::string& path)
-{
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    return ec ? 0 : size;
-}
-
-std::uint32_t le32At(const std::string& bytes, std::size_t at)
-{
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    return v;
-}
 
 // What sox makes of a file as RIFF WAVE: its length and its rough frequency.
 struct SoxView {
