@@ -84,20 +84,14 @@ def main():
             }
         rows.append((name, res))
 
-    def cell(fmt):
-        return lambda res: " / ".join(fmt(res[r]) for r in rates)
-
     measures = [
-        ("log-spectral distance, speech (dB)", cell(lambda m: f"{m['speech']:.1f}")),
-        ("log-spectral distance, music (dB)", cell(lambda m: f"{m['music']:.1f}")),
-        ("pitch of 440 Hz (cents)", cell(lambda m: f"{m['pitch']:+.2f}".replace("-", "−"))),
-        ("tone's length heard / expected", cell(lambda m: f"{m['length']:.3f}")),
+        ("log-spectral distance, speech (dB)", lambda m: f"{m['speech']:.1f}"),
+        ("log-spectral distance, music (dB)", lambda m: f"{m['music']:.1f}"),
+        ("pitch of 440 Hz (cents)", lambda m: f"{m['pitch']:+.2f}".replace("-", "−")),
+        ("tone's length heard / expected", lambda m: f"{m['length']:.3f}"),
     ]
     label = " / ".join(f"{r:g}" for r in rates)
-    print(f"| measure (rate {label}) | " + " | ".join(n for n, _ in rows) + " |")
-    print("|---|" + "---|" * len(rows))
-    for m, fn in measures:
-        print(f"| {m} | " + " | ".join(fn(res) for _, res in rows) + " |")
+    quality.print_table(f"measure (rate {label})", rows, rates, measures)
 
     ours = rows[0][1]
     worst_lsd = max(max(ours[r]["speech"], ours[r]["music"]) for r in rates)

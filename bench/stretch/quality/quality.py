@@ -288,6 +288,16 @@ def pitch_cents(out):
 # ------------------------------------------------------------------------------------------------
 
 
+def print_table(heading, columns, keys, measures):
+    """Prints a Markdown table: a column for each (title, figures by key) of `columns`, a line for
+    each (name, format of one key's figures) of `measures`, each cell the keys' figures joined by
+    " / "."""
+    print(f"| {heading} | " + " | ".join(t for t, _ in columns) + " |")
+    print("|---|" + "---|" * len(columns))
+    for name, fmt in measures:
+        print(f"| {name} | " + " | ".join(" / ".join(fmt(res[k]) for k in keys) for _, res in columns) + " |")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("tool")
@@ -329,22 +339,16 @@ def main():
             continue
         rows.append((title, res))
 
-    def cell(fmt):
-        return lambda res: " / ".join(fmt(res[f]) for f in factors)
-
     measures = [
-        ("log-spectral distance, speech (dB)", cell(lambda r: f"{r['speech']:.1f}")),
-        ("log-spectral distance, music (dB)", cell(lambda r: f"{r['music']:.1f}")),
-        ("clicks of 50 found, median sharpness", cell(lambda r: f"{r['clicks'][0]}, {r['clicks'][1]:.2f}")),
-        ("stereo crosstalk (dB)", cell(lambda r: f"{r['crosstalk']:.0f}".replace("-", "−"))),
-        ("pitch of 440 Hz (cents)", cell(lambda r: f"{r['pitch']:+.2f}".replace("-", "−"))),
-        ("length off (ms)", cell(lambda r: f"{r['length']:+.1f}".replace("-", "−"))),
+        ("log-spectral distance, speech (dB)", lambda r: f"{r['speech']:.1f}"),
+        ("log-spectral distance, music (dB)", lambda r: f"{r['music']:.1f}"),
+        ("clicks of 50 found, median sharpness", lambda r: f"{r['clicks'][0]}, {r['clicks'][1]:.2f}"),
+        ("stereo crosstalk (dB)", lambda r: f"{r['crosstalk']:.0f}".replace("-", "−")),
+        ("pitch of 440 Hz (cents)", lambda r: f"{r['pitch']:+.2f}".replace("-", "−")),
+        ("length off (ms)", lambda r: f"{r['length']:+.1f}".replace("-", "−")),
     ]
     label = " / ".join(f"{f:g}" for f in factors)
-    print(f"| measure ({label}) | " + " | ".join(t for t, _ in rows) + " |")
-    print("|---|" + "---|" * len(rows))
-    for m, fn in measures:
-        print(f"| {m} | " + " | ".join(fn(r) for _, r in rows) + " |")
+    print_table(f"measure ({label})", rows, factors, measures)
 
 
 if __name__ == "__main__":
