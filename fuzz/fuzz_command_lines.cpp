@@ -1,10 +1,11 @@
 // Fuzzes both command lines with any arguments (NUL-separated in the input; the first byte picks
 // the program): plyra's (the file to open, --help, --version, the toolkit's own options) and
 // plyra-stretch's (options, IN OUT FACTOR START LENGTH). What either lets through must be what
-// the program can run with: an absolute file for plyra, values within their ranges for
-// plyra-stretch.
+// the program can run with: an absolute file for plyra (its bytes as given), values within their
+// ranges for plyra-stretch.
 
 #include "platform/desktop/detail/command_line.h"
+#include "platform/desktop/detail/name_bytes.h"
 #include "tools/plyra_stretch_args.h"
 #include "wave/Stretch.h"
 
@@ -55,9 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
+    // Arguments are bytes, kept whole through their text whatever they hold.
     QStringList arguments{QStringLiteral("plyra")};
-    for (const std::string& a : args)
-        arguments << QString::fromLocal8Bit(a.data(), qsizetype(a.size()));
+    for (const std::string& a : args) {
+        arguments << platform::desktop::detail::textOfBytes(a);
+        check(platform::desktop::detail::bytesOfText(arguments.back()) == a);
+    }
     const platform::desktop::detail::CommandLine line = platform::desktop::detail::parseCommandLine(arguments);
     if (line.ok && line.file) check(!line.file->empty() && (*line.file)[0] == '/');
     if (!line.ok) check(!line.error.empty());

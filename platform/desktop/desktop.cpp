@@ -3,8 +3,10 @@
 #include "platform/desktop/detail/command_line.h"
 #include "platform/desktop/detail/local_file.h"
 #include "platform/desktop/detail/mpris_object.h"
+#include "platform/desktop/detail/name_bytes.h"
 #include "platform/desktop/dropped_files.h"
 #include "platform/trace/trace.h"
+#include "platform/ui/application.h"
 #include "platform/ui/detail/guarded_call.h"
 #include "platform/ui/detail/window_access.h"
 
@@ -54,7 +56,7 @@ std::optional<int> answerWithoutWindow(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << detail::textOfBytes(argv[i]);
     const detail::CommandLine line = detail::parseCommandLine(arguments);
     if (!line.ok) {
         if (line.toolkitOptionsOnly) return std::nullopt;
@@ -92,7 +94,11 @@ struct Desktop::Impl {
 Desktop::Desktop() : m_impl(std::make_unique<Impl>())
 {
     Impl& d = *m_impl;
-    d.line = detail::parseCommandLine(QCoreApplication::arguments());
+    // The arguments' bytes, which a file name keeps (as text they may have lost some).
+    QStringList arguments;
+    for (const std::string& a : ui::commandLineBytes())
+        arguments << detail::textOfBytes(a);
+    d.line = detail::parseCommandLine(arguments.isEmpty() ? QCoreApplication::arguments() : arguments);
     if (!d.line.ok) {
         std::fprintf(stderr, "plyra: %s\nTry 'plyra --help'.\n", d.line.error.c_str());
         d.runsHere = false;
@@ -182,7 +188,7 @@ int Desktop::Impl::handOver()
     }
     QDBusMessage answer = call(detail::kRootInterface, "Raise", {});
     if (answer.type() == QDBusMessage::ReplyMessage && line.file) {
-        const QString uri = QUrl::fromLocalFile(QString::fromStdString(*line.file)).toString(QUrl::FullyEncoded);
+        const QString uri = detail::fileUriOfBytes(*line.file);
         answer = call(detail::kPlayerInterface, "OpenUri", {uri});
     }
     if (answer.type() != QDBusMessage::ReplyMessage) {

@@ -13,7 +13,13 @@ namespace platform::ui {
 
 namespace {
 Application* g_instance = nullptr;
+std::vector<std::string> g_commandLine;  // window thread, written once by run()
 }  // namespace
+
+const std::vector<std::string>& commandLineBytes()
+{
+    return g_commandLine;
+}
 
 Application::Application()
 {
@@ -33,6 +39,9 @@ Application* Application::instance()
 int Application::run(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The toolkit has taken its own options out of argv; what is left keeps its bytes here, as
+    // its own list of the arguments holds them only as text.
+    g_commandLine.assign(argv, argv + argc);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QString::fromStdString(appTitle()));
     detail::connectTrace();

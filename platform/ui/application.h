@@ -9,6 +9,7 @@
 #include "platform/ui/resources.h"
 
 #include <string>
+#include <vector>
 
 namespace platform::ui {
 
@@ -47,6 +48,11 @@ protected:
 private:
     Window* m_mainWindow = nullptr;
 };
+
+// The program's arguments as the system gave them (bytes, not necessarily UTF-8), the program's
+// name first and without the toolkit's own options, once run() has made the toolkit's
+// application; empty before (and in tests).
+const std::vector<std::string>& commandLineBytes();
 
 // Makes sure a toolkit application exists (tests): offscreen unless a platform is set, fonts
 // registered. Returns false when none could be made.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <memory>
 #include <optional>
 #include <thread>
@@ -114,6 +116,27 @@ TEST_F(DesktopTest, FileOnTheCommandLineSecondStartAndMediaKeys)
     const ToolResult nofile = gdbusCall("org.mpris.MediaPlayer2.Player.OpenUri", {"'file:///nonexistent/x.mp3'"});
     EXPECT_FALSE(nofile.status.isSuccess()) << nofile.out;
     expectProperty("Metadata", "other.wav");
+    EXPECT_EQ(m_session->tracedBoxes(), std::vector<TracedBox>{}) << m_session->trace();
+}
+
+// Names that are not UTF-8 (made in another locale) are the names of their files: one named on
+// the command line in a folder of such a name plays, and so does one a second start hands over
+// (as a file: URI whose bytes are percent-encoded). Neither says "No such file or directory".
+TEST_F(DesktopTest, NamesThatAreNotUtf8OpenTheirFiles)
+{
+    const std::string folder = m_files.file("d\xe9j\xe0");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string first = folder + "/caf\xe9.wav", other = folder + "/\xff\xfe.wav";
+    std::filesystem::rename(tone("first", kFirstHz, false), first);
+    std::filesystem::rename(tone("second", kOtherHz, false), other);
+
+    startProgram({first});
+    ASSERT_TRUE(waitForTone(m_start, kFirstHz, Millis{5000})) << "the file named on the command line was not heard\n"
+                                                              << m_session->trace();
+    const std::size_t handedAt = m_listener.heardSoFar();
+    const ToolResult second = runTool({programPath(), other}, clientEnvironment(), kTool);
+    EXPECT_TRUE(second.status.isSuccess()) << second.status.describe() << "\n" << second.err;
+    EXPECT_TRUE(waitForTone(handedAt, kOtherHz, Millis{3000})) << "the handed-over file was not heard";
     EXPECT_EQ(m_session->tracedBoxes(), std::vector<TracedBox>{}) << m_session->trace();
 }
 

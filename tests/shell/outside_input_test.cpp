@@ -81,4 +81,19 @@ TEST_F(OutsideInputTest, NodesThatAreNotFilesAreRefusedAtOnce)
     }
 }
 
+// A name that is not UTF-8 is the name of its file: handed over, it opens, and the title shows
+// it with a replacement character for the byte that is no character.
+TEST_F(OutsideInputTest, ANameThatIsNotUtf8OpensItsFileAndShowsAReplacementCharacter)
+{
+    std::filesystem::create_directories(folder / "d\xe9j\xe0");
+    const std::string path = file("d\xe9j\xe0/caf\xe9.mp3", 3000);
+    CPlyraDesktop player(*dlg);
+    player.openFiles({path});
+    EXPECT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+    ASSERT_NE(media(), nullptr);
+    EXPECT_EQ(media()->request().path, path);
+    EXPECT_EQ(dlg->m_curPath, path);
+    EXPECT_EQ(field(1011), "CAF\xef\xbf\xbd");  // the field shows capitals
+}
+
 }  // namespace

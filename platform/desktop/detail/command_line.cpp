@@ -1,5 +1,7 @@
 #include "platform/desktop/detail/command_line.h"
 
+#include "platform/desktop/detail/name_bytes.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -69,10 +71,10 @@ CommandLine parseCommandLine(const QStringList& arguments)
         // Made absolute as a file name, not by QFileInfo: a name that begins with ':' would be
         // one of the toolkit's own resources there, not a file in the current folder.
         std::error_code ec;
-        const std::filesystem::path absolute = std::filesystem::absolute(files.front().toStdString(), ec);
+        const std::filesystem::path absolute = std::filesystem::absolute(bytesOfText(files.front()), ec);
         if (ec) {
             result.ok = false;
-            result.error = "'" + files.front().toStdString() + "': " + ec.message();
+            result.error = "'" + bytesOfText(files.front()) + "': " + ec.message();
             return result;
         }
         result.file = absolute.lexically_normal().string();

@@ -1,5 +1,7 @@
 #include "platform/desktop/detail/drop_filter.h"
 
+#include "platform/desktop/detail/name_bytes.h"
+
 #include "platform/ui/detail/guarded_call.h"
 
 #include <QDragEnterEvent>
@@ -33,9 +35,10 @@ std::vector<std::string> DropFilter::localFiles(const QMimeData* data)
     if (data == nullptr || !data->hasUrls()) return files;
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile()) return {};
-        const QString path = url.toLocalFile();
-        if (path.isEmpty()) return {};
-        files.push_back(path.toStdString());
+        // As bytes: a name that is not UTF-8 stays the name of its file.
+        const std::optional<std::string> path = localPathBytes(url);
+        if (!path || path->empty()) return {};
+        files.push_back(*path);
     }
     return files;
 }

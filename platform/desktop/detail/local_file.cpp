@@ -1,5 +1,7 @@
 #include "platform/desktop/detail/local_file.h"
 
+#include "platform/desktop/detail/name_bytes.h"
+
 #include <QUrl>
 
 #include <filesystem>
@@ -9,12 +11,8 @@ namespace platform::desktop::detail {
 
 std::optional<std::string> localFileOfUri(const QString& uri)
 {
-    const QUrl url(uri, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QStringLiteral("file")) return std::nullopt;
-    if (!url.host().isEmpty() && url.host() != QStringLiteral("localhost")) return std::nullopt;
-    if (url.hasQuery() || url.hasFragment()) return std::nullopt;
-    const std::string path = url.path(QUrl::FullyDecoded).toStdString();
-    if (!isOpenableFile(path)) return std::nullopt;
+    const std::optional<std::string> path = localPathBytes(QUrl(uri, QUrl::StrictMode));
+    if (!path || !isOpenableFile(*path)) return std::nullopt;
     return path;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/desktop/detail/mpris_object.h"
 
 #include "platform/desktop/detail/local_file.h"
+#include "platform/desktop/detail/name_bytes.h"
 #include "platform/trace/trace.h"
 #include "platform/ui/detail/guarded_call.h"
 
@@ -57,8 +58,7 @@ QVariantMap metadataOf(const Player& player)
     if (!track.artist.empty())
         map.insert(QStringLiteral("xesam:artist"), QStringList{QString::fromStdString(track.artist)});
     if (!track.album.empty()) map.insert(QStringLiteral("xesam:album"), QString::fromStdString(track.album));
-    map.insert(QStringLiteral("xesam:url"),
-               QUrl::fromLocalFile(QString::fromStdString(track.path)).toString(QUrl::FullyEncoded));
+    map.insert(QStringLiteral("xesam:url"), fileUriOfBytes(track.path));
     return map;
 }
 

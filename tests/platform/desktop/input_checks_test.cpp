@@ -3,6 +3,7 @@
 
 #include "platform/desktop/detail/command_line.h"
 #include "platform/desktop/detail/local_file.h"
+#include "platform/desktop/detail/name_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,33 @@ TEST(CommandLineTest, FileOptionsAndMistakes)
         EXPECT_EQ(line.toolkitOptionsOnly, c.toolkitOnly);
         EXPECT_EQ(line.file.value_or(""), c.file);
     }
+}
+
+// Names are bytes: every byte string comes back from its text whole, and the text of valid
+// UTF-8 is that text.
+TEST(NameBytesTest, EveryNameComesBackWholeFromItsText)
+{
+    const std::string names[] = {
+        "song.mp3", "caf\xc3\xa9.wav", "caf\xe9.wav",          "\xff\xfe",          "\xc3",
+        "\xe2\x82", "\xed\xa0\x80",    "\xf0\x9f\x8e\xb5.ogg", "\xc0\xaf overlong", std::string("a\0b", 3),
+        ""};
+    for (const std::string& name : names) {
+        const QString text = textOfBytes(name);
+        EXPECT_EQ(bytesOfText(text), name) << text.toStdString();
+    }
+    EXPECT_EQ(textOfBytes("caf\xc3\xa9"), QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(bytesOfText(QStringLiteral("caf\u00e9")), "caf\xc3\xa9");
+
+    const std::string cwd = fs::current_path().string();
+    const CommandLine line = parseCommandLine({QStringLiteral("plyra"), textOfBytes("d\xe9j\xe0/caf\xe9.wav")});
+    ASSERT_TRUE(line.ok) << line.error;
+    EXPECT_EQ(line.file.value_or(""), cwd + "/d\xe9j\xe0/caf\xe9.wav");
+
+    EXPECT_EQ(fileUriOfBytes("/m/caf\xe9 1.wav"), QStringLiteral("file:///m/caf%E9%201.wav"));
+    EXPECT_EQ(localPathBytes(QUrl(QStringLiteral("file:///m/caf%E9%201.wav"), QUrl::StrictMode)).value_or(""),
+              "/m/caf\xe9 1.wav");
+    EXPECT_EQ(localPathBytes(QUrl(QStringLiteral("file:///m/caf%C3%A9.wav"))).value_or(""), "/m/caf\xc3\xa9.wav");
+    EXPECT_FALSE(localPathBytes(QUrl(QStringLiteral("file://host/m.wav"))));
 }
 
 class LocalFileTest : public ::testing::Test {
