@@ -1,6 +1,6 @@
 #include "wave/StretchFade.h"
 
-#include "wave/Stretch.h"
+#include "wave/StretchTypes.h"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 // copy of the rest, and the frame's trace. The runs around it only say where the frame's input
 // and output are.
 
-#include "wave/Stretch.h"
 #include "wave/StretchFade.h"
 #include "wave/StretchKernel.h"
+#include "wave/StretchTypes.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // The quantities of one speed change, shared by the whole-buffer and the streaming runs.
 
-#include "wave/Stretch.h"
+#include "wave/StretchTypes.h"
 
 #include <cstdint>
 

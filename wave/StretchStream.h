@@ -10,7 +10,8 @@
 // cross-fade runs in each channel with the frame's weights. The classic form reads a file as one
 // stream of samples: C = 1.
 
-#include "wave/Stretch.h"
+#include "wave/StretchKernel.h"
+#include "wave/StretchTypes.h"
 
 #include <cstddef>
 #include <cstdint>
