@@ -67,6 +67,22 @@ protected:
         return true;
     }
 
+    // Starts `argv` in `env`, its errors kept in "<name>.err" of the test's folder.
+    ChildProcess startHelper(std::vector<std::string> argv, const Environment& env, const std::string& name)
+    {
+        SpawnOptions spawn;
+        spawn.argv = std::move(argv);
+        spawn.env = env;
+        spawn.stderrPath = m_files.file(name + ".err");
+        return ChildProcess::spawn(spawn);
+    }
+
+    // Runs `probe` in `env` until what it prints holds `mark`, for at most 10 s.
+    bool waitForOutput(const std::vector<std::string>& probe, const Environment& env, const std::string& mark)
+    {
+        return waitUntil([&] { return runTool(probe, env, kTool).out.find(mark) != std::string::npos; });
+    }
+
     // The accessibility bus launcher of the desktop, started here on the private session bus
     // (and not by the bus's activation, so that it ends by its PID with the test).
     void startAccessibilityBus()
@@ -74,20 +90,12 @@ protected:
         Environment env = m_bus.clientEnvironment(Environment::current());
         env.unset("DISPLAY");
         env.set("XDG_RUNTIME_DIR", m_files.makePrivateDir("a11y-runtime"));
-        SpawnOptions spawn;
-        spawn.argv = {"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"};
-        spawn.env = env;
-        spawn.stderrPath = m_files.file("at-spi-bus-launcher.err");
-        m_accessibilityBus = ChildProcess::spawn(spawn);
-        const bool owned = waitUntil([&] {
-            const ToolResult r =
-                runTool({"gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus",
-                         "-m", "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus"},
-                        env, kTool);
-            return r.out.find("true") != std::string::npos;
-        });
-        ASSERT_TRUE(owned) << "the accessibility bus did not come up: "
-                           << readFile(m_files.file("at-spi-bus-launcher.err"));
+        m_accessibilityBus =
+            startHelper({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, env, "at-spi-bus-launcher");
+        ASSERT_TRUE(waitForOutput({"gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o",
+                                   "/org/freedesktop/DBus", "-m", "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus"},
+                                  env, "true"))
+            << "the accessibility bus did not come up: " << readFile(m_files.file("at-spi-bus-launcher.err"));
     }
 
     void startProgram(std::vector<std::pair<std::string, std::string>> env = {})
@@ -106,25 +114,15 @@ protected:
         env.set("HOME", m_files.makePrivateDir("home"));
         env.set("XDG_CONFIG_HOME", m_files.makePrivateDir("config"));
         env.set("XDG_CACHE_HOME", m_files.makePrivateDir("cache"));
-        SpawnOptions spawn;
-        spawn.argv = {"openbox", "--sm-disable"};
-        spawn.env = env;
-        spawn.stderrPath = m_files.file("openbox.err");
-        m_windowManager = ChildProcess::spawn(spawn);
-        const bool managing = waitUntil([&] {
-            const ToolResult r = runTool({"xprop", "-root", "_NET_SUPPORTED"}, env, kTool);
-            return r.out.find("_NET_WM_MOVERESIZE") != std::string::npos;
-        });
-        ASSERT_TRUE(managing) << "openbox does not manage the screen: " << readFile(m_files.file("openbox.err"));
+        m_windowManager = startHelper({"openbox", "--sm-disable"}, env, "openbox");
+        ASSERT_TRUE(waitForOutput({"xprop", "-root", "_NET_SUPPORTED"}, env, "_NET_WM_MOVERESIZE"))
+            << "openbox does not manage the screen: " << readFile(m_files.file("openbox.err"));
         // openbox takes the windows that were there before it one by one, reparenting each into a
         // frame of its own; a drag begun before it holds the main window reaches the window alone.
         char id[32];
         std::snprintf(id, sizeof id, "0x%lx", m_session->mainWindow());
-        const bool holdsTheWindow = waitUntil([&] {
-            const ToolResult r = runTool({"xprop", "-root", "_NET_CLIENT_LIST"}, env, kTool);
-            return r.out.find(id) != std::string::npos;
-        });
-        ASSERT_TRUE(holdsTheWindow) << "openbox does not manage the main window " << id;
+        ASSERT_TRUE(waitForOutput({"xprop", "-root", "_NET_CLIENT_LIST"}, env, id))
+            << "openbox does not manage the main window " << id;
     }
 
     WorkDir m_files{"plyra-e2e-face"};
