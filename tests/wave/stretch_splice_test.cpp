@@ -21,12 +21,7 @@
 
 namespace {
 
-using stretchtest::CrossingFrequency;
-using stretchtest::kPi;
-using stretchtest::Noise;
-using stretchtest::Samples;
-using stretchtest::SpeechLike;
-using stretchtest::Tone;
+using namespace stretchtest;  // the sounds and measures of stretch_fixture.h
 
 constexpr double kRate = 44100.0;
 

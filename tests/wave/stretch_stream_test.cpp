@@ -20,12 +20,7 @@
 
 namespace {
 
-using stretchtest::CrossingFrequency;
-using stretchtest::kPi;
-using stretchtest::Noise;
-using stretchtest::Samples;
-using stretchtest::SpeechLike;
-using stretchtest::Tone;
+using namespace stretchtest;  // the sounds and measures of stretch_fixture.h
 
 Samples Streamed(const Samples& input, float factor, float start, int lengthSec, std::size_t piece,
                  StretchStreamOptions options, StretchStatus* status = nullptr)

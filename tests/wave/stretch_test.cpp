@@ -21,12 +21,7 @@
 
 namespace {
 
-using stretchtest::CrossingFrequency;
-using stretchtest::Extremes;
-using stretchtest::Noise;
-using stretchtest::Samples;
-using stretchtest::SpeechLike;
-using stretchtest::Tone;
+using namespace stretchtest;  // the sounds and measures of stretch_fixture.h
 
 // What every frame did, with the whole output as it stood after the frame.
 struct FrameRecord {
