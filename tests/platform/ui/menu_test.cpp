@@ -85,11 +85,7 @@ protected:
     {
         ASSERT_TRUE(ensureApplication());
         registerResources();
-        ASSERT_TRUE(dlg.create());
-        dlg.showWindow(SW_SHOW);
-        QWidget* frame = detail::qtWidget(&dlg);
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        ASSERT_NE(uitest::showActive(dlg), nullptr);
     }
 
     QWidget* control(int id) { return detail::qtWidget(dlg.getDlgItem(id)); }

@@ -108,11 +108,8 @@ protected:
     {
         ASSERT_TRUE(ensureApplication());
         registerResources();
-        ASSERT_TRUE(dlg.create());
-        dlg.showWindow(SW_SHOW);
-        frame = detail::qtWidget(&dlg);
-        frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        frame = uitest::showActive(dlg);
+        ASSERT_NE(frame, nullptr);
         // As the volume slider has them: tenths of a percent, a line 1 %, a page 10 %, a notch 5 %.
         dlg.m_volume.setRange(0, 1000);
         dlg.m_volume.setLineSize(10);
