@@ -46,7 +46,7 @@ std::string fileError(const std::string& path)
     else if (status.type() == std::filesystem::file_type::directory)
         reason = std::make_error_code(std::errc::is_a_directory).message();
     else
-        reason = "not a regular file";
+        return "'" + path + "' is not a file that can be played.";  // a FIFO, a device: as the window says
     return "'" + path + "': " + reason;
 }
 

@@ -13,6 +13,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <optional>
 #include <thread>
@@ -122,7 +124,7 @@ TEST_F(DesktopTest, FileOnTheCommandLineSecondStartAndMediaKeys)
 // Names that are not UTF-8 (made in another locale) are the names of their files: one named on
 // the command line in a folder of such a name plays, and so does one a second start hands over
 // (as a file: URI whose bytes are percent-encoded). Neither says "No such file or directory".
-TEST_F(DesktopTest, NamesThatAreNotUtf8OpenTheirFiles)
+TEST_F(DesktopTest, NamesThatAreNotUtf8OpenTheirFilesAndAFifoIsNotHandedOver)
 {
     const std::string folder = m_files.file("d\xe9j\xe0");
     ASSERT_TRUE(std::filesystem::create_directory(folder));
@@ -137,6 +139,13 @@ TEST_F(DesktopTest, NamesThatAreNotUtf8OpenTheirFiles)
     const ToolResult second = runTool({programPath(), other}, clientEnvironment(), kTool);
     EXPECT_TRUE(second.status.isSuccess()) << second.status.describe() << "\n" << second.err;
     EXPECT_TRUE(waitForTone(handedAt, kOtherHz, Millis{3000})) << "the handed-over file was not heard";
+
+    // A FIFO is not handed over: the second start says so on its terminal and fails, at once.
+    const std::string fifo = folder + "/pipe.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const ToolResult refused = runTool({programPath(), fifo}, clientEnvironment(), kTool);
+    EXPECT_EQ(refused.status.code, 1) << refused.status.describe();
+    EXPECT_NE(refused.err.find("'" + fifo + "' is not a file that can be played."), std::string::npos) << refused.err;
     EXPECT_EQ(m_session->tracedBoxes(), std::vector<TracedBox>{}) << m_session->trace();
 }
 
