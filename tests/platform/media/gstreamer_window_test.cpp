@@ -19,10 +19,7 @@
 
 namespace media = platform::media;
 using media::MediaHandle;
-using media_test::Clock;
-using media_test::msSince;
-using media_test::pumpFor;
-using media_test::pumpUntil;
+using namespace media_test;  // the files, the event loop and the clock of media_fixture.h
 
 namespace {
 
