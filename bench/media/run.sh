@@ -2,17 +2,10 @@
 # Builds the media benchmark (see plyra_bench_build: PLYRA_BENCH_DIR, PLYRA_JOBS), starts the
 # test bed's PulseAudio, runs the benchmark and stops the test bed.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$root"
-source scripts/lib/build.sh
-source scripts/lib/testbed.sh
+source "$(dirname "$0")/../lib/bench.sh"
 
 plyra_bench_build bench_media
 
 # Headless, so the reference's video sink is the same silent one on every machine.
 unset DISPLAY WAYLAND_DISPLAY
-plyra_pulse_start
-status=0
-"$PLYRA_BENCH_DIR"/bench/media/bench_media || status=$?
-plyra_pulse_stop
-exit $status
+plyra_bench_on_pulse "$PLYRA_BENCH_DIR"/bench/media/bench_media

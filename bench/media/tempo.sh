@@ -12,11 +12,7 @@
 # runs on the test bed's PulseAudio. PLYRA_BENCH_RUNS sets the rounds (3); --cost or --quality
 # runs one part only.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$root"
-source scripts/lib/build.sh
-source bench/lib/packages.sh
-source scripts/lib/testbed.sh
+source "$(dirname "$0")/../lib/bench.sh"
 
 parts=${1:-all}
 plyra_bench_packages mpv python3 python3-numpy sox lame espeak-ng pulseaudio-utils time

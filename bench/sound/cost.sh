@@ -3,15 +3,8 @@
 # PLYRA_JOBS), starts the test bed's PulseAudio, compares raw PCM play-back and a recording with
 # aplay and arecord (about 5 minutes for the default three rounds), and stops the test bed.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$root"
-source scripts/lib/build.sh
-source scripts/lib/testbed.sh
+source "$(dirname "$0")/../lib/bench.sh"
 
 plyra_bench_build bench_sound_cost
 
-plyra_pulse_start
-status=0
-"$PLYRA_BENCH_DIR"/bench/sound/bench_sound_cost "$@" || status=$?
-plyra_pulse_stop
-exit $status
+plyra_bench_on_pulse "$PLYRA_BENCH_DIR"/bench/sound/bench_sound_cost "$@"

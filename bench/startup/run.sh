@@ -4,9 +4,7 @@
 # to the window's mapping, and the resident memory after 2 s idle, of the player and of a bare
 # Qt window.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$root"
-source scripts/lib/build.sh
+source "$(dirname "$0")/../lib/bench.sh"
 runs=5
 
 plyra_bench_build bench_startup >/dev/null

@@ -11,9 +11,7 @@
 # PLYRA_BENCH_RUNS sets the paired runs (5). Further arguments go to bench_stretch
 # (for instance --benchmark_filter=1.33). Needs sox for the fixture and /usr/bin/time.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$root"
-source scripts/lib/build.sh
+source "$(dirname "$0")/../lib/bench.sh"
 
 plyra_bench_build bench_stretch plyra-stretch
 tool=$PLYRA_BENCH_DIR/tools/plyra-stretch

@@ -6,10 +6,7 @@
 # builds plyra-stretch (see plyra_bench_build: PLYRA_BENCH_DIR, PLYRA_JOBS), and passes further
 # arguments to quality.py (for instance --only player,soundstretch or --factors 1.33).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../../.." && pwd)
-cd "$root"
-source scripts/lib/build.sh
-source bench/lib/packages.sh
+source "$(dirname "$0")/../../lib/bench.sh"
 
 # The bench's own packages; the build's and the tests' are in scripts/lib/packages.txt.
 plyra_bench_packages python3 python3-numpy sox espeak-ng ffmpeg soundstretch rubberband-cli
