@@ -1,6 +1,7 @@
 #include "platform/ui/prompt.h"
 
 #include "platform/trace/trace.h"
+#include "platform/ui/detail/file_name_bytes.h"
 #include "platform/ui/detail/modal_runs.h"
 #include "platform/ui/detail/qt_look.h"
 #include "platform/ui/detail/window_access.h"
@@ -144,8 +145,9 @@ private:
         trace("open-file dialog closed");
         if (result != QDialog::Accepted) return std::nullopt;
         std::vector<std::string> paths;
+        // As the system's bytes: a name that is not UTF-8 shows with a replacement character.
         for (const QString& f : chosen)
-            paths.push_back(f.toStdString());
+            paths.push_back(detail::fileNameBytes(f));
         if (paths.empty()) return std::nullopt;
         return paths;
     }
