@@ -2,11 +2,13 @@
 
 #include "platform/media/detail/gst_audio_sink.h"
 #include "platform/media/detail/gst_video_skip.h"
+#include "platform/mm/regular_file.h"
 #include "platform/trace/trace.h"
 
 #include <algorithm>
 #include <limits>
 #include <strings.h>
+#include <unistd.h>
 
 namespace platform::media::detail {
 namespace {
@@ -43,6 +45,19 @@ bool GstMediaWindow::load(const std::string& path, int prerollTimeoutMs)
     m_path = path;
     if (path.empty()) {
         m_lastError = "no file was named";
+        return false;
+    }
+    // Only a regular file: the source would wait in its open on a FIFO, on this thread, until
+    // another program writes to it; a device never ends.
+    platform::mm::FileError::Cause refused = platform::mm::FileError::Cause::generic;
+    const int fd = platform::mm::tryOpenRegularForReading(path, &refused);
+    if (fd >= 0) {
+        ::close(fd);
+    } else if (refused != platform::mm::FileError::Cause::generic) {
+        m_lastError = refused == platform::mm::FileError::Cause::folder
+                          ? "it is a folder"
+                          : "it is not a regular file (a FIFO or a device)";
+        trace("media: cannot open %s: %s", path.c_str(), m_lastError.c_str());
         return false;
     }
     GError* rawError = nullptr;

@@ -3,6 +3,8 @@
 
 #include "media_fixture.h"
 
+#include "tests/support/special_files.h"
+
 #include "platform/media/detail/gst_video_skip.h"
 #include "platform/media/detail/gst_window.h"
 #include "platform/media/gstreamer_engine.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -271,6 +274,22 @@ TEST_F(GstreamerWindowTest, DamagedFlacPlaysOnThroughWhatItCanAndSaysWhyWhenItCa
     media::play(bad);
     pumpFor(300);
     EXPECT_EQ(media::getPlayState(bad), media::PlayState::stopped);
+}
+
+// A FIFO or a folder is no medium: the window says so at once instead of waiting in the
+// source's open for a writer that may never come.
+TEST_F(GstreamerWindowTest, AFifoOrAFolderIsRefusedWithoutWaiting)
+{
+    const std::string fifo = files.path("pipe.mp3"), folder = files.path("album.mp3");
+    ASSERT_TRUE(testsupport::makeFifo(fifo));
+    std::filesystem::create_directory(folder);
+    const testsupport::FifoUnblocker guard({fifo});
+    const MediaHandle p = open(fifo);
+    const MediaHandle f = open(folder);
+    EXPECT_FALSE(guard.blocked()) << "the window waited on the FIFO";
+    EXPECT_EQ(media::getError(p), "it is not a regular file (a FIFO or a device)");
+    EXPECT_EQ(media::getError(f), "it is a folder");
+    EXPECT_EQ(media::getLength(p), 0);
 }
 
 TEST_F(GstreamerWindowTest, ThePlayStateIsWhatTheSoundDoesAndAPlayAtTheEndReachesTheEnd)
