@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -167,16 +169,22 @@ TEST_F(RawPcmTest, CancelWhileDecodingLeavesNoFile)
     open(path);
     command(IDC_SPEED_UP);
     ASSERT_TRUE(dlg->m_speedJob.Running());
-    // The decoder's first frames take a while under the sanitizers on a loaded machine: the time
-    // only bounds a hang, the test waits for the first bytes written.
+    // The result plays as soon as its first bytes are written, under a temporary name that it
+    // takes only when done: C comes once it plays, with most of the medium still to decode. The
+    // time only bounds a hang (the sanitizers on a loaded machine start the decoder late).
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (sizeOf(path + "x2.pcm") == 0 && std::chrono::steady_clock::now() < end)
+    while (!dlg->m_waveOut.IsPlaying() && std::chrono::steady_clock::now() < end)
         QCoreApplication::processEvents();
-    EXPECT_GT(sizeOf(path + "x2.pcm"), 0u);
+    ASSERT_TRUE(dlg->m_waveOut.IsPlaying());
     ASSERT_TRUE(dlg->m_speedJob.Running());
     command(IDC_CLOSE);
     EXPECT_FALSE(dlg->m_speedJob.Running());
     EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find("x2.pcm") != std::string::npos)
+            left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << "the partial result stays";
     EXPECT_EQ(dlg->m_stretchPending, 0);
 }
 
