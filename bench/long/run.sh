@@ -4,10 +4,7 @@
 # starts the test bed's PulseAudio, measures (about a minute: a 3-hour file of 1.9 GB is written
 # there and plays 30 s) and stops the test bed.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$root"
-source scripts/lib/build.sh
-source scripts/lib/testbed.sh
+source "$(dirname "$0")/../lib/bench.sh"
 
 plyra_bench_build bench_long_sound
 
@@ -18,8 +15,4 @@ ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=3600
 ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=3600:sample_rate=44100" \
   -ac 2 -c:a pcm_s16le "$dir/hour.wav"
 
-plyra_pulse_start
-status=0
-"$PLYRA_BENCH_DIR"/bench/long/bench_long_sound "$dir" || status=$?
-plyra_pulse_stop
-exit $status
+plyra_bench_on_pulse "$PLYRA_BENCH_DIR"/bench/long/bench_long_sound "$dir"
