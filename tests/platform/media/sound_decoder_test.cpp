@@ -91,28 +91,18 @@ TEST_P(SoundDecoderTest, DecodesAtTheMediumsOwnRateAndChannelsFromThePoint)
         EXPECT_NEAR(frequencyOf(all, c.channels, ch, c.rateHz), c.toneHz, c.toneHz * 0.01) << "channel " << ch;
 }
 
+// Six seconds of a 440 Hz tone as stereo MP3, decoded from the start and from a point on.
+const std::vector<std::string> kSixSecondsOfMp3 = {
+    "ffmpeg", "-nostdin", "-loglevel",
+    "error",  "-y",       "-f",
+    "lavfi",  "-i",       "sine=frequency=440:duration=6:sample_rate=44100",
+    "-ac",    "2",        "-b:a",
+    "128k",   "OUT"};
+
 INSTANTIATE_TEST_SUITE_P(
     Media, SoundDecoderTest,
-    ::testing::Values(Case{"mp3_from_the_start",
-                           {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                            "sine=frequency=440:duration=6:sample_rate=44100", "-ac", "2", "-b:a", "128k", "OUT"},
-                           "t.mp3",
-                           0,
-                           44100,
-                           2,
-                           6.0,
-                           0.06,
-                           440.0},
-                      Case{"mp3_from_two_seconds",
-                           {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                            "sine=frequency=440:duration=6:sample_rate=44100", "-ac", "2", "-b:a", "128k", "OUT"},
-                           "t.mp3",
-                           2000,
-                           44100,
-                           2,
-                           4.0,
-                           0.06,
-                           440.0},
+    ::testing::Values(Case{"mp3_from_the_start", kSixSecondsOfMp3, "t.mp3", 0, 44100, 2, 6.0, 0.06, 440.0},
+                      Case{"mp3_from_two_seconds", kSixSecondsOfMp3, "t.mp3", 2000, 44100, 2, 4.0, 0.06, 440.0},
                       Case{"wav_of_24_bits",
                            {"sox", "-n", "-r", "22050", "-c", "1", "-b", "24", "OUT", "synth", "3", "sine", "1000",
                             "vol", "0.5"},
