@@ -27,13 +27,20 @@ std::uintmax_t sizeOf(const std::string& path)
     return ec ? 0 : n;
 }
 
-bool finished(CPlyraDlg& dlg, int seconds = 20)
+// Processes the window's events until `done` answers true or `ms` have passed; what it answers then.
+bool pumpUntil(const std::function<bool()>& done, int ms)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (dlg.m_speedJob.Running() && std::chrono::steady_clock::now() < end) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < end) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return done();
+}
+
+bool finished(CPlyraDlg& dlg, int seconds = 20)
+{
+    pumpUntil([&] { return !dlg.m_speedJob.Running(); }, seconds * 1000);
     QCoreApplication::processEvents();
     return !dlg.m_speedJob.Running();
 }
@@ -172,10 +179,7 @@ TEST_F(RawPcmTest, CancelWhileDecodingLeavesNoFile)
     // The result plays as soon as its first bytes are written, under a temporary name that it
     // takes only when done: C comes once it plays, with most of the medium still to decode. The
     // time only bounds a hang (the sanitizers on a loaded machine start the decoder late).
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!dlg->m_waveOut.IsPlaying() && std::chrono::steady_clock::now() < end)
-        QCoreApplication::processEvents();
-    ASSERT_TRUE(dlg->m_waveOut.IsPlaying());
+    ASSERT_TRUE(pumpUntil([&] { return dlg->m_waveOut.IsPlaying(); }, 60000));
     ASSERT_TRUE(dlg->m_speedJob.Running());
     command(IDC_CLOSE);
     EXPECT_FALSE(dlg->m_speedJob.Running());
@@ -186,20 +190,6 @@ TEST_F(RawPcmTest, CancelWhileDecodingLeavesNoFile)
             left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{}) << "the partial result stays";
     EXPECT_EQ(dlg->m_stretchPending, 0);
-}
-
-}  // namespace
-
-namespace {
-
-bool pumpUntil(const std::function<bool()>& done, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
 }
 
 // The order of events on an hour of sound: the result plays while the medium is still being
