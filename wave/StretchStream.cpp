@@ -179,58 +179,97 @@ private:
     std::vector<std::int16_t> m_scratch;
 };
 
+// A run of the default form: the frames' input read from the source, their output written to
+// the sink (primed with the input's first window, as the output was before the first frame
+// ran), and the frame step between them. Frame k reads the input frames from I = (k + 1) × 256
+// and writes the output frames from O − L on, O = (k + 1) × H.
+struct CStreamRun {
+    CStreamRun(const StretchLayout& layout, CStretchKernel& kernel, const StretchStreamOptions& options,
+               CStretchSource& source, std::int64_t limitSamples, CStretchSink& sink, std::int64_t emitFrom,
+               std::int64_t emitEnd, std::int64_t outputFirst)
+        : hop(layout.hop), halfWidth(layout.halfWidth),
+          input(source, options.channels, limitSamples, kStretchWindow + kStretchFrameStep + kStretchStreamBlockFrames),
+          output(sink, options.channels, Head(input, options.channels), emitFrom, emitEnd, outputFirst,
+                 kStretchWindow + 2 * hop + 2 * halfWidth + kStretchStreamBlockFrames),
+          step(layout, kernel, options.alignment, StretchOffsetBy::Search, options.onFrame)
+    {
+    }
+
+    // Frame k's input window.
+    const std::int16_t* Input(std::int64_t k)
+    {
+        const std::int64_t I = (k + 1) * kStretchFrameStep;
+        return input.Frames(I, I + kStretchWindow);
+    }
+
+    // Runs frame k on its input window, once the output before the frame's reach is written out.
+    void Run(std::int64_t k, const std::int16_t* frame)
+    {
+        const std::int64_t O = (k + 1) * hop;
+        output.Flush(O - halfWidth);
+        step.Run(k, frame, output.Frames(O - halfWidth, O + halfWidth - 2 + kStretchWindow));
+    }
+
+    // The input's first window, which the output holds before the first frame runs.
+    static std::vector<std::int16_t> Head(CInputWindow& input, int channels)
+    {
+        const std::int16_t* first = input.Frames(0, kStretchWindow);
+        return std::vector<std::int16_t>(first, first + std::size_t(kStretchWindow) * std::size_t(channels));
+    }
+
+    // H and L as first planned: the steps of the factor, which planning for the input's end keeps.
+    const int hop;
+    const int halfWidth;
+    CInputWindow input;
+    COutputWindow output;
+    CStretchFrameStep step;
+};
+
+// A run's result to fill in: BadChannels unless there are 1 … kStretchMaxChannels channels.
+StretchStreamResult StartResult(int channels)
+{
+    StretchStreamResult result;
+    if (channels < 1 || channels > kStretchMaxChannels) result.status = StretchStatus::BadChannels;
+    return result;
+}
+
 }  // namespace
 
 StretchStreamResult StretchStream(std::int64_t inputSamples, float factor, float stretchStart, int lengthSec,
                                   CStretchSource& source, CStretchSink& sink, const StretchStreamOptions& options)
 {
-    StretchStreamResult result;
+    StretchStreamResult result = StartResult(options.channels);
+    if (result.status != StretchStatus::Done) return result;
     StretchLayout& layout = result.layout;
     const int C = options.channels;
-    if (C < 1 || C > kStretchMaxChannels) {
-        result.status = StretchStatus::BadChannels;
-        return result;
-    }
     result.status = PlanStretch(std::max<std::int64_t>(inputSamples, 0) / C, factor, stretchStart, lengthSec, layout);
     if (result.status != StretchStatus::Done) return result;
 
-    const int H = layout.hop;
-    const int L = layout.halfWidth;
-    const std::int64_t N = layout.inputSamples;
-    const std::size_t W = std::size_t(kStretchWindow) * std::size_t(C);
     try {
         if (options.alignment == StretchAlignment::Matched) {
             result.status = StretchSplice(layout, factor, C, options.kernel, source, sink, options.onProgress);
             return result;
         }
-        const std::unique_ptr<CStretchKernel> kernel = MakeStretchKernel(options.kernel, L, C);
+        const std::unique_ptr<CStretchKernel> kernel = MakeStretchKernel(options.kernel, layout.halfWidth, C);
         if (!kernel) {
             result.status = StretchStatus::NoKernel;
             return result;
         }
-        CInputWindow input(source, C, N * C, kStretchWindow + kStretchFrameStep + kStretchStreamBlockFrames);
-        const std::int16_t* first = input.Frames(0, kStretchWindow);
-        std::vector<std::int16_t> head(first, first + W);
-        const std::int64_t O0 = (layout.firstFrame + 1) * H;
-        COutputWindow output(sink, C, std::move(head), layout.skip, layout.skip + layout.count,
-                             std::max<std::int64_t>(0, std::min(layout.skip, O0 - L)),
-                             kStretchWindow + 2 * H + 2 * L + kStretchStreamBlockFrames);
-
-        CStretchFrameStep step(layout, *kernel, options.alignment, StretchOffsetBy::Search, options.onFrame);
+        const std::int64_t O0 = (layout.firstFrame + 1) * layout.hop;
+        CStreamRun run(layout, *kernel, options, source, layout.inputSamples * C, sink, layout.skip,
+                       layout.skip + layout.count,
+                       std::max<std::int64_t>(0, std::min(layout.skip, O0 - layout.halfWidth)));
         const std::int64_t total = layout.frames - layout.firstFrame;
         // Compared in single precision, as the player always did; exact below 2^24 frames.
         for (std::int64_t k = layout.firstFrame; float(k) < float(layout.frames); ++k) {
-            const std::int64_t I = (k + 1) * kStretchFrameStep;
-            const std::int64_t O = (k + 1) * H;
-            output.Flush(O - L);
-            step.Run(k, input.Frames(I, I + kStretchWindow), output.Frames(O - L, O + L - 2 + kStretchWindow));
+            run.Run(k, run.Input(k));
             const std::int64_t done = k - layout.firstFrame + 1;
             if (options.onProgress && done % 64 == 0 && !options.onProgress(double(done) / double(total))) {
                 result.status = StretchStatus::Cancelled;
                 return result;
             }
         }
-        output.Flush(layout.skip + layout.count);
+        run.output.Flush(layout.skip + layout.count);
     } catch (const std::bad_alloc&) {
         result.status = StretchStatus::OutOfMemory;
         return result;
@@ -241,55 +280,43 @@ StretchStreamResult StretchStream(std::int64_t inputSamples, float factor, float
 StretchStreamResult StretchStreamToEnd(float factor, CStretchSource& source, CStretchSink& sink,
                                        std::int64_t expectedFrames, const StretchStreamOptions& options)
 {
-    StretchStreamResult result;
+    StretchStreamResult result = StartResult(options.channels);
+    if (result.status != StretchStatus::Done) return result;
     StretchLayout& layout = result.layout;
     const int C = options.channels;
-    if (C < 1 || C > kStretchMaxChannels) {
-        result.status = StretchStatus::BadChannels;
-        return result;
-    }
     // The steps of the factor, planned for the longest input; the counts follow once the
     // source has ended.
     result.status = PlanStretch(kStretchMaxInputSamples, factor, 0.0f, 1, layout);
     if (result.status != StretchStatus::Done) return result;
-    const int H = layout.hop;
-    const int L = layout.halfWidth;
-    const std::size_t W = std::size_t(kStretchWindow) * std::size_t(C);
     try {
         if (options.alignment == StretchAlignment::Matched) {
             result.status =
                 StretchSpliceToEnd(factor, C, options.kernel, source, sink, expectedFrames, options.onProgress, layout);
             return result;
         }
-        const std::unique_ptr<CStretchKernel> kernel = MakeStretchKernel(options.kernel, L, C);
+        const std::unique_ptr<CStretchKernel> kernel = MakeStretchKernel(options.kernel, layout.halfWidth, C);
         if (!kernel) {
             result.status = StretchStatus::NoKernel;
             return result;
         }
-        CInputWindow input(source, C, (kStretchMaxInputSamples + kStretchWindow) * C,
-                           kStretchWindow + kStretchFrameStep + kStretchStreamBlockFrames);
-        const std::int16_t* first = input.Frames(0, kStretchWindow);
-        std::vector<std::int16_t> head(first, first + W);
-        COutputWindow output(sink, C, std::move(head), 0, INT64_MAX, 0,
-                             kStretchWindow + 2 * H + 2 * L + kStretchStreamBlockFrames);
-        CStretchFrameStep step(layout, *kernel, options.alignment, StretchOffsetBy::Search, options.onFrame);
-        const auto inputFrames = [&] { return input.SamplesRead() / C; };
+        CStreamRun run(layout, *kernel, options, source, (kStretchMaxInputSamples + kStretchWindow) * C, sink, 0,
+                       INT64_MAX, 0);
+        const auto inputFrames = [&] { return run.input.SamplesRead() / C; };
         const auto planEnd = [&] {
             // N is known: the layout of a whole run over N frames from the start.
             const std::int64_t N = inputFrames();
             if (N > kStretchMaxInputSamples) return StretchStatus::TooLong;
             const StretchStatus status = PlanStretch(N, factor, 0.0f, 1, layout);
-            output.SetEmitEnd(layout.count);
+            run.output.SetEmitEnd(layout.count);
             return status == StretchStatus::EmptyInput ? StretchStatus::NothingLeft : status;
         };
-        bool planned = input.Ended();
+        bool planned = run.input.Ended();
         if (planned && (result.status = planEnd()) != StretchStatus::Done) return result;
         // Frame k runs while k < N / 256 + 1, that is while k × 256 ≤ N. Its input reaches past
         // k × 256, so before it runs N is either known or larger.
         for (std::int64_t k = 0;; ++k) {
-            const std::int64_t I = (k + 1) * kStretchFrameStep;
-            const std::int16_t* frame = input.Frames(I, I + kStretchWindow);
-            if (!planned && input.Ended()) {
+            const std::int16_t* frame = run.Input(k);
+            if (!planned && run.input.Ended()) {
                 planned = true;
                 if ((result.status = planEnd()) != StretchStatus::Done) return result;
             }
@@ -298,9 +325,7 @@ StretchStreamResult StretchStreamToEnd(float factor, CStretchSource& source, CSt
                 result.status = StretchStatus::TooLong;
                 return result;
             }
-            const std::int64_t O = (k + 1) * H;
-            output.Flush(O - L);
-            step.Run(k, frame, output.Frames(O - L, O + L - 2 + kStretchWindow));
+            run.Run(k, frame);
             if (options.onProgress && (k + 1) % 64 == 0) {
                 const double expected = double(std::max<std::int64_t>(expectedFrames, 1)) / kStretchFrameStep + 1;
                 if (!options.onProgress(std::min(0.99, double(k + 1) / expected))) {
@@ -309,7 +334,7 @@ StretchStreamResult StretchStreamToEnd(float factor, CStretchSource& source, CSt
                 }
             }
         }
-        output.Flush(layout.count);
+        run.output.Flush(layout.count);
     } catch (const std::bad_alloc&) {
         result.status = StretchStatus::OutOfMemory;
         return result;
