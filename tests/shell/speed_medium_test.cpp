@@ -27,6 +27,16 @@ std::uintmax_t sizeOf(const std::string& path)
     return ec ? 0 : n;
 }
 
+// The names in `folder` of results, whole or partial: those with "x2.pcm" in them.
+std::vector<std::string> resultsIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find("x2.pcm") != std::string::npos)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
 // Processes the window's events until `done` answers true or `ms` have passed; what it answers then.
 bool pumpUntil(const std::function<bool()>& done, int ms)
 {
@@ -184,11 +194,7 @@ TEST_F(RawPcmTest, CancelWhileDecodingLeavesNoFile)
     command(IDC_CLOSE);
     EXPECT_FALSE(dlg->m_speedJob.Running());
     EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().find("x2.pcm") != std::string::npos)
-            left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{}) << "the partial result stays";
+    EXPECT_EQ(resultsIn(folder), std::vector<std::string>{}) << "the partial result stays";
     EXPECT_EQ(dlg->m_stretchPending, 0);
 }
 
@@ -237,8 +243,7 @@ TEST_F(RawPcmTest, AnHourOfSoundPlaysBeforeItIsAllDecodedAndCStopsBoth)
     EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
     EXPECT_EQ(dlg->m_curPath, path) << "the medium re-timed is the current one again";
     EXPECT_EQ(dlg->m_isPcm, 0);
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        EXPECT_EQ(entry.path().filename().string().find("x2.pcm"), std::string::npos) << entry.path();
+    EXPECT_EQ(resultsIn(folder), std::vector<std::string>{}) << "the partial result stays";
 }
 
 // A result heard while it is written goes on playing when the writer is done, with its final
