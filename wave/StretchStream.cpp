@@ -65,9 +65,9 @@ public:
                 const std::size_t space = m_data.size() - m_lo - m_samples;
                 const std::size_t n =
                     m_source.Read(end, std::size_t(std::min<std::int64_t>(std::int64_t(space), m_limit - m_read)));
-                if (n == 0) m_ended = true;
                 m_read += std::int64_t(n);
                 m_samples += n;
+                if (n == 0) End();
             } else {
                 std::fill(end, end + (need - m_samples), std::int16_t(0));
                 m_samples = need;
@@ -81,6 +81,16 @@ public:
     std::int64_t SamplesRead() const { return m_read; }
 
 private:
+    // The source gave no more: a piece of a frame at its end is left out (read as zeros), as when
+    // N is known. The piece is held: what was read ends at m_read, and frames are let go whole.
+    void End()
+    {
+        m_ended = true;
+        const std::size_t piece = std::size_t(m_read % m_channels);
+        std::int16_t* end = m_data.data() + m_lo + m_samples;
+        std::fill(end - piece, end, std::int16_t(0));
+    }
+
     CStretchSource& m_source;
     int m_channels;
     std::int64_t m_limit;     // samples the source is read for: the frames' samples

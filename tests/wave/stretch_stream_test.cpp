@@ -249,6 +249,34 @@ TEST(StretchStreamToEnd, GivesTheRunFromTheStartOverWhatTheSourceHeld)
     }
 }
 
+// A source that ends within a frame: the piece is left out as when N is known, in every form;
+// it reached the last frames' windows of the classic and overlap forms.
+TEST(StretchStreamToEnd, APieceOfAFrameAtTheEndIsLeftOut)
+{
+    for (const StretchAlignment alignment :
+         {StretchAlignment::Classic, StretchAlignment::Overlap, StretchAlignment::Matched}) {
+        for (const std::size_t frames : {std::size_t(3000), std::size_t(40000)}) {
+            SCOPED_TRACE(std::to_string(int(alignment)) + ", " + std::to_string(frames) + " frames");
+            Samples input = SpeechLike(2 * frames);
+            StretchStreamOptions options;
+            options.channels = 2;
+            options.alignment = alignment;
+            CStretchSpanSource known(input, 1000);
+            CStretchVectorSink expected;
+            ASSERT_EQ(StretchStream(std::int64_t(input.size()), 1.33f, 0.0f, 1, known, expected, options).status,
+                      StretchStatus::Done);
+            input.push_back(20000);
+            CStretchSpanSource open(input, 1000);
+            CStretchVectorSink got;
+            const StretchStreamResult r = StretchStreamToEnd(1.33f, open, got, 0, options);
+            ASSERT_EQ(r.status, StretchStatus::Done);
+            EXPECT_EQ(r.layout.inputSamples, std::int64_t(frames));
+            ASSERT_EQ(got.samples.size(), expected.samples.size());
+            EXPECT_TRUE(got.samples == expected.samples);
+        }
+    }
+}
+
 TEST(StretchStreamToEnd, NothingHeldIsNothingLeftAndCancelStops)
 {
     const Samples none;
