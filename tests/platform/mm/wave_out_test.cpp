@@ -64,6 +64,9 @@ TEST_P(WaveOutModes, HeadersComeBackInOrderOnceTakenAndTheLastWhenHeard)
     for (std::uint64_t clock = 0; clock < 2400; clock += 100) {
         ASSERT_TRUE(eventually([&] { return delay() == std::min<std::uint64_t>(800, 2400 - clock); }));
         if (clock == 2300) {
+            // The second header's notice may still be on its way to the notice thread; the
+            // last one's cannot have been sent while its header is not done.
+            ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 2));
             ASSERT_TRUE(backend.waitUntilSettled());
             EXPECT_FALSE(flagsOf(headers[2]) & WHDR_DONE) << "the last header is done when heard, not written";
             EXPECT_EQ(log.count(MM_WOM_DONE), 2u);
