@@ -5,7 +5,7 @@
 #   plyra_pulse_start / plyra_pulse_stop: one daemon, its address exported (PULSE_SERVER and
 #     the rest, PLYRA_PULSE_DIR) for whatever runs next;
 #   plyra_pulse_start_servers N / plyra_pulse_stop_servers: N daemons, one for each real test
-#     that runs at a time, in PLYRA_SOUND_SERVERS/s0 ... s<N-1>, and a CTest resource spec
+#     that runs at a time, in PLYRA_SOUND_SERVERS/s0 ... s<N-1>, and CTest's file of resources
 #     (PLYRA_SOUND_SERVERS/resources.json, resource "pulse") that hands each test one of them;
 #     the tests' main (tests/support/test_main.cpp) takes the one it was given.
 # Kept as functions: see the bash pitfall about sourcing inside subshells.

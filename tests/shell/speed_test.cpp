@@ -6,7 +6,7 @@
 #include "shell/PlyraDesktop.h"
 #include "shell/resource.h"
 
-#include "tests/support/special_files.h"
+#include "tests/support/fifo_and_device.h"
 
 #include <QCoreApplication>
 

@@ -36,8 +36,9 @@ std::string useAllocatedSoundServer()
     if (!allocation) {
         // A real test (its ctest property) run by a ctest that was not given the servers.
         if (!std::getenv("PLYRA_NEEDS_SOUND_SERVER")) return {};
-        return std::string("ctest handed this test no sound server: run it with --resource-spec-file ") + root +
-               "/resources.json";
+        return std::string("ctest handed this test no sound server: run it through scripts/test, which hands each "
+                           "real test one of the servers in ") +
+               root;
     }
     const std::string id = allocatedId(allocation);
     if (id.empty()) return std::string("ctest handed over a sound server as \"") + allocation + "\", not as id:NAME";

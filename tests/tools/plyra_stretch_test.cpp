@@ -4,7 +4,7 @@
 #include "wave/StretchFile.h"
 
 #include "tests/support/child_process.h"
-#include "tests/support/special_files.h"
+#include "tests/support/fifo_and_device.h"
 
 #include <gtest/gtest.h>
 

@@ -260,9 +260,9 @@ def tone_power(x, hz):
     n = len(x)
     seg = x[n // 6: n - n // 6]
     w = np.blackman(len(seg))
-    spec = np.abs(np.fft.rfft(seg * w)) ** 2
+    power = np.abs(np.fft.rfft(seg * w)) ** 2
     f = np.fft.rfftfreq(len(seg), 1.0 / RATE)
-    return spec[(f > hz - 3) & (f < hz + 3)].sum() + 1e-30
+    return power[(f > hz - 3) & (f < hz + 3)].sum() + 1e-30
 
 
 def crosstalk(out):
@@ -277,9 +277,9 @@ def pitch_cents(out):
     seg = y[len(y) // 6: len(y) - len(y) // 6]
     w = np.hanning(len(seg))
     fft = 1 << 22
-    spec = np.abs(np.fft.rfft(seg * w, fft))
-    k = int(np.argmax(spec))
-    a, b, c = np.log(spec[k - 1:k + 2])
+    magnitude = np.abs(np.fft.rfft(seg * w, fft))
+    k = int(np.argmax(magnitude))
+    a, b, c = np.log(magnitude[k - 1:k + 2])
     k = k + 0.5 * (a - c) / (a - 2 * b + c)
     hz = k * RATE / fft
     return 1200 * np.log2(hz / 440.0)

@@ -3,7 +3,7 @@
 
 #include "media_fixture.h"
 
-#include "tests/support/special_files.h"
+#include "tests/support/fifo_and_device.h"
 
 #include "platform/media/detail/gst_video_skip.h"
 #include "platform/media/detail/gst_window.h"
