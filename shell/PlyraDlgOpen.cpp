@@ -1,6 +1,7 @@
 // Getting media in: the Open command and the media window it makes for a path.
 
 #include "shell/FileLength.h"
+#include "shell/FileName.h"
 #include "shell/OutputVolume.h"
 #include "shell/PlyraDlg.h"
 #include "shell/resource.h"
@@ -23,12 +24,6 @@ namespace {
 constexpr std::uint32_t kMediaStyle = 0xC00A;  // no open command, no error boxes, no menu, no play bar
 constexpr const char* kOpenFilter =
     "All Files(*.*)|*.*|PCM Files(*.pcm)|*.pcm|WAV Files(*.wav)|*.wav|MP3 Files (*.mp3)|*.mp3|AVI Files(*.avi)|*.avi|";
-
-std::string fileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The text after the last point of the file name; empty when there is none.
 std::string extensionOf(const std::string& name)
@@ -159,7 +154,7 @@ bool CPlyraDlg::OpenChosen(const std::vector<std::string>& chosen)
             ++m_playCount;
         }
     }
-    const std::string name = fileNameOf(m_curPath);
+    const std::string name = FileNameOf(m_curPath);
     EndTempoNotice();
     m_title = titleOf(name);
     m_pathPrefix = m_curPath;
@@ -268,6 +263,6 @@ bool CPlyraDlg::CreateMediaWindow(std::string path)
     const std::string reason = created ? media::getError(m_hMedia) : std::string();
     if (reason.empty()) return true;
     ForgetMedium();
-    appMessageBox("'" + fileNameOf(path) + "' cannot be played: " + reason, MB_OK | MB_ICONEXCLAMATION);
+    appMessageBox("'" + FileNameOf(path) + "' cannot be played: " + reason, MB_OK | MB_ICONEXCLAMATION);
     return false;
 }

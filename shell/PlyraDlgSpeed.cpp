@@ -7,6 +7,7 @@
 
 #include "shell/DecodedSource.h"
 #include "shell/FileLength.h"
+#include "shell/FileName.h"
 #include "shell/PlyraDlg.h"
 #include "shell/RawPcmLength.h"
 #include "shell/resource.h"
@@ -41,12 +42,6 @@ constexpr StretchAlignment kAlignment = StretchAlignment::Matched;
 // a margin above the longest it can be, and what a medium of unknown length gets.
 constexpr std::uint64_t kReserveMargin = std::uint64_t(64) << 20;
 constexpr std::uint64_t kUnknownLengthReserve = std::uint64_t(64) << 30;
-
-std::string fileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 }  // namespace
 
@@ -197,7 +192,7 @@ void CPlyraDlg::SpeedDecoded(float factor, float& buttonFactor)
     // Decoded from the point reached; the medium stays as it is when it cannot be.
     const std::int64_t startMs = std::llround(m_elapsed * 1000.0);
     media::DecoderOpening opening = media::openSoundDecoder(m_curPath, startMs);
-    const std::string name = fileNameOf(m_curPath);
+    const std::string name = FileNameOf(m_curPath);
     if (opening.status != media::DecodeOpen::ok) {
         appMessageBox(opening.status == media::DecodeOpen::no_sound
                           ? "'" + name + "' has no sound."

@@ -1,6 +1,7 @@
 // The transport: play, pause, stop, the one-second timer with the time display and the end of a
 // medium, seeking, the five-second skips, Previous, Auto, Repeat and the close button.
 
+#include "shell/FileName.h"
 #include "shell/PlyraDlg.h"
 
 #include <algorithm>
@@ -17,11 +18,6 @@ namespace media = platform::media;
 namespace {
 constexpr int kSkipMs = 5000;
 
-std::string fileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 }  // namespace
 
 void CPlyraDlg::OnPlay()
@@ -178,7 +174,7 @@ void CPlyraDlg::OnTimer(int id)
         if (m_mediaRunning == 1 && media::failedOnItsOwn(m_hMedia)) {
             const std::string reason = media::getError(m_hMedia);
             StopAndRewind();
-            appMessageBox("'" + fileNameOf(m_curPath) + "' cannot be played: " + reason, MB_OK | MB_ICONEXCLAMATION);
+            appMessageBox("'" + FileNameOf(m_curPath) + "' cannot be played: " + reason, MB_OK | MB_ICONEXCLAMATION);
             defaultHandling();
             return;
         }
