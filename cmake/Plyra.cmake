@@ -72,6 +72,7 @@ function(plyra_test_folder name)
                         Threads::Threads)
   plyra_test_flags(${name})
   plyra_test_reuse_pch(${name} ${ARG_LIBS})
+  plyra_leak_check(${name})
   include(GoogleTest)
   set(labels ${ARG_LABELS})
   set(properties TIMEOUT 300)
@@ -93,7 +94,13 @@ endfunction()
 # to every program a test starts), whoever runs ctest.
 set(plyra_sanitizer_environment "")
 if(PLYRA_SANITIZE MATCHES "address")
-  list(APPEND plyra_sanitizer_environment "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0"
+  # The fast unwinder records an allocation's stack at a third of the cost of the slow one, but
+  # stops at the first frame of a library built without frame pointers (every system library):
+  # a leak is told by the function that allocated it, and the suppressions name libraries that
+  # allocate for the process on their own (scripts/lib/lsan.supp). To see the whole stack of a
+  # leak reported beneath a system library, run the test again with fast_unwind_on_malloc=0 added
+  # to ASAN_OPTIONS.
+  list(APPEND plyra_sanitizer_environment "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=1"
        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lib/lsan.supp"
        "UBSAN_OPTIONS=print_stacktrace=1"
        # GLib's slice allocator keeps its blocks reachable: a GObject we forget would not show.
@@ -102,6 +109,14 @@ elseif(PLYRA_SANITIZE MATCHES "thread")
   list(APPEND plyra_sanitizer_environment
        "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/scripts/lib/tsan.supp")
 endif()
+
+# plyra_leak_check(TARGET): in the AddressSanitizer build, TARGET (a program the tests run)
+# does not count what the shared libraries allocate as they load (cmake/lsan_load_time.cpp).
+function(plyra_leak_check target)
+  if(TARGET plyra_lsan_load_time)
+    target_link_libraries(${target} PRIVATE plyra_lsan_load_time)
+  endif()
+endfunction()
 
 # plyra_test_run_properties(TARGET REAL): the properties of TARGET's discovered tests that are
 # set when ctest reads the tests (a file ctest includes after the list of tests): the sanitizers'

@@ -16,7 +16,9 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
 
 namespace e2e {
@@ -225,6 +227,10 @@ TEST(WaylandSession, ThePlayerRunsUnderAWaylandCompositorAndEndsWhenTold)
     player.env.set("QT_QPA_PLATFORM", "wayland");
     player.env.set("QT_LOGGING_RULES", "plyra.trace.debug=true");
     player.env.set("QT_MESSAGE_PATTERN", "%{category}: %{message}");
+    // Qt's Wayland platform leaks what it keeps for the connection beneath the Wayland and EGL
+    // libraries: only the slow unwinder reaches the frames that the suppressions name.
+    if (const std::optional<std::string> asan = env.get("ASAN_OPTIONS"))
+        player.env.set("ASAN_OPTIONS", *asan + ":fast_unwind_on_malloc=0");
     player.stderrPath = files.file("program.err");
     ChildProcess program = ChildProcess::spawn(player);
     const auto shown = Clock::now() + kTool;
