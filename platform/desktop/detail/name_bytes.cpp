@@ -58,7 +58,14 @@ QString textOfBytes(const std::string& bytes)
             ++at;
             continue;
         }
-        text += QString::fromUcs4(&cp, 1);
+        // The code point as itself: QString::fromUcs4 would take a U+FEFF for a byte order mark
+        // and drop it, and the name would lose its three bytes.
+        if (QChar::requiresSurrogates(cp)) {
+            text += QChar(QChar::highSurrogate(cp));
+            text += QChar(QChar::lowSurrogate(cp));
+        } else {
+            text += QChar(char16_t(cp));
+        }
         at += n;
     }
     return text;

@@ -63,15 +63,17 @@ TEST(CommandLineTest, FileOptionsAndMistakes)
 TEST(NameBytesTest, EveryNameComesBackWholeFromItsText)
 {
     const std::string names[] = {
-        "song.mp3", "caf\xc3\xa9.wav", "caf\xe9.wav",          "\xff\xfe",          "\xc3",
-        "\xe2\x82", "\xed\xa0\x80",    "\xf0\x9f\x8e\xb5.ogg", "\xc0\xaf overlong", std::string("a\0b", 3),
-        ""};
+        "song.mp3", "caf\xc3\xa9.wav",  "caf\xe9.wav",          "\xff\xfe",          "\xc3",
+        "\xe2\x82", "\xed\xa0\x80",     "\xf0\x9f\x8e\xb5.ogg", "\xc0\xaf overlong", std::string("a\0b", 3),
+        "",         "\xef\xbb\xbf.wav", "a\xef\xbb\xbf"};
     for (const std::string& name : names) {
         const QString text = textOfBytes(name);
         EXPECT_EQ(bytesOfText(text), name) << text.toStdString();
     }
     EXPECT_EQ(textOfBytes("caf\xc3\xa9"), QStringLiteral("caf\u00e9"));
     EXPECT_EQ(bytesOfText(QStringLiteral("caf\u00e9")), "caf\xc3\xa9");
+    // A zero-width no-break space is a character like any other, at the start of a name too.
+    EXPECT_EQ(textOfBytes("\xef\xbb\xbf.wav"), QStringLiteral("\ufeff.wav"));
 
     const std::string cwd = fs::current_path().string();
     const CommandLine line = parseCommandLine({QStringLiteral("plyra"), textOfBytes("d\xe9j\xe0/caf\xe9.wav")});
