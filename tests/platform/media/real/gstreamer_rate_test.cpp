@@ -2,7 +2,7 @@
 // sink monitor, with the position in the medium's own time. The rate holds through what the
 // transport does between plays: pause, seek, the end and the replay from the start.
 
-#include "media_fixture.h"
+#include "tests/platform/media/media_fixture.h"
 
 #include "platform/media/media_window.h"
 #include "tests/support/sink_monitor.h"

@@ -1,7 +1,7 @@
 // The GStreamer engine through the handle functions, on media files made by the test: lengths,
 // the position in real time, pause, seek, the end of a medium, and what it never decodes.
 
-#include "media_fixture.h"
+#include "tests/platform/media/media_fixture.h"
 
 #include "tests/support/fifo_and_device.h"
 

@@ -1,7 +1,7 @@
 // The wave services on the real ALSA default device of the test bed: what waveOut plays is
 // heard on ci_sink.monitor, and waveIn records the default source's 440 Hz sine.
 
-#include "wave_test_support.h"
+#include "tests/platform/mm/wave_test_support.h"
 
 #include "platform/audio/sample_codec.h"
 #include "tests/support/pcm_samples.h"

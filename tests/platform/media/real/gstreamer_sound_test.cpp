@@ -1,7 +1,7 @@
 // What the GStreamer engine really plays, heard on the test bed's sink monitor (ci_sink.monitor).
 // These fail, not skip, when the sound server is set and nothing arrives.
 
-#include "media_fixture.h"
+#include "tests/platform/media/media_fixture.h"
 
 #include "platform/media/media_window.h"
 #include "tests/support/sink_monitor.h"
