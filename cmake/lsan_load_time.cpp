@@ -21,7 +21,9 @@ __attribute__((constructor(101))) void countFromNowOn()
     __lsan_enable();
 }
 
+using PreinitFunction = void (*)(int, char**, char**);
+
 }  // namespace
 
-__attribute__((section(".preinit_array"),
-               used)) static void (*const plyraLsanPreinit)(int, char**, char**) = stopCountingWhileTheLibrariesLoad;
+[[gnu::section(".preinit_array"), gnu::used]] static const PreinitFunction plyraLsanPreinit =
+    stopCountingWhileTheLibrariesLoad;
