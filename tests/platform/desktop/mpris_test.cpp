@@ -5,6 +5,7 @@
 #include "platform/desktop/detail/mpris_object.h"
 #include "platform/ui/application.h"
 
+#include "tests/platform/desktop/bus_signals.h"
 #include "tests/support/command.h"
 
 #include <gtest/gtest.h>
@@ -363,6 +364,34 @@ TEST_F(MprisTest, RateIsReadAndSetWithinItsRangeAndZeroPauses)
     EXPECT_EQ(setRate(QStringLiteral("fast")).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
     EXPECT_EQ(setRate(std::nan("")).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
     EXPECT_TRUE(takeCalls().empty());
+}
+
+TEST_F(MprisTest, AJumpOfThePositionIsHeardAsSeekedAndOnlyThen)
+{
+    BusSignals seeked(*client, QString::fromLatin1(kObjectPath), QString::fromLatin1(kPlayerInterface),
+                      QStringLiteral("Seeked"));
+    BusSignals changed(*client, QString::fromLatin1(kObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+                       QStringLiteral("PropertiesChanged"));
+    ASSERT_TRUE(seeked.connected() && changed.connected());
+    // The match rules reach the bus before anything is announced.
+    call("org.freedesktop.DBus.Peer", "Ping");
+
+    // The position moving on as it plays is no jump: nothing is said of it.
+    player.position = 12000000;
+    player.state = PlaybackStatus::playing;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.messages.empty(); }, 5000)) << "no PropertiesChanged";
+    const QVariantMap status = qdbus_cast<QVariantMap>(changed.messages.at(0).arguments().value(1));
+    EXPECT_EQ(status.value("PlaybackStatus").toString(), "Playing");
+    EXPECT_FALSE(status.contains("Position"));
+    EXPECT_TRUE(seeked.messages.empty());
+
+    // A jump is heard once, with where the position now is.
+    player.position = 3000000;
+    ++player.jumps;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seeked.messages.empty(); }, 5000)) << "no Seeked";
+    EXPECT_EQ(seeked.messages.at(0).arguments().value(0).toLongLong(), 3000000);
+    QTest::qWait(500);
+    EXPECT_EQ(seeked.messages.size(), 1u);
 }
 
 }  // namespace
