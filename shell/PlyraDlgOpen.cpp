@@ -4,6 +4,7 @@
 #include "shell/FileName.h"
 #include "shell/OutputVolume.h"
 #include "shell/PlyraDlg.h"
+#include "shell/RawPcmHeader.h"
 #include "shell/resource.h"
 
 #include "platform/media/media_window.h"
@@ -192,16 +193,34 @@ bool CPlyraDlg::OpenChosen(const std::vector<std::string>& chosen)
 void CPlyraDlg::OpenRecording()
 {
     // The medium before is let go here. It is closed rather than only dropped: a dropped window
-    // could go on playing with no control left to stop it.
-    if (m_loaded == 1) ReleaseMedium({.closeWindow = true});
+    // could go on playing with no control left to stop it; so is a raw file or a re-timed
+    // result, which the take replaces.
+    if (m_loaded == 1) ReleaseMedium({.stopFirst = m_isPcm != 0, .closeWindow = true});
     m_curPath = RecordingPath();
     EndTempoNotice();
     m_title = "REC";
     m_recordPending = 0;
+    // The fields show the take's own format (its header's channels and rate), whichever path
+    // plays it; a take that cannot be read says so when it is measured or played.
+    try {
+        TakeResultFormat(RawPcmHeader(m_curPath));
+    } catch (const platform::mm::FileError&) {
+    }
     if (m_isPcm == 0) {
         if (m_firstOpen == 0) StopAndRewind();
         if (!CreateMediaWindow(m_curPath)) return;
+    } else {
+        // On the raw PCM path the take is what Play loads now, whatever was current before (a raw
+        // file, a re-timed result): it plays its data in its header's format.
+        if (!MeasureIntoFileBytes(m_curPath)) return;
+        m_fileName = m_curPath;
+        m_wave.m_name = m_fileName;
+        m_fileExt = "pcm";
+        m_rawLengthUs = 0;
+        updateData(false);
     }
+    // Open has opened the take even when no file was opened before it: Play plays it.
+    m_loaded = 1;
     m_playing = 0;
     m_paused = 0;
     if (m_autoPlay == 1) OnPlay();

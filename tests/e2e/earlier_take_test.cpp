@@ -80,5 +80,29 @@ TEST_F(EarlierTakeTest, ASecondTakeKeepsTheFirstWhichPlaysAtItsOwnRate)
     EXPECT_EQ(session().tracedBoxes(), std::vector<TracedBox>{}) << session().trace();
 }
 
+// With a re-timed result current (raw sound of a higher pitch than the input's), the Open after
+// a take opens the take, and Play plays it at the input's pitch, not the result again.
+TEST_F(EarlierTakeTest, TheOpenAfterATakeOpensItWithAReTimedResultCurrent)
+{
+    constexpr double kResultHz = 1000;
+    const std::string raw = file("high.pcm");
+    make({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw", raw, "synth", "3",
+          "sine", std::to_string(int(kResultHz)), "vol", "0.5"});
+    open(raw);
+    const std::size_t retimed = click(IDC_SPEED_UP);
+    ASSERT_TRUE(toneWithin(retimed, kResultHz, 40, kFirstSoundWithin)) << "the re-timed result was not heard";
+    ASSERT_NO_FATAL_FAILURE(session().waitForTraced("speed change done: "));
+    session().clickControl(IDC_CLOSE);
+
+    ASSERT_NO_FATAL_FAILURE(take(raw + "rec.pcm", 1.5, 0));
+    session().clickControl(IDC_OPEN);  // the take, without a dialog
+    const std::size_t play = click(IDC_PLAY);
+    const auto heard = toneWithin(play, kInputHz, 25, kFirstSoundWithin);
+    EXPECT_TRUE(heard) << "the take is not heard at " << kInputHz << " Hz; the pitch heard is "
+                       << pitchBefore(heardSoFar());
+    EXPECT_EQ(session().tracedBoxes(), std::vector<TracedBox>{}) << session().trace();
+    session().clickControl(IDC_CLOSE);
+}
+
 }  // namespace
 }  // namespace e2e

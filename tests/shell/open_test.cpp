@@ -164,13 +164,16 @@ TEST_F(ScriptedMediaTest, PendingRecordingOpensWithoutTheDialog)
 
 TEST_F(ScriptedMediaTest, PendingRecordingAfterRawPcmMakesNoMediaWindow)
 {
-    open(file("voice.pcm"));
+    const std::string voice = file("voice.pcm");
+    open(voice);
     ASSERT_EQ(dlg->m_isPcm, 1);
+    file("voice.pcmrec.pcm");  // the take, beside it
     dlg->m_recordPending = 1;
     command(IDC_OPEN);
     EXPECT_EQ(dlg->m_isPcm, 1);
     EXPECT_EQ(engine.last(), nullptr);
     EXPECT_EQ(dlg->m_title, "REC");
+    EXPECT_EQ(dlg->m_fileName, voice + "rec.pcm");  // what Play loads now
 }
 
 TEST_F(ScriptedMediaTest, PlayWithARecordingPendingOpensItFirst)

@@ -389,4 +389,42 @@ TEST_F(RawPcmTest, SeekAndSkipsMoveTheSoundWithinTheFile)
     EXPECT_TRUE(dlg->m_waveOut.IsPlaying());
 }
 
+// The Open after a take opens the take whatever was current, and the fields show its format:
+// after a media file in the media window, after a raw file (or a re-timed result) on the raw
+// path, where Play then plays the take's data in its header's format, not what was current.
+TEST_F(RawPcmTest, TheOpenAfterATakeOpensItWhateverWasCurrentAndShowsItsFormat)
+{
+    const std::string take = (folder / "before.pcmrec.pcm").string();
+    const std::string sound(44100, '\x11');  // 1 s of 22.05 kHz mono
+    for (const bool rawBefore : {true, false}) {
+        SCOPED_TRACE(rawBefore ? "after a raw file" : "after a media file");
+        const std::string before =
+            rawBefore ? pcm("before.pcm", 16000) : file("before.pcm.wav", 4000, 64);  // the take goes beside it
+        open(before);
+        setFormat("2", "16", "44.1");
+        command(IDC_PLAY);
+        dlg->m_pathPrefix = (folder / "before.pcm").string();
+        std::ofstream(take, std::ios::binary) << waveHeader(1, 1, 22050, 16, 44100, 0) << sound;
+        dlg->m_recordPending = 1;  // as Rec's Stop leaves it
+        command(IDC_OPEN);
+        EXPECT_EQ(field(IDC_TITLE), "REC");
+        EXPECT_EQ(field(1061), "1");
+        EXPECT_EQ(field(1060), "16");
+        EXPECT_EQ(field(1059), "22.05");
+        EXPECT_EQ(dlg->m_curPath, take);
+        if (rawBefore) {
+            EXPECT_EQ(dlg->m_fileName, take);
+            command(IDC_PLAY);
+            const auto played = backend.record(platform::audio::Direction::playback);
+            EXPECT_EQ(played.format.rateHz, 22050u);
+            EXPECT_EQ(played.format.channels, 1u);
+            EXPECT_EQ(dlg->m_wave.GetNumBytes(), sound.size());
+        } else {
+            EXPECT_EQ(media()->request().path, take);
+        }
+        ASSERT_TRUE(prompt.texts().empty()) << prompt.texts().front();
+        command(IDC_CLOSE);
+    }
+}
+
 }  // namespace
