@@ -55,4 +55,7 @@ void CPlyraDlg::DescribeControls()
             control->setAccessibleName(help.text);
         }
     }
+    // Repeat is on or off: a screen reader hears it as a toggle, checked while on (OnRepeat
+    // keeps the state).
+    m_btnRepeat.setCheckable(true);
 }

@@ -318,6 +318,8 @@ void CPlyraDlg::OnRepeat()
         m_repeat = 0;
         m_repeatLabel.showWindow(SW_HIDE);
     }
+    // A click has toggled the button's state already; the menu's Repeat and the desktop's have not.
+    m_btnRepeat.setCheck(m_repeat == 1 ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void CPlyraDlg::OnCloseButton()

@@ -40,6 +40,11 @@ void Button::setCheck(int state)
         b->setChecked(state == BST_CHECKED);
 }
 
+void Button::setCheckable(bool checkable)
+{
+    if (auto b = qobject_cast<QAbstractButton*>(widget())) b->setCheckable(checkable);
+}
+
 void Button::click()
 {
     if (auto b = qobject_cast<QAbstractButton*>(widget())) b->click();

@@ -29,6 +29,9 @@ class Button : public Window {
 public:
     int getCheck() const;  // BST_CHECKED or BST_UNCHECKED
     void setCheck(int state);
+    // A push button that stands for an on/off state (its check state), as a screen reader and
+    // getCheck/setCheck see it; its face stays as it is drawn.
+    void setCheckable(bool checkable);
     // Clicks it as the user would: a check box toggles, the command reaches the dialog.
     void click();
 };

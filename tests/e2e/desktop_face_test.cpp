@@ -8,6 +8,8 @@
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/session_bus.h"
 
+#include "shell/resource.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -147,7 +149,7 @@ TEST_F(DesktopFaceTest, AScreenReaderNamesTheSpeedButtonsByWhatTheyDo)
 
     std::map<std::string, std::vector<std::string>> buttons;  // name: descriptions
     for (const std::vector<std::string>& row : tabbedLines(view.out))
-        if (row.size() == 3 && row[0] == "push button") buttons[row[1]].push_back(row[2]);
+        if (row.size() == 4 && row[0] == "push button") buttons[row[1]].push_back(row[2]);
     for (const char* name :
          {"Slower from here: 1.33 × as long, same pitch", "Faster from here: 0.8 × as long, same pitch"}) {
         SCOPED_TRACE(name);
@@ -156,6 +158,42 @@ TEST_F(DesktopFaceTest, AScreenReaderNamesTheSpeedButtonsByWhatTheyDo)
     }
     for (const auto& [name, descriptions] : buttons)
         EXPECT_EQ(name.find("Speed"), std::string::npos) << "a button is still named \"" << name << "\"";
+}
+
+// Repeat is an on/off control to a screen reader (a check box, as the toolkit names a checkable
+// button), checked while it is on, whether the window's button or the desktop (MPRIS
+// LoopStatus) turned it on.
+TEST_F(DesktopFaceTest, AScreenReaderHearsRepeatAsAnOnOffControlCheckedWhileOn)
+{
+    startAccessibilityBus();
+    startProgram({{"QT_ACCESSIBILITY", "1"}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}});
+    // The Repeat row: its role, and whether it is checked.
+    const auto repeat = [&]() -> std::pair<std::string, bool> {
+        const ToolResult view =
+            runTool({"/usr/bin/python3", PLYRA_SOURCE_DIR "/tests/e2e/screen_reader_view.py", "Plyra", "15"},
+                    m_bus.clientEnvironment(Environment::current()), kTool);
+        EXPECT_TRUE(view.status.isSuccess()) << view.status.describe() << "\n" << view.err;
+        for (const std::vector<std::string>& row : tabbedLines(view.out))
+            if (row.size() == 4 && row[1] == "Repeat") return {row[0], row[3].find("checked") != std::string::npos};
+        ADD_FAILURE() << "no Repeat control in\n" << view.out;
+        return {};
+    };
+    const auto off = repeat();
+    EXPECT_EQ(off.first, "check box");
+    EXPECT_FALSE(off.second);
+    m_session->clickControl(IDC_REPEAT);
+    EXPECT_TRUE(waitUntil([&] { return repeat().second; })) << "Repeat on is not checked";
+    // Off from the desktop, as playerctl loop None does it; on again.
+    const auto loop = [&](const char* status) {
+        return runTool({"gdbus", "call", "--session", "-d", "org.mpris.MediaPlayer2.plyra", "-o",
+                        "/org/mpris/MediaPlayer2", "-m", "org.freedesktop.DBus.Properties.Set",
+                        "org.mpris.MediaPlayer2.Player", "LoopStatus", status},
+                       m_bus.clientEnvironment(Environment::current()), kTool);
+    };
+    ASSERT_TRUE(loop("<'None'>").status.isSuccess());
+    EXPECT_TRUE(waitUntil([&] { return !repeat().second; })) << "Repeat off is still checked";
+    ASSERT_TRUE(loop("<'Track'>").status.isSuccess());
+    EXPECT_TRUE(waitUntil([&] { return repeat().second; })) << "Repeat on again is not checked";
 }
 
 TEST_F(DesktopFaceTest, ADragOnTheBodyMovesTheWindowUnderAWindowManager)

@@ -1,5 +1,6 @@
 # What a screen reader sees of a running application, through AT-SPI: one line per object on the
-# screen (state "showing"), as role, name and description separated by tabs. The application is
+# screen (state "showing"), as role, name, description and the on/off states it has ("checkable",
+# "checked", comma-separated) separated by tabs. The application is
 # found by its name (argv[1]); until it has registered and shows a push button, the walk is tried
 # again, for at most argv[2] seconds.
 import sys
@@ -12,9 +13,15 @@ def showing(node):
     return node.getState().contains(pyatspi.STATE_SHOWING)
 
 
+def toggles(node):
+    state = node.getState()
+    names = [("checkable", pyatspi.STATE_CHECKABLE), ("checked", pyatspi.STATE_CHECKED)]
+    return ",".join(name for name, s in names if state.contains(s))
+
+
 def walk(node, lines):
     if showing(node):
-        lines.append("%s\t%s\t%s" % (node.getRoleName(), node.name, node.description))
+        lines.append("%s\t%s\t%s\t%s" % (node.getRoleName(), node.name, node.description, toggles(node)))
     for i in range(node.childCount):
         child = node.getChildAtIndex(i)
         if child is not None:

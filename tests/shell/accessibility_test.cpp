@@ -54,7 +54,7 @@ TEST_F(MainWindowTest, EveryVisibleControlHasANameThatSaysWhatItDoes)
         {"Back 5 seconds", QAccessible::Button},
         {"Forward 5 seconds", QAccessible::Button},
         {"Open a file", QAccessible::Button},
-        {"Repeat", QAccessible::Button},
+        {"Repeat", QAccessible::CheckBox},  // on or off
         {"Record / stop / play back", QAccessible::Button},
         {"Slower from here: 1.33 × as long, same pitch", QAccessible::Button},
         {"Faster from here: 0.8 × as long, same pitch", QAccessible::Button},
