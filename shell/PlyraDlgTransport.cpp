@@ -192,10 +192,17 @@ void CPlyraDlg::OnTimer(int id)
         if (m_paused == 0 && m_playing == 1) {
             ElapsedFromPosition();
             if (RawPcmDone()) {
+                // A file cut short from outside while it played ends as at its end, and says
+                // what was lost; it is not the file that played, so Repeat leaves it.
+                const bool cut = m_waveOut.WasCut();
                 StopAndRewind();
                 m_elapsed = 0.0;
                 m_elapsedSec = 0;
-                if (m_repeat == 1) {
+                if (cut) {
+                    appMessageBox("'" + FileNameOf(m_fileName) +
+                                      "' ended early: the file was cut short while it played.",
+                                  MB_OK | MB_ICONEXCLAMATION);
+                } else if (m_repeat == 1) {
                     OnPlay();
                     ++m_positionJumps;
                 }

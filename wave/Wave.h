@@ -54,9 +54,14 @@ public:
     // For a wave loaded from a file still being written: takes in what the file holds now (whole
     // samples, up to the reserve). The new count.
     std::uint64_t Refresh();
-    // The memory of bytes [from, to) of the samples, played and no longer needed, is given back
-    // (a loaded wave's; nothing for others). Any thread that may read the samples.
-    void ReleasePlayed(std::uint64_t fromByte, std::uint64_t toByte) const { m_buffer.Release(fromByte, toByte); }
+    // Copies up to `bytes` bytes of the samples from byte `fromByte` into `to`: a loaded wave's
+    // are read from its file, so a file cut short by another process since it was loaded gives
+    // fewer bytes, never a fault (see CWaveBuffer::Read). The bytes copied. Any thread that may
+    // read the samples.
+    std::uint64_t ReadBytes(std::uint64_t fromByte, void* to, std::uint64_t bytes) const
+    {
+        return m_buffer.Read(fromByte, to, bytes);
+    }
     // Opens `path` read-only and loads `bytes` bytes from byte `offset` raw, mapped as Load maps:
     // the sound data of a file with a header of its own. A file shorter than that raises
     // FileError end_of_file.

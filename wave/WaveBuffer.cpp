@@ -133,9 +133,14 @@ std::uint64_t CWaveBuffer::MappedFileBytes() const
     return file > m_mapOffset ? file - m_mapOffset : 0;
 }
 
-void CWaveBuffer::Release(std::uint64_t fromByte, std::uint64_t toByte) const
+std::uint64_t CWaveBuffer::Read(std::uint64_t fromByte, void* to, std::uint64_t bytes) const
 {
-    if (m_mapping) m_mapping->release(m_mapOffset + fromByte, m_mapOffset + toByte);
+    const std::uint64_t size = GetNumBytes();
+    if (fromByte >= size || bytes == 0) return 0;
+    const std::uint64_t n = std::min(bytes, size - fromByte);
+    if (m_mapping) return m_mapping->read(m_mapOffset + fromByte, to, n);
+    std::memcpy(to, m_data.get() + fromByte, n);
+    return n;
 }
 
 void CWaveBuffer::Own()

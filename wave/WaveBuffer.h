@@ -14,12 +14,12 @@
 // Heap blocks are limited to 4 GiB - 1 bytes.
 //
 // Mapped blocks: Map makes the block a read-only mapping of a file (platform::mm::FileMapping),
-// of any length; its pages are read from the file as they are used, and Release gives back those
-// already used. A mapping may reserve more than the file holds yet (a file still being written):
-// SetNumSamples then follows the file as it grows. A change through a mapped block (the
-// non-const GetData, Copy) first copies it into a heap block of its own, as for a shared one.
-// Refused arguments raise std::invalid_argument (or std::length_error for a block over the
-// limit) and leave the buffer as it was; a block that cannot be had raises std::bad_alloc.
+// of any length; its pages are read from the file as they are used (Read reads the file itself,
+// safe from a file cut short meanwhile). A mapping may reserve more than the file holds yet (a file still being
+// written): SetNumSamples then follows the file as it grows. A change through a mapped block (the non-const GetData,
+// Copy) first copies it into a heap block of its own, as for a shared one. Refused arguments raise
+// std::invalid_argument (or std::length_error for a block over the limit) and leave the buffer as it was; a block that
+// cannot be had raises std::bad_alloc.
 
 #include "platform/mm/file_mapping.h"
 
@@ -65,9 +65,11 @@ public:
     // For a mapped block: the file's bytes from the block's start, as the file holds them now.
     std::uint64_t MappedFileBytes() const;
     bool IsMapped() const { return m_mapping != nullptr; }
-    // The memory of the bytes [from, to) of a mapped block, read and no longer needed, is given
-    // back; they are read from the file again if used again. Nothing for a heap block.
-    void Release(std::uint64_t fromByte, std::uint64_t toByte) const;
+    // Copies up to `bytes` bytes of the block from byte `fromByte` into `to` (never past the
+    // block's end). A mapped block is read from its file, not through the mapping, so a file cut
+    // short by another process gives fewer bytes where a read of the mapping would fault. The
+    // bytes copied. Any thread that may read the block.
+    std::uint64_t Read(std::uint64_t fromByte, void* to, std::uint64_t bytes) const;
     // Another buffer holds this block too.
     bool IsShared() const { return m_data && m_data.use_count() > (m_mapping ? 2 : 1); }
 

@@ -52,6 +52,7 @@ void CWaveOut::SetWave(const CWave& wave)
     // Even a failed reset has taken the headers from the device; their notices take them back.
     ResetLocked();
     m_playWave = wave;
+    m_cut = false;
 }
 
 void CWaveOut::SetDevice(const CWaveDevice& device)
@@ -91,7 +92,7 @@ bool CWaveOut::Play(std::int64_t from, std::int64_t to)
     // Both ends inside the block (GetNumBytes is the block's size), from never past to.
     m_end = std::min<std::uint64_t>(last * align, m_playWave.GetNumBytes());
     m_pos = std::min<std::uint64_t>(first * align, m_end);
-    m_releasedTo = m_pos;
+    m_cut = false;
     m_toEnd = to < 0;
     m_headerIndex = kNumHeaders - 1;
 
@@ -170,6 +171,12 @@ bool CWaveOut::IsAtEnd() const
 {
     std::lock_guard lock(m_mutex);
     return m_pos >= m_end;
+}
+
+bool CWaveOut::WasCut() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_cut;
 }
 
 std::int32_t CWaveOut::GetPosition()
@@ -254,7 +261,6 @@ void CWaveOut::OnDone(HWAVEOUT handle)
     std::lock_guard lock(m_mutex);
     // An error stops the refilling silently; its code stays in m_lastError.
     if (!TakeBackDoneLocked(handle)) return;
-    ReleasePlayedLocked();
     // Refill every header that came back, oldest first, while there is something left.
     while (m_pos < m_end) {
         const int next = m_headerIndex == kNumHeaders - 1 ? 0 : m_headerIndex + 1;
@@ -272,21 +278,6 @@ bool CWaveOut::TakeBackDoneLocked(HWAVEOUT handle)
         header.lpData = nullptr;
     }
     return true;
-}
-
-void CWaveOut::ReleasePlayedLocked()
-{
-    // In steps of this many bytes: one call gives back many chunks' pages.
-    constexpr std::uint64_t kReleaseStep = 256 * 1024;
-    const std::uint8_t* base = std::as_const(m_playWave).GetData();
-    std::uint64_t played = m_pos;
-    for (const WAVEHDR& header : m_headers)
-        if (IsOutstanding(headerFlags(header)) && header.lpData)
-            played = std::min<std::uint64_t>(
-                played, std::uint64_t(reinterpret_cast<const std::uint8_t*>(header.lpData) - base));
-    if (played < m_releasedTo + kReleaseStep) return;
-    m_playWave.ReleasePlayed(m_releasedTo, played);
-    m_releasedTo = played;
 }
 
 bool CWaveOut::CheckErrorLocked(MMRESULT result)
@@ -314,7 +305,7 @@ std::uint32_t CWaveOut::NextChunkLengthLocked() const
 
 bool CWaveOut::QueueNextChunkLocked(HWAVEOUT handle)
 {
-    const std::uint32_t length = NextChunkLengthLocked();
+    std::uint32_t length = NextChunkLengthLocked();
     if (length == 0) return false;
     const int index = m_headerIndex == kNumHeaders - 1 ? 0 : m_headerIndex + 1;
     WAVEHDR& header = m_headers[index];
@@ -323,9 +314,22 @@ bool CWaveOut::QueueNextChunkLocked(HWAVEOUT handle)
         CheckErrorLocked(WAVERR_STILLPLAYING);
         return false;
     }
+    // The chunk is read into the header's own block (the header is not at the device, so
+    // neither is the block). Fewer bytes than asked: the wave's file was cut short since it was
+    // loaded, and the range ends with what it still holds, in whole frames.
+    std::vector<std::uint8_t>& chunk = m_chunks[index];
+    if (chunk.size() < length) chunk.resize(length);
+    const std::uint64_t got = m_playWave.ReadBytes(m_pos, chunk.data(), length);
+    if (got < length) {
+        const std::uint64_t align = std::max<std::uint64_t>(m_playWave.GetFormat().nBlockAlign, 1);
+        m_cut = true;
+        m_toEnd = false;
+        m_end = m_pos + got / align * align;
+        length = static_cast<std::uint32_t>(m_end - m_pos);
+        if (length == 0) return false;
+    }
     m_headerIndex = index;
-    // The service only reads output blocks: the samples stay shared with the wave they came from.
-    header.lpData = const_cast<char*>(reinterpret_cast<const char*>(std::as_const(m_playWave).GetData())) + m_pos;
+    header.lpData = reinterpret_cast<char*>(chunk.data());
     header.dwBufferLength = length;
     setHeaderFlags(header, 0);
     SetUser(header, reinterpret_cast<std::uintptr_t>(this));

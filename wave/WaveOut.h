@@ -3,13 +3,19 @@
 // service, cut into chunks of m_chunkSize bytes (4096), at most three queued at a time in three
 // headers used in turn; the completion function refills them until the range is used up.
 //
+// Each header has a chunk block of its own, into which its chunk is read from the wave when it is
+// queued (CWave::ReadBytes): a wave loaded from a file is read from the file, so a file that
+// another process cuts short while it plays ends the range where it now ends (WasCut says so),
+// where a device reading a mapping of it would fault.
+//
 // Threads, and who owns what:
 // - The owner's thread (the window thread) calls every public operation. It alone touches
 //   m_hWaveOut and m_playDevice.
 // - WaveOutProc runs on the handle's notice thread of the wave service. It takes back finished
 //   headers and queues the next chunks from there.
 // - m_mutex guards what both share: m_pos, m_end, m_chunkSize, m_headerIndex, the headers'
-//   fields that the player writes, m_lastError and m_playWave (the chunks point into its block).
+//   fields that the player writes, the chunk blocks, m_cut, m_lastError and m_playWave (the
+//   chunks are read from it).
 //   A header's dwFlags is also written by the service, and dwUser is read by WaveOutProc
 //   before it can know whose lock to take: both are only read and written atomically.
 // - The lock is held across prepare, write, unprepare, reset, pause and restart: the service
@@ -33,6 +39,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CWaveOut {
 public:
@@ -79,6 +86,9 @@ public:
     // The device is held by Pause (a reset keeps it held) until Restart, or the handle closes.
     bool IsPaused() const { return m_held; }
     bool IsAtEnd() const;
+    // The range played last ended before its end because the wave's file had been cut short
+    // (or could no longer be read) when its next chunk was read. Until the next Play or SetWave.
+    bool WasCut() const;
     // Samples played since open or the last reset; -1 without a handle or on an error.
     std::int32_t GetPosition();
     // The service's text for m_lastError, or "" when it is 0 or has no text.
@@ -112,14 +122,12 @@ private:
     std::uint32_t NextChunkLengthLocked() const;
     // Takes back every header the service marked done; false when an unprepare failed.
     bool TakeBackDoneLocked(platform::mm::HWAVEOUT handle);
-    // Gives back the memory of the samples played so far (before every chunk still queued).
-    void ReleasePlayedLocked();
     void OnDone(platform::mm::HWAVEOUT handle);
 
     mutable std::mutex m_mutex;
     std::uint64_t m_end = 0;                        // guarded: byte offset where the range ends
     std::uint64_t m_pos = 0;                        // guarded: byte offset of the next chunk to queue
-    std::uint64_t m_releasedTo = 0;                 // guarded: played bytes before it were given back
+    bool m_cut = false;                             // guarded: see WasCut
     bool m_toEnd = false;                           // guarded: the range playing ends at the wave's end
     std::uint32_t m_chunkSize = kDefaultChunkSize;  // guarded
     platform::mm::HWAVEOUT m_hWaveOut = nullptr;    // owner's thread only
@@ -127,6 +135,8 @@ private:
     platform::mm::MMRESULT m_lastError = 0;         // guarded
     int m_headerIndex = kNumHeaders - 1;            // guarded: header queued last; -1 after a failed write of header 0
     platform::mm::WAVEHDR m_headers[kNumHeaders];   // guarded, but dwFlags and dwUser atomic
-    CWave m_playWave;                               // guarded
-    CWaveDevice m_playDevice;                       // owner's thread only
+    // guarded: each header's chunk, which belongs to the service while the header is queued
+    std::vector<std::uint8_t> m_chunks[kNumHeaders];
+    CWave m_playWave;          // guarded
+    CWaveDevice m_playDevice;  // owner's thread only
 };

@@ -12,15 +12,6 @@
 #include <unistd.h>
 
 namespace platform::mm {
-namespace {
-
-std::uint64_t pageBytes()
-{
-    static const std::uint64_t page = std::uint64_t(sysconf(_SC_PAGESIZE));
-    return page;
-}
-
-}  // namespace
 
 FileMapping::FileMapping(const std::string& path, std::uint64_t reserveBytes) : m_path(path)
 {
@@ -62,14 +53,17 @@ std::uint64_t FileMapping::fileBytes() const
     return std::min<std::uint64_t>(std::uint64_t(st.st_size), m_mapped);
 }
 
-void FileMapping::release(std::uint64_t from, std::uint64_t to) const
+std::uint64_t FileMapping::read(std::uint64_t offset, void* to, std::uint64_t bytes) const
 {
-    if (!m_data) return;
-    const std::uint64_t page = pageBytes();
-    const std::uint64_t first = (from + page - 1) / page * page;
-    const std::uint64_t last = std::min(to, m_mapped) / page * page;
-    if (last <= first) return;
-    madvise(m_data + first, last - first, MADV_DONTNEED);
+    auto* out = static_cast<std::uint8_t*>(to);
+    std::uint64_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::pread(m_fd, out + done, bytes - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // the file's end, or an error: what was read is what there is
+        done += std::uint64_t(got);
+    }
+    return done;
 }
 
 }  // namespace platform::mm

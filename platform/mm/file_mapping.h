@@ -1,14 +1,15 @@
 #pragma once
-// A file's bytes seen through a read-only mapping: the pages are read from the file as they are
-// touched and can be given back once used, so a file of any length costs the memory of the part
-// in use, not of its length.
+// A file's bytes seen through a read-only mapping, or read from the file itself with read(): the
+// pages are read from the file as they are touched, so a file of any length costs the memory of
+// the part in use, not of its length.
 //
 // A mapping may reserve more than the file holds now, for a file that another writer is still
 // extending: bytes written there later are seen through the same addresses. Only bytes below
-// the file's length may be read (a page wholly past its end raises SIGBUS).
+// the file's length may be read through data() (a page wholly past its end raises SIGBUS): a
+// reader that must survive another process cutting the file short reads with read() instead.
 //
-// Threads: the bytes may be read from any thread; release() may be called from any thread at
-// the same time as reads of other pages. The mapping is unmapped when the object goes.
+// Threads: the bytes may be read from any thread, through data() or read(). The mapping is
+// unmapped when the object goes.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,9 +32,11 @@ public:
     // The file's length now, as the mapping's writer has extended it (at most mappedBytes).
     std::uint64_t fileBytes() const;
 
-    // The pages wholly inside [from, to) leave the process's memory; reading them again reads
-    // them from the file again.
-    void release(std::uint64_t from, std::uint64_t to) const;
+    // Copies up to `bytes` bytes from byte `offset` of the file into `to`, read from the file
+    // itself, not through the mapping: a file cut short since it was mapped gives fewer bytes,
+    // never a fault. The bytes copied: fewer than asked at the file's end as it is now (or on a
+    // read error). Any thread.
+    std::uint64_t read(std::uint64_t offset, void* to, std::uint64_t bytes) const;
 
 private:
     std::string m_path;

@@ -348,8 +348,10 @@ TEST(WaveFiles, AFileOf4GiBLoadsMappedAndTheHeapReadRefusesIt)
     // A copy shares the mapping, as it shares any block.
     const CWave copy(wave);
     EXPECT_EQ(std::as_const(copy).GetData(), samples);
-    wave.ReleasePlayed(0, 0x100000000ull);
-    EXPECT_EQ(samples[0xFFFFFFFFull], 0x12) << "given back pages are read again from the file";
+    std::uint8_t last[4] = {};
+    EXPECT_EQ(wave.ReadBytes(0xFFFFFFFEull, last, sizeof last), 2u) << "read to the block's end, no further";
+    EXPECT_EQ(last[0], 0x34);
+    EXPECT_EQ(last[1], 0x12);
 
     CWave heap = waveOf(pattern(8));
     heap.m_rateKHz = 8;

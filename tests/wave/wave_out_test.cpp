@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -100,7 +101,10 @@ TEST_F(WaveOutPlayer, TheCopyOfTheWaveSharesItsSamplesAndAChangedWaveDoesNotChan
         open(player, *wave);
         ASSERT_TRUE(player.Pause());  // the chunks stay queued until the change is made
         ASSERT_TRUE(player.Play(-1, -1)) << player.GetErrorText();
-        EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(player.GetHeader(0).lpData), std::as_const(*wave).GetData());
+        // Each chunk is read into its header's own block as it is queued.
+        const WAVEHDR first = player.GetHeader(0);
+        EXPECT_NE(reinterpret_cast<const std::uint8_t*>(first.lpData), std::as_const(*wave).GetData());
+        EXPECT_EQ(Bytes(first.lpData, first.lpData + first.dwBufferLength), Bytes(bytes.begin(), bytes.begin() + 4096));
 
         if (std::string(change) == "written") {
             std::uint8_t* samples = wave->GetData();  // the wave's own block from here on
@@ -134,15 +138,14 @@ TEST_F(WaveOutPlayer, A12290ByteRangeIsQueuedAsThreeChunksThenTwoBytesAfterTheFi
     // Paused, the device takes nothing, so the chunks can be looked at as they were queued.
     ASSERT_TRUE(player.Pause());
     ASSERT_TRUE(player.Play(-1, -1)) << player.GetErrorText();
-    const char* block = nullptr;
+    const auto chunkOf = [](const WAVEHDR& h) { return Bytes(h.lpData, h.lpData + h.dwBufferLength); };
     for (int i = 0; i < 3; ++i) {
         const WAVEHDR h = player.GetHeader(i);
         EXPECT_EQ(h.dwBufferLength, 4096u);
         EXPECT_TRUE(h.dwFlags & WHDR_INQUEUE);
-        if (i == 0) block = h.lpData;
-        EXPECT_EQ(h.lpData, block + 4096 * i) << "chunks point into the player's copy";
+        EXPECT_EQ(chunkOf(h), Bytes(bytes.begin() + 4096 * i, bytes.begin() + 4096 * (i + 1)));
     }
-    EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(block), wave.GetData()) << "the copy shares the wave's samples";
+    const char* block = player.GetHeader(0).lpData;  // the first header's own block
     EXPECT_EQ(player.NextChunkLength(), 2u);
     EXPECT_FALSE(player.IsAtEnd());
 
@@ -154,7 +157,8 @@ TEST_F(WaveOutPlayer, A12290ByteRangeIsQueuedAsThreeChunksThenTwoBytesAfterTheFi
     ASSERT_TRUE(eventually([&] { return player.IsAtEnd(); }));
     const WAVEHDR refilled = player.GetHeader(0);
     EXPECT_EQ(refilled.dwBufferLength, 2u);
-    EXPECT_EQ(refilled.lpData, block + 12288);
+    EXPECT_EQ(refilled.lpData, block) << "a header keeps its block";
+    EXPECT_EQ(chunkOf(refilled), Bytes(bytes.begin() + 12288, bytes.end()));
     EXPECT_TRUE(player.IsPlaying());
 
     hearAll(bytes.size());
@@ -230,9 +234,18 @@ TEST_F(WaveOutPlayer, PlayingAgainCutsTheFirstRangeAtTheResetAndStartsFromTheFir
     const CWave wave = waveOf(bytes);
     CWaveOut player;
     open(player, wave);
-    // The player's copy shares the wave's block. (Its first header may be back and refilled
-    // with the fourth chunk before Play's caller could look at it.)
-    const char* block = reinterpret_cast<const char*>(wave.GetData());
+    // Which chunk of the range from byte 4000 a header holds, found by its bytes; -1 for none.
+    // (Its first header may be back and refilled with the fourth chunk before Play's caller
+    // could look at it.)
+    const auto chunkIn = [&](int i) {
+        const WAVEHDR h = player.GetHeader(i);
+        for (int k = 0; h.lpData && h.dwBufferLength > 0 && 4000 + 4096 * k < 40000; ++k)
+            if (std::equal(reinterpret_cast<const std::uint8_t*>(h.lpData),
+                           reinterpret_cast<const std::uint8_t*>(h.lpData) + h.dwBufferLength,
+                           bytes.begin() + 4000 + 4096 * k))
+                return k;
+        return -1;
+    };
     ASSERT_TRUE(player.Play(-1, -1));
     hear(5000, 20000);  // into the third chunk, after two refills
     const std::size_t cut = heard().size();
@@ -243,7 +256,6 @@ TEST_F(WaveOutPlayer, PlayingAgainCutsTheFirstRangeAtTheResetAndStartsFromTheFir
     // and been refilled (with the new range's fourth), they have all been handled.
     ASSERT_TRUE(player.Play(2000, -1));
     constexpr std::uint64_t kAllFrames = 5000 + 18000;
-    const auto chunkIn = [&](int i) { return (player.GetHeader(i).lpData - (block + 4000)) / 4096; };
     for (int steps = 0; chunkIn(0) != 3; ++steps) {
         ASSERT_LT(steps, 50) << "the new range's first chunk never came back";
         hear(100, kAllFrames);
@@ -251,9 +263,9 @@ TEST_F(WaveOutPlayer, PlayingAgainCutsTheFirstRangeAtTheResetAndStartsFromTheFir
     // Each header holds a chunk of the new range, header i every third one from chunk i.
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(player.GetHeader(i).dwFlags & WHDR_INQUEUE);
-        const std::ptrdiff_t offset = player.GetHeader(i).lpData - (block + 4000);
-        EXPECT_EQ(offset % 4096, 0);
-        EXPECT_EQ(offset / 4096 % 3, i);
+        const int chunk = chunkIn(i);
+        EXPECT_GE(chunk, 0);
+        EXPECT_EQ(chunk % 3, i);
     }
     hear(kAllFrames - heard().size() / 2, kAllFrames);
     Bytes expected(bytes.begin(), bytes.begin() + cut);
@@ -347,6 +359,41 @@ TEST_F(WaveOutPlayer, TheDeviceAnswersWhetherItTakesTheWavesFormat)
     EXPECT_FALSE(player.Open());
     EXPECT_EQ(player.GetLastError(), WAVERR_BADFORMAT);
     EXPECT_NE(player.GetErrorText(), "");
+}
+
+// A wave loaded from a file that another process cuts short while it plays: the range ends where
+// the file now ends, in whole frames, and the player says it was cut. Nothing reads past the
+// file's end (through a mapping that would be SIGBUS).
+TEST_F(WaveOutPlayer, AFileCutShortWhileItPlaysEndsWhereTheFileNowEnds)
+{
+    const Bytes bytes = pattern(40000, 5);
+    // The cut, and what is heard: the three chunks queued before it, then what the file still holds.
+    const std::pair<std::uint64_t, std::size_t> cuts[] = {{16387, 16386}, {0, 12288}};
+    for (const auto& [cutTo, heardBytes] : cuts) {
+        SCOPED_TRACE("cut to " + std::to_string(cutTo) + " bytes");
+        TempDir dir;
+        const std::string path = (dir / "cut.pcm").string();
+        writeBytes(path, bytes);
+        CWave wave;
+        wave.m_rateKHz = 8;
+        wave.m_bitsPerSample = 16;
+        wave.m_numChannels = 1;
+        wave.Load(path);
+        CWaveOut player;
+        open(player, wave);
+        const std::size_t before = heard().size();
+        ASSERT_TRUE(player.Play(-1, -1)) << player.GetErrorText();
+        std::filesystem::resize_file(path, cutTo);
+        hear(heardBytes / 2, (before + heardBytes) / 2);
+        ASSERT_TRUE(eventually([&] { return !player.IsPlaying(); }));
+        EXPECT_TRUE(player.IsAtEnd());
+        EXPECT_TRUE(player.WasCut());
+        const Bytes all = heard();
+        EXPECT_EQ(Bytes(all.begin() + std::ptrdiff_t(before), all.end()),
+                  Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(heardBytes)));
+        EXPECT_EQ(player.GetLastError(), 0u);
+        EXPECT_TRUE(player.Close());
+    }
 }
 
 // The window thread plays, pauses, resets and reopens while the completion thread refills, on a
