@@ -39,7 +39,7 @@ StretchResult StretchPcm16(std::span<const std::int16_t> input, float factor, fl
             CStretchSpanSource source(input);
             CStretchVectorSink sink;
             sink.samples.reserve(std::size_t(layout.count));
-            result.status = StretchSplice(layout, factor, 1, options.kernel, source, sink, {});
+            result.status = StretchSplice(layout, factor, 1, options.rateHz, options.kernel, source, sink, {});
             if (result.status == StretchStatus::Done) result.samples = std::move(sink.samples);
             return result;
         }

@@ -28,6 +28,7 @@ struct StretchResult {
 struct StretchOptions {
     StretchKernelKind kernel = StretchKernelKind::Fast;
     StretchAlignment alignment = StretchAlignment::Classic;
+    int rateHz = 44100;  // frames a second (> 0): the splicing form's tunables are milliseconds
     // Called after each frame of the overlap-add forms (Classic, Overlap), if set.
     std::function<void(const StretchFrameTrace&)> onFrame;
 };

@@ -257,7 +257,8 @@ StretchStreamResult StretchStream(std::int64_t inputSamples, float factor, float
 
     try {
         if (options.alignment == StretchAlignment::Matched) {
-            result.status = StretchSplice(layout, factor, C, options.kernel, source, sink, options.onProgress);
+            result.status =
+                StretchSplice(layout, factor, C, options.rateHz, options.kernel, source, sink, options.onProgress);
             return result;
         }
         const std::unique_ptr<CStretchKernel> kernel = MakeStretchKernel(options.kernel, layout.halfWidth, C);
@@ -300,8 +301,8 @@ StretchStreamResult StretchStreamToEnd(float factor, CStretchSource& source, CSt
     if (result.status != StretchStatus::Done) return result;
     try {
         if (options.alignment == StretchAlignment::Matched) {
-            result.status =
-                StretchSpliceToEnd(factor, C, options.kernel, source, sink, expectedFrames, options.onProgress, layout);
+            result.status = StretchSpliceToEnd(factor, C, options.rateHz, options.kernel, source, sink, expectedFrames,
+                                               options.onProgress, layout);
             return result;
         }
         const std::unique_ptr<CStretchKernel> kernel = MakeStretchKernel(options.kernel, layout.halfWidth, C);

@@ -37,7 +37,8 @@ public:
 struct StretchStreamOptions {
     StretchKernelKind kernel = StretchKernelKind::Fast;
     StretchAlignment alignment = StretchAlignment::Classic;
-    int channels = 1;  // C: interleaved samples per frame, 1 … kStretchMaxChannels
+    int channels = 1;    // C: interleaved samples per frame, 1 … kStretchMaxChannels
+    int rateHz = 44100;  // frames a second (> 0): the splicing form's tunables are milliseconds
     // Called now and then with the part of the frames done, 0 … 1; false stops the run (Cancelled).
     std::function<bool(double done)> onProgress;
     // Called after each frame; sums are the kernel's full correlation by offset, as StretchPcm16
