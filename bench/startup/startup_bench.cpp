@@ -10,6 +10,7 @@
 // bench/startup/run.sh runs it several times and prints the medians.
 
 #include "tests/support/child_process.h"
+#include "tests/support/eventually.h"
 #include "tests/support/main_window_layout.h"
 #include "tests/support/work_dir.h"
 #include "tests/support/x_server.h"
@@ -119,10 +120,9 @@ Measurement measure(const XServer& server, const WorkDir& dir, const std::string
     int x = 0, y = 0;
     Window child = 0;
     XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-    while (pixelAt(d, x + sample.x, y + sample.y) != kBackground) {
-        if (Clock::now() >= deadline) throw std::runtime_error(name + ": the window was not painted in time");
-        std::this_thread::sleep_for(Millis{1});
-    }
+    const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
+    if (!eventually([&] { return pixelAt(d, x + sample.x, y + sample.y) == kBackground; }, left, Millis{1}))
+        throw std::runtime_error(name + ": the window was not painted in time");
     m.paintMs = msSince(t0);
 
     std::this_thread::sleep_for(kIdle);  // the idle time is what is measured here

@@ -70,11 +70,8 @@ TEST_F(AnimationTest, NextStartsItFasterAndFasterAndCStopsIt)
         session().clickWindowPoint(Point{next.x + dx, next.y});
 
     // It runs: the picture changes...
-    const auto deadline = Clock::now() + Millis{10000};
-    while (samePicture(still, session().screenshot())) {
-        ASSERT_TRUE(Clock::now() < deadline) << "the picture did not change after Next";
-        std::this_thread::sleep_for(Millis{20});
-    }
+    ASSERT_TRUE(eventually([&] { return !samePicture(still, session().screenshot()); }, Millis{10000}, Millis{20}))
+        << "the picture did not change after Next";
     const auto [before, after] = aSecondApart();
     EXPECT_FALSE(samePicture(before, after)) << "the picture was the same a second later";
     // ...about eight times in two seconds; at 25 ms a tick it would be four times, slower still
@@ -85,12 +82,13 @@ TEST_F(AnimationTest, NextStartsItFasterAndFasterAndCStopsIt)
     // the click's handling may fall into. While the animation runs, a picture stays a quarter
     // of a second and the eleven take 2.6 s, so such a pair never matches.
     session().clickControl(IDC_CLOSE);
-    const auto stopDeadline = Clock::now() + Millis{10000};
-    for (;;) {
-        const auto [first, second] = aSecondApart();
-        if (samePicture(first, second)) break;
-        ASSERT_TRUE(Clock::now() < stopDeadline) << "the picture still changes after C";
-    }
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto [first, second] = aSecondApart();
+            return samePicture(first, second);
+        },
+        Millis{10000}, Millis{0}))
+        << "the picture still changes after C";
     EXPECT_TRUE(session().isRunning());
 }
 

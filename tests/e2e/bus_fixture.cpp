@@ -62,12 +62,7 @@ void BusSessionTest::watchSignals()
 
 bool BusSessionTest::signalled(const std::string& text)
 {
-    const auto deadline = Clock::now() + Millis{3000};
-    while (Clock::now() < deadline) {
-        if (signals().find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(Millis{50});
-    }
-    return false;
+    return eventually([&] { return signals().find(text) != std::string::npos; }, Millis{3000}, Millis{50});
 }
 
 }  // namespace e2e

@@ -5,6 +5,7 @@
 // fails or hangs.
 
 #include "tests/support/child_process.h"
+#include "tests/support/eventually.h"
 #include "tests/support/screen_image.h"
 
 #include <string>

@@ -7,6 +7,7 @@
 
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/session_bus.h"
+#include "tests/support/eventually.h"
 
 #include "shell/resource.h"
 
@@ -59,16 +60,11 @@ protected:
         m_accessibilityBus.terminate(Millis{2000});
     }
 
-    // Polls `ready` until it holds, for at most `within`.
+    // Polls `ready` (a client's answer: each look runs a tool) until it holds, for at most `within`.
     template <typename Ready>
     bool waitUntil(Ready ready, Millis within = Millis{10000})
     {
-        const auto deadline = Clock::now() + within;
-        while (!ready()) {
-            if (Clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(Millis{50});
-        }
-        return true;
+        return eventually(ready, within, Millis{50});
     }
 
     // Starts `argv` in `env`, its errors kept in "<name>.err" of the test's folder.
@@ -251,12 +247,9 @@ TEST(WaylandSession, ThePlayerRunsUnderAWaylandCompositorAndEndsWhenTold)
     compositor.env = env;
     compositor.stderrPath = files.file("weston.log");
     ChildProcess weston = ChildProcess::spawn(compositor);
-    const auto started = Clock::now() + kTool;
-    while (!std::filesystem::exists(runtime + "/" + socket)) {
-        ASSERT_TRUE(weston.isRunning() && Clock::now() < started)
-            << "weston did not start: " << readFile(files.file("weston.log"));
-        std::this_thread::sleep_for(Millis{20});
-    }
+    const auto listening = [&] { return std::filesystem::exists(runtime + "/" + socket); };
+    eventually([&] { return listening() || !weston.isRunning(); }, kTool, Millis{20});
+    ASSERT_TRUE(listening()) << "weston did not start: " << readFile(files.file("weston.log"));
 
     SpawnOptions player;
     player.argv = {programPath()};
@@ -271,12 +264,9 @@ TEST(WaylandSession, ThePlayerRunsUnderAWaylandCompositorAndEndsWhenTold)
         player.env.set("ASAN_OPTIONS", *asan + ":fast_unwind_on_malloc=0");
     player.stderrPath = files.file("program.err");
     ChildProcess program = ChildProcess::spawn(player);
-    const auto shown = Clock::now() + kTool;
-    while (tracedLines(readFile(files.file("program.err")), "modal dialog 102") == 0) {
-        ASSERT_TRUE(program.isRunning() && Clock::now() < shown) << "the main window did not come up under weston:\n"
-                                                                 << readFile(files.file("program.err"));
-        std::this_thread::sleep_for(Millis{20});
-    }
+    const auto shown = [&] { return tracedLines(readFile(files.file("program.err")), "modal dialog 102") > 0; };
+    eventually([&] { return shown() || !program.isRunning(); }, kTool, Millis{20});
+    ASSERT_TRUE(shown()) << "the main window did not come up under weston:\n" << readFile(files.file("program.err"));
     EXPECT_TRUE(program.isRunning());
 
     ::kill(program.pid(), SIGTERM);

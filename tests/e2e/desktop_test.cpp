@@ -45,12 +45,13 @@ protected:
     // Waits until the property's printed value contains `text`.
     void expectProperty(const std::string& name, const std::string& text)
     {
-        const auto deadline = Clock::now() + Millis{3000};
-        std::string value = property(name);
-        while (value.find(text) == std::string::npos && Clock::now() < deadline) {
-            std::this_thread::sleep_for(Millis{50});
-            value = property(name);
-        }
+        std::string value;
+        eventually(
+            [&] {
+                value = property(name);
+                return value.find(text) != std::string::npos;
+            },
+            Millis{3000}, Millis{50});
         EXPECT_NE(value.find(text), std::string::npos) << name << " is " << value << ", not " << text;
     }
 
@@ -206,9 +207,7 @@ TEST_F(DesktopTest, WhatTheBusIsToldIsWhatTheWindowDoes)
         gdbusCall("org.freedesktop.DBus.Properties.Set", {"org.mpris.MediaPlayer2.Player", "LoopStatus", "<'None'>"})
             .status.isSuccess());
     expectProperty("LoopStatus", "'None'");
-    const auto deadline = Clock::now() + Millis{3000};
-    while (m_session->screenshot().differingPixels(before, label) != 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(Millis{50});
+    eventually([&] { return m_session->screenshot().differingPixels(before, label) == 0; }, Millis{3000}, Millis{50});
     EXPECT_EQ(m_session->screenshot().differingPixels(before, label), 0u) << "the REPEAT label is still shown";
     EXPECT_EQ(m_session->tracedBoxes(), std::vector<TracedBox>{}) << m_session->trace();
 }

@@ -4,7 +4,7 @@
 
 #include "tests/e2e/listening_fixture.h"
 #include "tests/e2e/take_fixture.h"
-#include "tests/support/poll.h"
+#include "tests/support/eventually.h"
 
 #include "shell/resource.h"
 

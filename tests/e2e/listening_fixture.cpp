@@ -178,12 +178,7 @@ void ListeningTest::pointerAway()
 bool ListeningTest::looksAsIn(const ScreenImage& reference, int id, Millis within)
 {
     const PixelRect rect = screenRectOf(id);
-    const auto deadline = Clock::now() + within;
-    do {
-        if (session().screenshot().differingPixels(reference, rect) == 0) return true;
-        std::this_thread::sleep_for(Millis{50});
-    } while (Clock::now() < deadline);
-    return false;
+    return eventually([&] { return session().screenshot().differingPixels(reference, rect) == 0; }, within, Millis{50});
 }
 
 }  // namespace e2e

@@ -108,12 +108,13 @@ TEST_F(MediaPlaybackTest, OpenShowsTheTotalTimeAndPlayPausePlayAndCAreHeard)
         }
         return shot.differingPixels(before, seconds) > 0;
     };
-    const auto deadline = Clock::now() + Millis{20000};
     ScreenImage after = session().screenshot();
-    while (!repainted(after) && Clock::now() < deadline) {
-        std::this_thread::sleep_for(Millis{20});
-        after = session().screenshot();
-    }
+    eventually(
+        [&] {
+            after = session().screenshot();
+            return repainted(after);
+        },
+        Millis{20000}, Millis{20});
     EXPECT_GT(after.differingPixels(before, seconds), 0) << "the total seconds field still shows what it showed";
     EXPECT_EQ(after.differingPixels(before, minutes), 0) << "the total minutes field changed: more than 59 s?";
     EXPECT_EQ(session().tracedBoxes(), std::vector<TracedBox>{}) << session().trace();

@@ -1,10 +1,10 @@
 #include "tests/e2e/program_session.h"
 
 #include "tests/e2e/window_close.h"
+#include "tests/support/eventually.h"
 
 #include <algorithm>
 #include <stdexcept>
-#include <thread>
 
 namespace e2e {
 
@@ -66,26 +66,34 @@ void ProgramSession::fail(const std::string& what) const
     throw std::runtime_error(what + "\n--- the program's trace:\n" + trace());
 }
 
+void ProgramSession::awaitOrFail(const std::function<bool()>& done, const std::string& late, const std::string& awaited)
+{
+    bool ended = false;
+    const bool held = eventually(
+        [&] {
+            if (done()) return true;
+            ended = !awaited.empty() && !m_program.isRunning();
+            return ended;
+        },
+        m_options.waitTimeout, kPollStep);
+    if (ended) fail("the program ended while " + awaited);
+    if (!held) fail(late);
+}
+
 void ProgramSession::waitForMainWindow()
 {
-    const auto deadline = Clock::now() + m_options.waitTimeout;
     const std::string titleRegex = escapeRegex(kMainTitle);
-    for (;;) {
-        const std::vector<WindowId> found = m_desktop->visibleWindows(titleRegex);
-        if (!found.empty()) {
-            m_mainWindow = found.front();
-            break;
-        }
-        if (!m_program.isRunning()) fail("the program ended before its main window was shown");
-        if (Clock::now() >= deadline) fail("the main window was not shown in time");
-        std::this_thread::sleep_for(kPollStep);
-    }
+    awaitOrFail(
+        [&] {
+            const std::vector<WindowId> found = m_desktop->visibleWindows(titleRegex);
+            if (!found.empty()) m_mainWindow = found.front();
+            return !found.empty();
+        },
+        "the main window was not shown in time", "its main window was awaited");
     m_geometry = m_desktop->geometry(m_mainWindow);
     // The program brings its window to the foreground; keys typed before that would be lost.
-    while (m_desktop->focusedWindow() != m_mainWindow) {
-        if (Clock::now() >= deadline) fail("the main window did not take the keyboard focus");
-        std::this_thread::sleep_for(kPollStep);
-    }
+    awaitOrFail([&] { return m_desktop->focusedWindow() == m_mainWindow; },
+                "the main window did not take the keyboard focus", "");
 }
 
 platform::ui::Point ProgramSession::toScreen(platform::ui::Point p) const
@@ -134,114 +142,94 @@ void ProgramSession::sendWindowClose()
 
 MessageBoxSeen ProgramSession::waitForMessageBox(const std::string& caption)
 {
-    const auto deadline = Clock::now() + m_options.waitTimeout;
     const std::string regex = boxTitleRegex(caption);
-    for (;;) {
-        std::vector<WindowId> found = m_desktop->visibleWindows(regex);
-        std::erase(found, m_mainWindow);
-        // Only boxes traced since the last one this returned: an earlier box of the same
-        // caption is not this one.
-        const std::vector<TracedBox> traced = tracedBoxes();
-        for (std::size_t i = m_boxesReturned; !found.empty() && i < traced.size(); ++i) {
-            if (traced[i].caption == caption) {
-                m_boxesReturned = i + 1;
-                return MessageBoxSeen{found.front(), caption, traced[i].text};
+    MessageBoxSeen seen;
+    awaitOrFail(
+        [&] {
+            std::vector<WindowId> found = m_desktop->visibleWindows(regex);
+            std::erase(found, m_mainWindow);
+            // Only boxes traced since the last one this returned: an earlier box of the same
+            // caption is not this one.
+            const std::vector<TracedBox> traced = tracedBoxes();
+            for (std::size_t i = m_boxesReturned; !found.empty() && i < traced.size(); ++i) {
+                if (traced[i].caption == caption) {
+                    m_boxesReturned = i + 1;
+                    seen = MessageBoxSeen{found.front(), caption, traced[i].text};
+                    return true;
+                }
             }
-        }
-        if (!m_program.isRunning()) fail("the program ended while a box \"" + caption + "\" was awaited");
-        if (Clock::now() >= deadline) fail("no box \"" + caption + "\" was shown in time");
-        std::this_thread::sleep_for(kPollStep);
-    }
+            return false;
+        },
+        "no box \"" + caption + "\" was shown in time", "a box \"" + caption + "\" was awaited");
+    return seen;
 }
 
 void ProgramSession::dismiss(const MessageBoxSeen& box)
 {
     m_desktop->focus(box.window);
     m_desktop->key("Return");
-    const auto deadline = Clock::now() + m_options.waitTimeout;
     const std::string regex = boxTitleRegex(box.caption);
-    for (;;) {
-        const std::vector<WindowId> found = m_desktop->visibleWindows(regex);
-        if (std::find(found.begin(), found.end(), box.window) == found.end()) break;
-        if (Clock::now() >= deadline) fail("the box \"" + box.caption + "\" did not go away");
-        std::this_thread::sleep_for(kPollStep);
-    }
+    awaitOrFail(
+        [&] {
+            const std::vector<WindowId> found = m_desktop->visibleWindows(regex);
+            return std::find(found.begin(), found.end(), box.window) == found.end();
+        },
+        "the box \"" + box.caption + "\" did not go away", "");
     // The program gives the keyboard back to its window once the box is gone, as a window manager
     // would (there is none here). A box shown after this one may have taken it since, and the
     // program may be ending (the box was its last question): then nothing waits.
-    for (;;) {
-        if (!isMainWindowVisible()) return;
-        const WindowId focused = m_desktop->focusedWindow();
-        if (focused == m_mainWindow) return;
-        if (focused != 0 && focused != box.window && isVisible(focused)) return;
-        if (Clock::now() >= deadline)
-            fail("the main window did not have the keyboard back after the box \"" + box.caption + "\"");
-        std::this_thread::sleep_for(kPollStep);
-    }
+    awaitOrFail(
+        [&] {
+            if (!isMainWindowVisible()) return true;
+            const WindowId focused = m_desktop->focusedWindow();
+            return focused == m_mainWindow || (focused != 0 && focused != box.window && isVisible(focused));
+        },
+        "the main window did not have the keyboard back after the box \"" + box.caption + "\"", "");
 }
 
 void ProgramSession::waitForTraced(const std::string& line, std::size_t count)
 {
-    const auto deadline = Clock::now() + m_options.waitTimeout;
-    while (e2e::tracedLines(trace(), line) < count) {
-        if (!m_program.isRunning()) fail("the program ended while \"" + line + "\" was awaited in its trace");
-        if (Clock::now() >= deadline) fail("the program did not trace \"" + line + "\" in time");
-        std::this_thread::sleep_for(kPollStep);
-    }
+    awaitOrFail([&] { return e2e::tracedLines(trace(), line) >= count; },
+                "the program did not trace \"" + line + "\" in time", "\"" + line + "\" was awaited in its trace");
 }
 
 WindowId ProgramSession::waitForOtherWindowFocused()
 {
-    const auto deadline = Clock::now() + m_options.waitTimeout;
-    for (;;) {
-        const WindowId focused = m_desktop->focusedWindow();
-        if (focused != 0 && focused != m_mainWindow && isVisible(focused)) return focused;
-        if (!m_program.isRunning()) fail("the program ended while another window was awaited");
-        if (Clock::now() >= deadline) fail("no other window took the keyboard in time");
-        std::this_thread::sleep_for(kPollStep);
-    }
+    WindowId focused = 0;
+    awaitOrFail(
+        [&] {
+            focused = m_desktop->focusedWindow();
+            return focused != 0 && focused != m_mainWindow && isVisible(focused);
+        },
+        "no other window took the keyboard in time", "another window was awaited");
+    return focused;
 }
 
 void ProgramSession::waitUntilGone(WindowId w)
 {
-    const auto deadline = Clock::now() + m_options.waitTimeout;
-    for (;;) {
-        if (!isVisible(w)) return;
-        if (Clock::now() >= deadline) fail("a window did not go away in time");
-        std::this_thread::sleep_for(kPollStep);
-    }
+    awaitOrFail([&] { return !isVisible(w); }, "a window did not go away in time", "");
 }
 
 void ProgramSession::chooseInFileDialog(const std::string& path)
 {
-    const auto deadline = Clock::now() + m_options.waitTimeout;
     WindowId dialog = 0;
-    for (;;) {
-        if (e2e::tracedFileDialogs(trace()) > m_fileDialogsUsed) {
+    awaitOrFail(
+        [&] {
+            if (e2e::tracedFileDialogs(trace()) <= m_fileDialogsUsed) return false;
             const WindowId focused = m_desktop->focusedWindow();
-            if (focused != 0 && focused != m_mainWindow && isVisible(focused)) {
-                dialog = focused;
-                break;
-            }
-        }
-        if (!m_program.isRunning()) fail("the program ended while an open-file dialog was awaited");
-        if (Clock::now() >= deadline) fail("no open-file dialog took the keyboard in time");
-        std::this_thread::sleep_for(kPollStep);
-    }
+            if (focused == 0 || focused == m_mainWindow || !isVisible(focused)) return false;
+            dialog = focused;
+            return true;
+        },
+        "no open-file dialog took the keyboard in time", "an open-file dialog was awaited");
     ++m_fileDialogsUsed;
     m_desktop->type(path);
     m_desktop->key("Return");
-    while (isVisible(dialog)) {
-        if (Clock::now() >= deadline) fail("the open-file dialog did not go away after Return on " + path);
-        std::this_thread::sleep_for(kPollStep);
-    }
+    awaitOrFail([&] { return !isVisible(dialog); }, "the open-file dialog did not go away after Return on " + path, "");
     // The dialog leaves the screen before its loop ends: a click or key sent in between can go
     // to the dialog that is going away instead of the window.
-    while (e2e::tracedClosedFileDialogs(trace()) < m_fileDialogsUsed) {
-        if (!m_program.isRunning()) fail("the program ended while its open-file dialog was closing");
-        if (Clock::now() >= deadline) fail("the open-file dialog's loop did not end after Return on " + path);
-        std::this_thread::sleep_for(kPollStep);
-    }
+    awaitOrFail([&] { return e2e::tracedClosedFileDialogs(trace()) >= m_fileDialogsUsed; },
+                "the open-file dialog's loop did not end after Return on " + path, "its open-file dialog was closing");
     // The program gives the keyboard back to its window itself, as a window manager would (there
     // is none here), before it says the dialog closed; a box the Open showed (the file cannot be
     // played) may have taken it since.
@@ -268,18 +256,19 @@ ScreenImage ProgramSession::screenshot()
 
 ScreenImage ProgramSession::waitForColour(platform::ui::Point windowPoint, Rgb colour)
 {
-    const auto deadline = Clock::now() + m_options.waitTimeout;
     const platform::ui::Point s = toScreen(windowPoint);
-    for (;;) {
-        ScreenImage image = screenshot();
-        if (image.contains(s.x, s.y) && image.at(s.x, s.y) == colour) return image;
-        if (Clock::now() >= deadline) {
-            const std::string seen = image.contains(s.x, s.y) ? image.at(s.x, s.y).describe() : "nothing";
-            fail("the screen did not show " + colour.describe() + " at window point (" + std::to_string(windowPoint.x) +
-                 ", " + std::to_string(windowPoint.y) + "); it shows " + seen);
-        }
-        std::this_thread::sleep_for(kPollStep);
-    }
+    std::optional<ScreenImage> image;
+    const auto shows = [&] { return image->contains(s.x, s.y) && image->at(s.x, s.y) == colour; };
+    if (eventually(
+            [&] {
+                image = screenshot();
+                return shows();
+            },
+            m_options.waitTimeout, kPollStep))
+        return *image;
+    const std::string seen = image->contains(s.x, s.y) ? image->at(s.x, s.y).describe() : "nothing";
+    fail("the screen did not show " + colour.describe() + " at window point (" + std::to_string(windowPoint.x) + ", " +
+         std::to_string(windowPoint.y) + "); it shows " + seen);
 }
 
 bool ProgramSession::isVisible(WindowId w) const

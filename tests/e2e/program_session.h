@@ -21,6 +21,7 @@
 
 #include "platform/ui/types.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,10 @@ private:
     // Whether `w` is on the screen, whatever its title (a file dialog's is the desktop's default).
     bool isVisible(WindowId w) const;
     [[noreturn]] void fail(const std::string& what) const;
+    // Waits until `done` holds, at most the session's wait time-out: fails with `late` when it
+    // does not, and at once with "the program ended while <awaited>" when the program ends first
+    // (unless `awaited` is empty: the program may end then).
+    void awaitOrFail(const std::function<bool()>& done, const std::string& late, const std::string& awaited);
 
     SessionOptions m_options;
     WorkDir m_dir;

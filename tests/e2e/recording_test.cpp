@@ -5,8 +5,8 @@
 
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/take_fixture.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fifo_and_device.h"
-#include "tests/support/poll.h"
 
 #include "shell/resource.h"
 

@@ -1,5 +1,7 @@
 #include "tests/e2e/session_bus.h"
 
+#include "tests/support/eventually.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -32,8 +34,8 @@ SessionBus::~SessionBus()
     if (m_pid <= 0) return;
     ::kill(m_pid, SIGTERM);
     // Not our child (it forked away from the tool): wait until it is gone, briefly.
-    for (int i = 0; i < 100 && ::kill(m_pid, 0) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testsupport::eventually([&] { return ::kill(m_pid, 0) != 0; }, std::chrono::seconds(1),
+                            std::chrono::milliseconds(10));
 }
 
 Environment SessionBus::clientEnvironment(Environment env) const

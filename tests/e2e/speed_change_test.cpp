@@ -22,12 +22,7 @@ protected:
     // Waits until the program's trace holds `text`, at most `within`.
     bool traced(const std::string& text, Millis within)
     {
-        const auto deadline = Clock::now() + within;
-        while (session().trace().find(text) == std::string::npos) {
-            if (Clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(Millis{5});
-        }
-        return true;
+        return eventually([&] { return session().trace().find(text) != std::string::npos; }, within, Millis{5});
     }
 };
 

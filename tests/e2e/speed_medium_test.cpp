@@ -25,14 +25,8 @@ protected:
     // Waits until the program's trace holds `text` anywhere; fails the test when it does not.
     void waitForText(const std::string& text, Millis within = Millis{20000})
     {
-        const auto deadline = Clock::now() + within;
-        while (session().trace().find(text) == std::string::npos) {
-            if (Clock::now() >= deadline) {
-                ADD_FAILURE() << "not traced in time: " << text << "\n" << session().trace();
-                return;
-            }
-            std::this_thread::sleep_for(Millis{5});
-        }
+        if (!eventually([&] { return session().trace().find(text) != std::string::npos; }, within, Millis{5}))
+            ADD_FAILURE() << "not traced in time: " << text << "\n" << session().trace();
     }
 
     // The point the speed change started from, as the program traced it.

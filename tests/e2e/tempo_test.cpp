@@ -126,12 +126,8 @@ protected:
     // Whether control `id` looks other than in `reference` within `within` (polling screenshots).
     bool changesFrom(const ScreenImage& reference, int id, Millis within)
     {
-        const auto deadline = Clock::now() + within;
-        do {
-            if (session().screenshot().differingPixels(reference, screenRectOf(id)) > 0) return true;
-            std::this_thread::sleep_for(Millis{50});
-        } while (Clock::now() < deadline);
-        return false;
+        return eventually([&] { return session().screenshot().differingPixels(reference, screenRectOf(id)) > 0; },
+                          within, Millis{50});
     }
 };
 

@@ -7,7 +7,7 @@
 #include "platform/audio/backend.h"
 #include "platform/audio/virtual_device.h"
 
-#include "tests/support/poll.h"
+#include "tests/support/eventually.h"
 
 #include <algorithm>
 

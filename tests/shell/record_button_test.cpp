@@ -8,12 +8,14 @@
 
 #include "tests/sound/sound_test_util.h"
 #include "tests/sound/virtual_audio.h"
+#include "tests/support/eventually_pumping.h"
 
 #include <QCoreApplication>
 
 #include <filesystem>
 
 using namespace soundtest;
+using testsupport::eventuallyPumping;
 
 namespace {
 
@@ -30,15 +32,6 @@ protected:
     bool labelShown() const { return dlg->getDlgItem(IDC_REC_LABEL)->isVisible(); }
     void click() { command(IDC_REC); }
     std::string recording() const { return (dir / "song.wavrec.pcm").string(); }
-
-    // Runs the window thread's events until `done` holds.
-    bool pumpUntil(const std::function<bool()>& done)
-    {
-        return waitFor([&] {
-            QCoreApplication::processEvents();
-            return done();
-        });
-    }
 
     VirtualAudio audio;
     TempDir temp{"plyra-sound"};
@@ -58,7 +51,7 @@ TEST_F(RecordButtonTest, RecordsPlaysBackAndReturnsToRec)
     EXPECT_TRUE(audio.backend.record(Direction::capture).open);
     // Five buffers: the fifth write takes the file past its first 8 KiB flush.
     audio.capture(5000);
-    ASSERT_TRUE(waitFor([&] { return readBytes(recording()).size() >= 46 + 8192; }));
+    ASSERT_TRUE(eventually([&] { return readBytes(recording()).size() >= 46 + 8192; }));
 
     click();
     EXPECT_EQ(caption(), "Play");
@@ -84,9 +77,9 @@ TEST_F(RecordButtonTest, RecordsPlaysBackAndReturnsToRec)
     // The playback ends by itself: the caption becomes "Rec" without a click, and every byte of
     // the recording was heard.
     audio.playToTheEnd(data.size() / 2);
-    ASSERT_TRUE(pumpUntil([&] { return caption() == "Rec"; }));
+    ASSERT_TRUE(eventuallyPumping([&] { return caption() == "Rec"; }));
     EXPECT_TRUE(audio.backend.record(Direction::playback).heardBytes == data);
-    EXPECT_TRUE(pumpUntil([&] { return desktop.status() == platform::desktop::PlaybackStatus::stopped; }));
+    EXPECT_TRUE(eventuallyPumping([&] { return desktop.status() == platform::desktop::PlaybackStatus::stopped; }));
     EXPECT_TRUE(prompt.texts().empty());
 
     // The next click starts a new recording.
@@ -138,7 +131,7 @@ TEST_F(RecordButtonTest, StopDuringThePlaybackCutsItAndShowsRec)
     audio.backend.advanceFrames(300);
     click();
     EXPECT_EQ(caption(), "Rec");
-    ASSERT_TRUE(waitFor([&] { return !audio.backend.record(Direction::playback).open; }));
+    ASSERT_TRUE(eventually([&] { return !audio.backend.record(Direction::playback).open; }));
     EXPECT_LT(audio.backend.record(Direction::playback).heardBytes.size(), 40000u);
     EXPECT_TRUE(prompt.texts().empty());
 }

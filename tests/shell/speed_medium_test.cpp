@@ -7,6 +7,7 @@
 
 #include "shell/resource.h"
 #include "tests/support/command.h"
+#include "tests/support/eventually_pumping.h"
 
 #include <QCoreApplication>
 
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::eventuallyPumping;
 
 std::uintmax_t sizeOf(const std::string& path)
 {
@@ -37,22 +40,11 @@ std::vector<std::string> resultsIn(const std::filesystem::path& folder)
     return names;
 }
 
-// Processes the window's events until `done` answers true or `ms` have passed; what it answers then.
-bool pumpUntil(const std::function<bool()>& done, int ms)
+bool finished(CPlyraDlg& dlg, std::chrono::seconds within = std::chrono::seconds(20))
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
-
-bool finished(CPlyraDlg& dlg, int seconds = 20)
-{
-    pumpUntil([&] { return !dlg.m_speedJob.Running(); }, seconds * 1000);
-    QCoreApplication::processEvents();
-    return !dlg.m_speedJob.Running();
+    const bool ended = eventuallyPumping([&] { return !dlg.m_speedJob.Running(); }, within);
+    QCoreApplication::processEvents();  // what the end posted
+    return ended;
 }
 
 void make(const std::vector<std::string>& argv)
@@ -189,7 +181,7 @@ TEST_F(RawPcmTest, CancelWhileDecodingLeavesNoFile)
     // The result plays as soon as its first bytes are written, under a temporary name that it
     // takes only when done: C comes once it plays, with most of the medium still to decode. The
     // time only bounds a hang (the sanitizers on a loaded machine start the decoder late).
-    ASSERT_TRUE(pumpUntil([&] { return dlg->m_waveOut.IsPlaying(); }, 60000));
+    ASSERT_TRUE(eventuallyPumping([&] { return dlg->m_waveOut.IsPlaying(); }, std::chrono::seconds(60)));
     ASSERT_TRUE(dlg->m_speedJob.Running());
     command(IDC_CLOSE);
     EXPECT_FALSE(dlg->m_speedJob.Running());
@@ -210,7 +202,7 @@ TEST_F(RawPcmTest, AnHourOfSoundPlaysBeforeItIsAllDecodedAndCStopsBoth)
     open(path);
     const auto pressed = std::chrono::steady_clock::now();
     command(IDC_SPEED_UP);
-    ASSERT_TRUE(pumpUntil([&] { return dlg->m_waveOut.IsPlaying(); }, 5000));
+    ASSERT_TRUE(eventuallyPumping([&] { return dlg->m_waveOut.IsPlaying(); }, std::chrono::seconds(5)));
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count();
     std::cout << "first chunk queued " << ms << " ms after SI\n";
@@ -224,7 +216,8 @@ TEST_F(RawPcmTest, AnHourOfSoundPlaysBeforeItIsAllDecodedAndCStopsBoth)
 
     // The player follows the writer: what it holds grows while it plays.
     const std::uint64_t first = dlg->m_wave.GetNumSamples();
-    ASSERT_TRUE(pumpUntil([&] { return dlg->m_wave.GetNumSamples() > first + 8000 * 30; }, 10000));
+    ASSERT_TRUE(
+        eventuallyPumping([&] { return dlg->m_wave.GetNumSamples() > first + 8000 * 30; }, std::chrono::seconds(10)));
     hear(1000);
     tick();
     EXPECT_EQ(dlg->m_playing, 1);
@@ -256,7 +249,7 @@ TEST_F(RawPcmTest, TheResultPlayingWhileWrittenShowsItsFinalLength)
     engine.setLength(path, 120000);
     open(path);
     command(IDC_SLOW_DOWN);
-    ASSERT_TRUE(pumpUntil([&] { return dlg->m_waveOut.IsPlaying(); }, 5000));
+    ASSERT_TRUE(eventuallyPumping([&] { return dlg->m_waveOut.IsPlaying(); }, std::chrono::seconds(5)));
     ASSERT_TRUE(finished(*dlg));
     EXPECT_TRUE(prompt.texts().empty());
     EXPECT_EQ(dlg->m_growing, 0);

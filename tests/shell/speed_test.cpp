@@ -6,6 +6,7 @@
 #include "shell/PlyraDesktop.h"
 #include "shell/resource.h"
 
+#include "tests/support/eventually_pumping.h"
 #include "tests/support/fifo_and_device.h"
 
 #include <QCoreApplication>
@@ -30,13 +31,9 @@ std::uintmax_t sizeOf(const std::string& path)
 // Handles the window's posted work until the speed change has ended (five seconds at most).
 bool finished(CPlyraDlg& dlg)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (dlg.m_speedJob.Running() && std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    QCoreApplication::processEvents();
-    return !dlg.m_speedJob.Running();
+    const bool ended = testsupport::eventuallyPumping([&] { return !dlg.m_speedJob.Running(); });
+    QCoreApplication::processEvents();  // what the end posted
+    return ended;
 }
 
 TEST_F(RawPcmTest, SpeedUpRetimesFromTheStartAndPlaysTheResult)
@@ -239,9 +236,7 @@ TEST_F(RawPcmTest, LongSpeedChangeShowsProgressAndCancelsOnC)
     open(path);
     command(IDC_SPEED_UP);
     ASSERT_TRUE(dlg->m_speedJob.Running());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (field(IDC_TITLE).find('%') == std::string::npos && std::chrono::steady_clock::now() < end)
-        QCoreApplication::processEvents();
+    testsupport::eventuallyPumping([&] { return field(IDC_TITLE).find('%') != std::string::npos; });
     EXPECT_EQ(field(IDC_TITLE).rfind("TIME ", 0), 0u) << field(IDC_TITLE);
     EXPECT_NE(field(IDC_TITLE).find('%'), std::string::npos) << field(IDC_TITLE);
     command(IDC_SLOW_DOWN);  // ignored while the first runs

@@ -1,5 +1,6 @@
 #include "sound/Buffer.h"
 #include "sound/PtrFifo.h"
+#include "tests/support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -87,8 +88,7 @@ TEST(PtrFifo, OnePutWakesExactlyOneGet)
 
     int first = 1, second = 2;
     fifo.Put(&first);
-    for (int i = 0; i < 500 && woken.load() == 0; ++i)
-        std::this_thread::sleep_for(2ms);
+    testsupport::eventually([&] { return woken.load() != 0; }, 1s, 2ms);
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(woken.load(), 1);
 

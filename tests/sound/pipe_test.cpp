@@ -34,7 +34,7 @@ public:
     }
     bool waitForWritten(int count)
     {
-        return waitFor([&] { return written.load() >= count; });
+        return eventually([&] { return written.load() >= count; });
     }
     void OnPlayEnd() override
     {
@@ -221,7 +221,7 @@ TEST_F(PipeTest, AnInputDeviceThatGoesAwayEndsTheTakeWithAMessageAndAWholeFile)
     audio.capture(4500);
     audio.backend.advanceFrames(250);  // the read that fails
     ASSERT_TRUE(prompt.waitForMessages(1, 5000));
-    ASSERT_TRUE(waitFor([&] { return !pipe.recorder().IsDeviceOpen(); }));
+    ASSERT_TRUE(eventually([&] { return !pipe.recorder().IsDeviceOpen(); }));
     EXPECT_FALSE(pipe.recorder().IsRecording());
     pipe.StopRecording();
     const auto shown = prompt.texts();
@@ -277,7 +277,7 @@ TEST_F(PipeTest, AWriteFailureEndsTheRecordingOnceAndLeavesAWholeFile)
     audio.capture(9000);
     ASSERT_TRUE(prompt.waitForMessages(1, 5000));
     // The recording ends by itself on the recording thread; the device closes.
-    ASSERT_TRUE(waitFor([&] { return !pipe.recorder().IsDeviceOpen(); }));
+    ASSERT_TRUE(eventually([&] { return !pipe.recorder().IsDeviceOpen(); }));
     EXPECT_FALSE(pipe.recorder().IsRecording());
     EXPECT_EQ(pipe.recorder().QueuedBuffers(), 0);
     EXPECT_FALSE(audio.backend.record(Direction::capture).open);

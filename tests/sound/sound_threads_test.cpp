@@ -124,7 +124,7 @@ TEST_F(SoundThreads, RecordingHandsOverFullBuffersAndStopDropsThePartOne)
 
     // Four buffers and a half: four are handed over, in order, each 1000 frames of the tone.
     audio.capture(4500);
-    ASSERT_TRUE(waitFor([&] { return c.count() == 4; }));
+    ASSERT_TRUE(eventually([&] { return c.count() == 4; }));
 
     const auto before = std::chrono::steady_clock::now();
     in.Stop();
@@ -189,8 +189,8 @@ TEST_F(SoundThreads, ARecorderHeldUpHalfASecondLosesNothingAndOneHeldUpThreeSeco
         }
         held.changed.notify_all();
         // What waited in the device's buffer comes through now, without the clock moving.
-        ASSERT_TRUE(waitFor([&] { return audio.backend.record(Direction::capture).delayFrames < 1000; }));
-        ASSERT_TRUE(waitFor(
+        ASSERT_TRUE(eventually([&] { return audio.backend.record(Direction::capture).delayFrames < 1000; }));
+        ASSERT_TRUE(eventually(
             [&] { return held.collected.count() >= audio.backend.record(Direction::capture).readFrames / 1000; }));
         in.Stop();
 
@@ -227,7 +227,7 @@ TEST_F(SoundThreads, RecordingStopsFromItsOwnCallbackWithoutWaitingForItself)
     ASSERT_TRUE(in.Start(nullptr));
     audio.capture(2000);
     // The stop on the recording thread: the device closes once its last buffer is back.
-    ASSERT_TRUE(waitFor([&] { return !in.IsDeviceOpen(); }));
+    ASSERT_TRUE(eventually([&] { return !in.IsDeviceOpen(); }));
     EXPECT_FALSE(in.IsRecording());
     EXPECT_EQ(in.QueuedBuffers(), 0);
     EXPECT_FALSE(audio.backend.record(Direction::capture).open);
@@ -237,7 +237,7 @@ TEST_F(SoundThreads, RecordingStopsFromItsOwnCallbackWithoutWaitingForItself)
     c.stopAt = nullptr;
     ASSERT_TRUE(in.Start(nullptr));
     audio.capture(1000);
-    ASSERT_TRUE(waitFor([&] { return c.count() == 3; }));
+    ASSERT_TRUE(eventually([&] { return c.count() == 3; }));
     in.Stop();
     EXPECT_EQ(audio.backend.openedCount(Direction::capture), 2u);
 }
@@ -272,7 +272,7 @@ TEST_F(SoundThreads, PlaybackPlaysEveryByteThenCloses)
     EXPECT_FALSE(out.Start(nullptr));  // while playing
 
     audio.playToTheEnd(s.data.size() / 2);
-    EXPECT_TRUE(waitFor([&] { return !out.IsDeviceOpen(); }));
+    EXPECT_TRUE(eventually([&] { return !out.IsDeviceOpen(); }));
     const auto rec = audio.backend.record(Direction::playback);
     EXPECT_EQ(rec.heardBytes.size(), s.data.size());
     EXPECT_TRUE(rec.heardBytes == s.data);
@@ -324,7 +324,7 @@ TEST_F(SoundThreads, StopCutsThePlaybackAtOnce)
     out.m_owner = &s;
     ASSERT_TRUE(out.Start(nullptr));
     for (int i = 0; i < 25; ++i) {
-        ASSERT_TRUE(waitFor([&] { return audio.backend.record(Direction::playback).delayFrames >= 500; }));
+        ASSERT_TRUE(eventually([&] { return audio.backend.record(Direction::playback).delayFrames >= 500; }));
         audio.backend.advanceFrames(100);
     }
     out.Stop();

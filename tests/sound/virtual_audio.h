@@ -4,6 +4,7 @@
 
 #include "platform/audio/backend.h"
 #include "platform/audio/virtual_device.h"
+#include "tests/support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,7 @@ namespace soundtest {
 using platform::audio::Direction;
 using platform::audio::VirtualBackend;
 
-// Polls `done` until it holds or `timeoutMs` has passed.
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using testsupport::eventually;
 
 class VirtualAudio {
 public:
@@ -41,14 +33,14 @@ public:
     // Captures `frames` more frames of the tone, in steps the wave input reads in full.
     void capture(std::uint64_t frames)
     {
-        ASSERT_TRUE(waitFor([&] { return backend.record(Direction::capture).running; })) << "capture never started";
+        ASSERT_TRUE(eventually([&] { return backend.record(Direction::capture).running; })) << "capture never started";
         std::uint64_t target = backend.record(Direction::capture).readFrames;
         while (frames > 0) {
             const std::uint64_t step = std::min<std::uint64_t>(frames, 250);
             backend.advanceFrames(step);
             target += step;
             frames -= step;
-            ASSERT_TRUE(waitFor([&] { return backend.record(Direction::capture).readFrames >= target; }));
+            ASSERT_TRUE(eventually([&] { return backend.record(Direction::capture).readFrames >= target; }));
         }
     }
 
@@ -58,7 +50,7 @@ public:
     {
         for (int steps = 0; steps < 100000; ++steps) {
             platform::audio::VirtualRecord r;
-            const bool settled = waitFor([&] {
+            const bool settled = eventually([&] {
                 r = backend.record(Direction::playback);
                 const std::uint64_t heard = r.heardBytes.size() / 2;
                 const std::uint64_t left = dataFrames > heard ? dataFrames - heard : 0;

@@ -1,6 +1,6 @@
 #include "tests/support/child_process.h"
 
-#include "tests/support/poll.h"
+#include "tests/support/eventually.h"
 
 #include <algorithm>
 #include <cerrno>

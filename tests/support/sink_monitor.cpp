@@ -1,6 +1,6 @@
 #include "tests/support/sink_monitor.h"
 
-#include "tests/support/poll.h"
+#include "tests/support/eventually.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,6 +1,7 @@
 #include "tests/support/sound_server.h"
 
 #include "tests/support/child_process.h"
+#include "tests/support/eventually.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -67,10 +68,8 @@ void restartSoundServer()
     pid_t pid = 0;
     std::ifstream(pidFile) >> pid;
     if (pid <= 0 || ::kill(pid, SIGTERM) != 0) throw std::runtime_error("the sound server's PID is not known");
-    const auto deadline = Clock::now() + Millis{10000};
-    while (::access(pidFile.c_str(), F_OK) == 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(Millis{20});
-    if (::access(pidFile.c_str(), F_OK) == 0) throw std::runtime_error("the sound server did not stop");
+    if (!eventually([&] { return ::access(pidFile.c_str(), F_OK) != 0; }, Millis{10000}, Millis{20}))
+        throw std::runtime_error("the sound server did not stop");
     const ToolResult r = runTool({"pulseaudio", "-n", "-F", dir + "/ci.pa", "--daemonize=yes", "--use-pid-file=yes",
                                   "--exit-idle-time=-1", "--log-target=file:" + dir + "/pulse.log"},
                                  Environment::current(), Millis{10000});

@@ -1,5 +1,7 @@
 #include "tests/support/x_server.h"
 
+#include "tests/support/eventually.h"
+
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -77,11 +79,10 @@ XServer::XServer(Rgb root, const std::string& logPath, Millis timeout) : m_root(
     }
     ::close(fds[0]);
 
-    while (!answers(m_display)) {
-        if (Clock::now() >= deadline || !m_process.isRunning())
-            throw std::runtime_error("Xvfb on " + m_display + " does not answer");
-        std::this_thread::sleep_for(Millis{10});
-    }
+    const auto left = std::max(Millis{0}, std::chrono::duration_cast<Millis>(deadline - Clock::now()));
+    bool answered = false;
+    eventually([&] { return (answered = answers(m_display)) || !m_process.isRunning(); }, left, Millis{10});
+    if (!answered) throw std::runtime_error("Xvfb on " + m_display + " does not answer");
     const ToolResult painted =
         runTool({"xsetroot", "-solid", root.hex()}, clientEnvironment(),
                 std::max(Millis{2000}, std::chrono::duration_cast<Millis>(deadline - Clock::now())));

@@ -4,6 +4,7 @@
 #include "wave/StretchFile.h"
 
 #include "tests/support/child_process.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fifo_and_device.h"
 
 #include <gtest/gtest.h>
@@ -253,15 +254,15 @@ public:
     std::string readUntilEnd(ChildProcess& child, std::chrono::milliseconds timeout, ExitStatus& status)
     {
         std::string seen;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        bool running = true;
-        while (running && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{m_master, POLLIN, 0};
-            ::poll(&p, 1, 20);
-            drain(seen);
-            running = child.isRunning();
-        }
-        status = running ? child.kill() : *child.waitFor(std::chrono::milliseconds(0));
+        const bool ended = testsupport::eventually(
+            [&] {
+                pollfd p{m_master, POLLIN, 0};
+                ::poll(&p, 1, 20);
+                drain(seen);
+                return !child.isRunning();
+            },
+            timeout, std::chrono::milliseconds(0));
+        status = ended ? *child.waitFor(std::chrono::milliseconds(0)) : child.kill();
         drain(seen);
         return seen;
     }

@@ -2,8 +2,8 @@
 // What the wave tests share: a private folder, file bytes (tests/support), and a wave of known
 // samples.
 
+#include "tests/support/eventually.h"
 #include "tests/support/file_bytes.h"
-#include "tests/support/poll.h"
 #include "wave/Wave.h"
 
 #include <algorithm>

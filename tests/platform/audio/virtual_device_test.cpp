@@ -4,8 +4,8 @@
 #include "platform/audio/backend.h"
 #include "platform/audio/sample_codec.h"
 #include "platform/audio/virtual_device.h"
+#include "tests/support/eventually.h"
 #include "tests/support/pcm_samples.h"
-#include "tests/support/poll.h"
 
 #include <gtest/gtest.h>
 

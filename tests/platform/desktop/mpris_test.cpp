@@ -7,6 +7,7 @@
 
 #include "tests/platform/desktop/bus_signals.h"
 #include "tests/support/command.h"
+#include "tests/support/eventually_pumping.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <QTest>
 #include <QThread>
 #include <QUrl>
 
@@ -127,7 +127,7 @@ protected:
                                            QString::fromLatin1(interface), QString::fromLatin1(member));
         message.setArguments(args);
         QDBusPendingCall pending = client->asyncCall(message, 5000);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 5000)) << member;
+        EXPECT_TRUE(testsupport::eventuallyPumping([&] { return pending.isFinished(); })) << member;
         QCoreApplication::processEvents();  // the posted part of a method call
         return pending.reply();
     }
@@ -379,7 +379,7 @@ TEST_F(MprisTest, AJumpOfThePositionIsHeardAsSeekedAndOnlyThen)
     // The position moving on as it plays is no jump: nothing is said of it.
     player.position = 12000000;
     player.state = PlaybackStatus::playing;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.messages.empty(); }, 5000)) << "no PropertiesChanged";
+    ASSERT_TRUE(testsupport::eventuallyPumping([&] { return !changed.messages.empty(); })) << "no PropertiesChanged";
     const QVariantMap status = qdbus_cast<QVariantMap>(changed.messages.at(0).arguments().value(1));
     EXPECT_EQ(status.value("PlaybackStatus").toString(), "Playing");
     EXPECT_FALSE(status.contains("Position"));
@@ -388,9 +388,9 @@ TEST_F(MprisTest, AJumpOfThePositionIsHeardAsSeekedAndOnlyThen)
     // A jump is heard once, with where the position now is.
     player.position = 3000000;
     ++player.jumps;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !seeked.messages.empty(); }, 5000)) << "no Seeked";
+    ASSERT_TRUE(testsupport::eventuallyPumping([&] { return !seeked.messages.empty(); })) << "no Seeked";
     EXPECT_EQ(seeked.messages.at(0).arguments().value(0).toLongLong(), 3000000);
-    QTest::qWait(500);
+    testsupport::pumpEventsFor(std::chrono::milliseconds(500));
     EXPECT_EQ(seeked.messages.size(), 1u);
 }
 

@@ -1,8 +1,6 @@
 #include "media_fixture.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -111,19 +109,7 @@ void ensureApplication()
 void pumpFor(int ms)
 {
     ensureApplication();
-    QEventLoop loop;
-    QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto start = Clock::now();
-    while (!done()) {
-        if (msSince(start) > timeoutMs) return done();
-        pumpFor(10);
-    }
-    return true;
+    testsupport::pumpEventsFor(std::chrono::milliseconds(std::max(ms, 0)));
 }
 
 }  // namespace media_test

@@ -3,6 +3,8 @@
 // reference lengths the ffmpeg tools give for them, and an event loop to pump while waiting for
 // bus messages. What the sink plays is heard through tests/support's SinkMonitor.
 
+#include "tests/support/eventually_pumping.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -40,12 +42,14 @@ std::int32_t ffprobeLengthMs(const std::string& path);
 std::int32_t decodedLengthMs(const std::string& path);
 
 // Makes sure a QCoreApplication exists; runs its event loop (and with it GLib's default main
-// context) for `ms`, or until `done` answers true. Returns what `done` answered last.
+// context) for `ms`. A test waiting for a state waits with eventuallyPumping, once the
+// application exists.
 void ensureApplication();
 void pumpFor(int ms);
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs);
+using testsupport::eventuallyPumping;
 
 using Clock = std::chrono::steady_clock;
+using Millis = std::chrono::milliseconds;
 inline std::int64_t msSince(Clock::time_point t)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();

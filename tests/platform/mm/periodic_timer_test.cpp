@@ -1,6 +1,7 @@
 // The periodic timer on real time: its pace, its end, and a kill from inside its own callback.
 
 #include "platform/mm/periodic_timer.h"
+#include "tests/support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,7 @@ TEST(PeriodicTimer, KillFromItsOwnCallbackStopsIt)
     c.killSelfAt = 3;
     c.id = timeSetEvent(10, 10, countTick, reinterpret_cast<std::uintptr_t>(&c), TIME_PERIODIC);
     ASSERT_NE(c.id, 0u);
-    for (int i = 0; i < 500 && !c.killedItself.load(std::memory_order_acquire); ++i)
-        std::this_thread::sleep_for(10ms);
+    testsupport::eventually([&] { return c.killedItself.load(std::memory_order_acquire); }, 5s, 10ms);
     ASSERT_TRUE(c.killedItself.load(std::memory_order_acquire));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(c.ticks, 3);
@@ -69,8 +69,7 @@ TEST(PeriodicTimer, OneShotFiresOnceAndRefusalsGiveZero)
     Counter c;
     const std::uint32_t id = timeSetEvent(20, 10, countTick, reinterpret_cast<std::uintptr_t>(&c), TIME_ONESHOT);
     ASSERT_NE(id, 0u);
-    for (int i = 0; i < 500 && c.ticks == 0; ++i)
-        std::this_thread::sleep_for(10ms);
+    testsupport::eventually([&] { return c.ticks != 0; }, 5s, 10ms);
     std::this_thread::sleep_for(100ms);  // five periods more
     EXPECT_EQ(c.ticks, 1);
     EXPECT_EQ(timeKillEvent(id), MMSYSERR_NOERROR);

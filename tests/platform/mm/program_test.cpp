@@ -1,6 +1,7 @@
 // Starting programs: found on PATH, started without a shell, never waited for, no zombie left.
 
 #include "platform/mm/program.h"
+#include "tests/support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,8 @@ namespace {
 
 bool appearsWithin(const fs::path& file, int ms)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!fs::exists(file)) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return testsupport::eventually([&] { return fs::exists(file); }, std::chrono::milliseconds(ms),
+                                   std::chrono::milliseconds(10));
 }
 
 // No child of ours is left, running or as a zombie.

@@ -5,7 +5,7 @@
 #include "platform/mm/wave.h"
 #include "platform/mm/wave_header_flags.h"
 #include "platform/thread/message_thread.h"
-#include "tests/support/poll.h"
+#include "tests/support/eventually.h"
 
 #include <gtest/gtest.h>
 

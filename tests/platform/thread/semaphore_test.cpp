@@ -1,4 +1,5 @@
 #include "platform/thread/semaphore.h"
+#include "tests/support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,7 @@ TEST(Semaphore, OneReleaseLetsExactlyOneWaiterThrough)
 
     s.release();
     // Wait until one waiter passed; the others must still be blocked afterwards.
-    for (int i = 0; i < 500 && through.load() == 0; ++i)
-        std::this_thread::sleep_for(2ms);
+    testsupport::eventually([&] { return through.load() != 0; }, 1s, 2ms);
     EXPECT_EQ(through.load(), 1);
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(through.load(), 1);

@@ -9,11 +9,11 @@
 #include "platform/ui/message_map.h"
 #include "platform/ui/recording_prompt.h"
 #include "platform/ui/resources.h"
+#include "tests/support/eventually_pumping.h"
 
 #include "dialog_fixture.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace platform::ui;
@@ -231,29 +230,17 @@ TEST_F(DialogTest, SliderReleaseIsANotificationAfterTheMove)
     EXPECT_EQ(dlg.calls, (std::vector<std::string>{"release 250"}));
 }
 
-TEST_F(DialogTest, HiddenControlsStayHiddenAndShowFromAnotherThreadIsPosted)
+TEST_F(DialogTest, HiddenControlsStayHidden)
 {
-    Window* hidden = dlg.getDlgItem(kHidden);
-    EXPECT_FALSE(hidden->isVisible());
+    EXPECT_FALSE(dlg.getDlgItem(kHidden)->isVisible());
     EXPECT_TRUE(dlg.getDlgItem(kButton)->isVisible());
-    std::thread([hidden] {
-        hidden->showWindow(SW_SHOW);
-        hidden->setText("shown");
-    }).join();
-    EXPECT_FALSE(hidden->isVisible());  // not yet: it waits for the window thread
-    QApplication::processEvents();
-    EXPECT_TRUE(hidden->isVisible());
-    EXPECT_EQ(hidden->text(), "shown");
 }
 
 TEST_F(DialogTest, WindowTimerTicksIntoTheMap)
 {
     ASSERT_TRUE(dlg.setTimer(0, 10));
     EXPECT_TRUE(dlg.hasTimer(0));
-    QElapsedTimer clock;
-    clock.start();
-    while (dlg.calls.empty() && clock.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    testsupport::eventuallyPumping([&] { return !dlg.calls.empty(); });
     ASSERT_FALSE(dlg.calls.empty());
     EXPECT_EQ(dlg.calls.front(), "timer 0");
     EXPECT_TRUE(dlg.killTimer(0));

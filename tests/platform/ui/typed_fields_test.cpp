@@ -11,11 +11,11 @@
 #include "platform/ui/message_map.h"
 #include "platform/ui/recording_prompt.h"
 #include "platform/ui/resources.h"
+#include "tests/support/eventually_pumping.h"
 
 #include "dialog_fixture.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSlider>
 #include <QStyle>
@@ -280,10 +280,7 @@ TEST_F(TypedFieldsTest, HoldingTheGrooveRepeatsThePageAndStopsUnderTheMouse)
     dlg.m_slider.setRange(0, 1000);
     dlg.m_slider.setPos(0);
     QTest::mousePress(slider(), Qt::LeftButton, {}, groovePoint(0.7));
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 1500)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    testsupport::pumpEventsFor(std::chrono::milliseconds(1500));
     dlg.m_slider.setPos(0);  // a tick while the mouse holds the groove
     const int held = slider()->value();
     QTest::mouseRelease(slider(), Qt::LeftButton, {}, groovePoint(0.7));

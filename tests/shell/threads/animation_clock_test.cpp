@@ -4,7 +4,8 @@
 #include "../shell_fixture.h"
 
 #include "shell/clock.h"
-#include "tests/support/poll.h"
+#include "tests/support/eventually.h"
+#include "tests/support/eventually_pumping.h"
 
 #include <QApplication>
 
@@ -32,11 +33,7 @@ TEST_F(AnimationClockTest, RealClockStartsStopsAndDiesWithTheWindow)
     }
     const int before = CPlyraDlg::AnimationCounter();
     dlg->StartAnimation();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (CPlyraDlg::AnimationCounter() == before && std::chrono::steady_clock::now() < until) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    testsupport::eventuallyPumping([&] { return CPlyraDlg::AnimationCounter() != before; }, std::chrono::seconds(10));
     EXPECT_NE(CPlyraDlg::AnimationCounter(), before);
     dlg.reset();  // destroyed while the clock runs
     QApplication::processEvents();

@@ -5,6 +5,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/window_thread.h"
+#include "tests/support/eventually_pumping.h"
 
 #include <QApplication>
 
@@ -66,9 +67,7 @@ TEST_F(SpeedJobTest, ProgressAndTheEndArriveOnTheWindowThread)
     EXPECT_FALSE(speed.Start(
         job, [](int) {}, [](const StretchFileResult&) {}))
         << "one run at a time";
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (speed.Running() && std::chrono::steady_clock::now() < end)
-        QApplication::processEvents();
+    testsupport::eventuallyPumping([&] { return !speed.Running(); }, std::chrono::seconds(60));
     ASSERT_FALSE(speed.Running());
     EXPECT_EQ(ends, 1);
     EXPECT_TRUE(result.Ok()) << result.error;

@@ -3,7 +3,7 @@
 
 #include "sound/Pipe.h"
 #include "tests/support/command.h"
-#include "tests/support/poll.h"
+#include "tests/support/eventually.h"
 #include "tests/support/sink_monitor.h"
 #include "tests/support/sound_measure.h"
 

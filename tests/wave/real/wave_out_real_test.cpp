@@ -3,7 +3,7 @@
 // monitor carries the tone for as long as the file lasts, without a gap.
 
 #include "platform/audio/backend.h"
-#include "tests/support/poll.h"
+#include "tests/support/eventually.h"
 #include "tests/support/sink_monitor.h"
 #include "tests/support/sound_measure.h"
 #include "wave/Wave.h"

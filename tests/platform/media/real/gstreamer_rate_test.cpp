@@ -122,7 +122,7 @@ TEST_F(GstreamerRateTest, TheRateHoldsThroughPauseSeekTheEndAndTheReplay)
 
     // The end comes at the length, in half the wall time.
     const auto started = Clock::now();
-    EXPECT_TRUE(pumpUntil([&] { return media::isAtEnd(h); }, 4000));
+    EXPECT_TRUE(eventuallyPumping([&] { return media::isAtEnd(h); }, Millis(4000)));
     EXPECT_EQ(media::getPosition(h), length);
     EXPECT_LT(msSince(started), (length - media::getPosition(h) + length) / 2 + 800);
 

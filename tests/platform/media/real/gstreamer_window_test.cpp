@@ -145,10 +145,10 @@ TEST_F(GstreamerWindowTest, ALengthKnownLateComesWhilePlayingAndTheEndIsTheEndOf
     const MediaHandle h = open(speech);
     EXPECT_EQ(media::getError(h), "");
     media::play(h);
-    EXPECT_TRUE(pumpUntil([&] { return media::getLength(h) > 0; }, 2000)) << "no length while playing";
+    EXPECT_TRUE(eventuallyPumping([&] { return media::getLength(h) > 0; }, Millis(2000))) << "no length while playing";
     EXPECT_NEAR(media::getLength(h), reference, 100);
     EXPECT_FALSE(media::isAtEnd(h));
-    EXPECT_TRUE(pumpUntil([&] { return media::isAtEnd(h); }, reference + 2000));
+    EXPECT_TRUE(eventuallyPumping([&] { return media::isAtEnd(h); }, Millis(reference + 2000)));
     EXPECT_EQ(media::getPosition(h), media::getLength(h));
     media::seek(h, 0);
     EXPECT_FALSE(media::isAtEnd(h)) << "a seek leaves the end";
@@ -222,7 +222,7 @@ TEST_F(GstreamerWindowTest, AtTheEndTheWindowStopsWithThePositionAtTheLength)
         ASSERT_GT(length, 0);
         media::seek(h, length - 600);
         media::play(h);
-        EXPECT_TRUE(pumpUntil([&] { return media::getPosition(h) == length; }, 3000))
+        EXPECT_TRUE(eventuallyPumping([&] { return media::getPosition(h) == length; }, Millis(3000)))
             << "position " << media::getPosition(h) << " of " << length;
         pumpFor(300);
         EXPECT_EQ(media::getPosition(h), length);
@@ -265,7 +265,7 @@ TEST_F(GstreamerWindowTest, DamagedFlacPlaysOnThroughWhatItCanAndSaysWhyWhenItCa
     const MediaHandle h = open(damagedFrames);
     EXPECT_EQ(media::getError(h), "");
     media::play(h);
-    EXPECT_TRUE(pumpUntil([&] { return media::isAtEnd(h) || media::failedOnItsOwn(h); }, 6000));
+    EXPECT_TRUE(eventuallyPumping([&] { return media::isAtEnd(h) || media::failedOnItsOwn(h); }, Millis(6000)));
     EXPECT_TRUE(media::isAtEnd(h));
     EXPECT_FALSE(media::failedOnItsOwn(h)) << media::getError(h);
 
@@ -321,7 +321,7 @@ TEST_F(GstreamerWindowTest, ThePlayStateIsWhatTheSoundDoesAndAPlayAtTheEndReache
     // Played to its end.
     media::seek(h, length - 300);
     media::play(h);
-    EXPECT_TRUE(pumpUntil([&] { return media::isAtEnd(h); }, 3000));
+    EXPECT_TRUE(eventuallyPumping([&] { return media::isAtEnd(h); }, Millis(3000)));
     EXPECT_EQ(media::getPlayState(h), PlayState::stopped);
     EXPECT_EQ(media::getPlayState(media::kNullMedia), PlayState::stopped);
 }

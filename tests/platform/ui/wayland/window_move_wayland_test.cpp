@@ -9,6 +9,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/resources.h"
 #include "tests/support/child_process.h"
+#include "tests/support/eventually.h"
 #include "tests/support/work_dir.h"
 
 #include "../dialog_fixture.h"
@@ -118,13 +119,11 @@ TEST(WaylandWindowMove, ADragOnTheBodyAsksTheCompositorToMoveTheWindow)
     spawn.env.unset("DISPLAY");
     spawn.stderrPath = dir.file("weston.log");
     ChildProcess weston = ChildProcess::spawn(spawn);
-    const auto started = Clock::now() + Millis{20000};
-    while (!std::filesystem::exists(runtime + "/" + socket)) {
-        if (!weston.isRunning() || Clock::now() > started) {
-            dir.keep();
-            FAIL() << "weston did not start: " << readFile(dir.file("weston.log"));
-        }
-        std::this_thread::sleep_for(Millis{20});
+    const auto listening = [&] { return std::filesystem::exists(runtime + "/" + socket); };
+    eventually([&] { return listening() || !weston.isRunning(); }, Millis{20000}, Millis{20});
+    if (!listening()) {
+        dir.keep();
+        FAIL() << "weston did not start: " << readFile(dir.file("weston.log"));
     }
 
     const std::string log = dir.file("window.log");
@@ -132,16 +131,12 @@ TEST(WaylandWindowMove, ADragOnTheBodyAsksTheCompositorToMoveTheWindow)
     ASSERT_GE(child, 0) << "fork failed";
     if (child == 0) runWindow(runtime, socket, log);
     int status = 0;
-    const auto deadline = Clock::now() + Millis{30000};
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (Clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            dir.keep();
-            FAIL() << "the window did not finish in time; it had come to:\n"
-                   << readFile(log) << "weston's log in " << dir.path();
-        }
-        std::this_thread::sleep_for(Millis{20});
+    if (!eventually([&] { return waitpid(child, &status, WNOHANG) != 0; }, Millis{30000}, Millis{20})) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        dir.keep();
+        FAIL() << "the window did not finish in time; it had come to:\n"
+               << readFile(log) << "weston's log in " << dir.path();
     }
     weston.terminate(Millis{3000});
     const std::string seen = readFile(log);

@@ -6,12 +6,13 @@
 #include "platform/ui/end_signals.h"
 #include "platform/ui/prompt.h"
 #include "platform/ui/window_thread.h"
+#include "tests/support/eventually_pumping.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <new>
 #include <stdexcept>
@@ -49,10 +50,7 @@ protected:
     // Runs the loop until `count` boxes were shown or two seconds passed.
     void waitForBoxes(std::size_t count)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (prompt_.texts.size() < count && clock.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        testsupport::eventuallyPumping([&] { return prompt_.texts.size() >= count; }, std::chrono::seconds(2));
     }
     RecordingPrompt prompt_;
 };
@@ -75,7 +73,7 @@ TEST_F(PostedCallsTest, AThrowFromPostedWorkShowsItsBoxAndTheLoopGoesOn)
     for (const Thrower& t : kThrowers) {
         SCOPED_TRACE(t.name);
         prompt_.texts.clear();
-        bool after = false;
+        std::atomic<bool> after{false};
         std::thread worker([&] {
             postToWindowThread(t.fn);
             postToWindowThread([&] { after = true; });
@@ -84,23 +82,20 @@ TEST_F(PostedCallsTest, AThrowFromPostedWorkShowsItsBoxAndTheLoopGoesOn)
         waitForBoxes(1);
         QCoreApplication::processEvents();
         EXPECT_EQ(prompt_.texts, std::vector<std::string>{t.shown});
-        EXPECT_TRUE(after) << "the work posted after the failing one did not run";
+        EXPECT_TRUE(after.load()) << "the work posted after the failing one did not run";
     }
 }
 
 TEST_F(PostedCallsTest, AThrowFromWorkWaitedOnShowsItsBoxAndTheCallerGoesOn)
 {
-    bool returned = false;
+    std::atomic<bool> returned{false};
     std::thread worker([&] {
         runOnWindowThread([] { throw std::runtime_error("'x.pcm': Permission denied"); });
         returned = true;
     });
-    QElapsedTimer clock;
-    clock.start();
-    while (!returned && clock.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    testsupport::eventuallyPumping([&] { return returned.load(); }, std::chrono::seconds(2));
     worker.join();
-    EXPECT_TRUE(returned);
+    EXPECT_TRUE(returned.load());
     EXPECT_EQ(prompt_.texts, std::vector<std::string>{"'x.pcm': Permission denied"});
 }
 

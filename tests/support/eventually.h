@@ -1,6 +1,8 @@
 #pragma once
-// Waiting for a state another thread or process reaches: `done` is asked again and again, with a
-// short sleep between, until it answers true or the time is up.
+// The one way tests wait for a state that another thread or process reaches: `done` is asked
+// again and again, with a short sleep between, until it answers true or the time is up. A test
+// whose state comes through the event loop (posted calls, timers, D-Bus) waits with
+// eventuallyPumping (tests/support/eventually_pumping.h), which turns the loop while it waits.
 
 #include <chrono>
 #include <thread>
