@@ -331,10 +331,10 @@ void CPlyraDlg::SpeedChangeDone(const StretchFileResult& result, std::optional<S
     if (Window* title = getDlgItem(IDC_TITLE)) title->setText(m_title);
     platform::trace("speed change done: %s",
                     result.error.empty() ? StretchStatusText(result.status) : result.error.c_str());
-    // Nothing left after the reached point writes an empty file, which plays as 0 seconds.
+    // Nothing left after the reached point writes an empty file, which plays as 0 seconds; a
+    // sound of nothing writes none and says so.
     const bool played =
-        result.error.empty() && (result.status == StretchStatus::Done || result.status == StretchStatus::NothingLeft ||
-                                 result.status == StretchStatus::EmptyInput);
+        result.error.empty() && (result.status == StretchStatus::Done || result.status == StretchStatus::NothingLeft);
     if (m_growing != 0) {
         const bool following = m_growing == 1;
         m_growing = 0;

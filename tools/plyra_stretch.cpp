@@ -3,11 +3,15 @@
 //   plyra-stretch [--classic | --form overlap] [--channels N] IN OUT FACTOR START LENGTH
 //
 // Exits 0 when OUT is written; otherwise 1 with one line on standard error saying why (2 for a
-// command line it cannot read).
+// command line it cannot read). Ended by SIGTERM, SIGINT or SIGHUP, it removes what it was
+// writing, leaves OUT as it was, and ends by that signal (a shell sees 128 + its number).
 
 #include "tools/plyra_stretch_args.h"
 #include "wave/StretchFile.h"
 
+#include "platform/mm/output_file.h"
+
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,7 +34,9 @@ constexpr const char* kUsage =
     "  IN        raw 16-bit little-endian samples (N interleaved channels), or a RIFF WAVE file of\n"
     "            16-bit PCM, whose header gives the channels and whose data chunk is re-timed\n"
     "  OUT       the output: raw 16-bit little-endian samples, no header; an existing file is replaced\n"
-    "            once the run is done (a failed run leaves it as it was); a device or FIFO is written into\n"
+    "            once the run is done, with its owner and mode kept (a failed or interrupted run leaves\n"
+    "            it as it was); in a folder that cannot be written, it is written in place; a device or\n"
+    "            FIFO is written into\n"
     "  FACTOR    how many times longer the sound lasts, such as 1.33 or 0.8 (0.0079 to 4)\n"
     "  START     the seconds reached: the output is the part of the sound after this point\n"
     "  LENGTH    the sound's length in whole seconds (at least 1), which START is a part of\n"
@@ -49,6 +55,27 @@ int Fail(const std::string& message)
 {
     std::fprintf(stderr, "plyra-stretch: %s\n", message.c_str());
     return 1;
+}
+
+// The run's unfinished output goes, then the signal ends the program as it would have.
+void OnEndSignal(int signo)
+{
+    platform::mm::OutputFile::abandonFromSignal();
+    ::raise(signo);  // delivered once this returns, with the default action put back
+}
+
+void EndCleanlyOnSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigfillset(&action.sa_mask);
+    for (const int signo : {SIGTERM, SIGINT, SIGHUP}) {
+        // A signal ignored from the start (nohup) stays ignored.
+        struct sigaction before {};
+        if (::sigaction(signo, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        ::sigaction(signo, &action, nullptr);
+    }
 }
 
 int Usage(const std::string& message)
@@ -119,6 +146,7 @@ int main(int argc, char** argv)
             return true;
         };
     }
+    EndCleanlyOnSignals();
     const StretchFileResult result = StretchFile(job);
     if (terminal && shown >= 0) std::fputs(result.Ok() ? "\r100%\n" : "\n", stderr);
     if (!result.error.empty()) return Fail(result.error);

@@ -2,24 +2,21 @@
 
 #include "platform/base/byte_order.h"
 #include "platform/mm/file_error.h"
+#include "platform/mm/output_file.h"
 #include "platform/mm/regular_file.h"
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 using platform::mm::FileError;
+using platform::mm::OutputFile;
+using platform::mm::OutputNodes;
 
 namespace {
 
@@ -72,135 +69,40 @@ private:
     std::vector<unsigned char> m_bytes;
 };
 
+// The frames hand over a few hundred samples each: gathered into writes of a mebibyte instead of
+// the stream's default few kilobytes, a 40 MB output costs tens of system calls, not ten thousand.
 constexpr std::size_t kWriteBuffer = std::size_t(1) << 20;
-
-// The permission bits a file created now gets: 0666 less the process's mask. Read from the
-// kernel's status of the process, which leaves the mask alone for other threads.
-mode_t CreationMode()
-{
-    mode_t mask = 022;
-    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[128];
-        while (std::fgets(line, sizeof line, status) != nullptr) {
-            unsigned m = 0;
-            if (std::sscanf(line, "Umask: %o", &m) == 1) {
-                mask = mode_t(m);
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return 0666 & ~mask;
-}
-
-// The output of one run. A regular file, or a name not taken yet, is written as a temporary
-// file in the same folder (made with O_EXCL, so it is this run's own), which takes the name only
-// at Commit: a run that fails leaves what had the name. A device or FIFO, where allowed, is
-// written into as it is. The destructor removes the temporary file of a run not committed, and
-// nothing else.
-class COutput {
-public:
-    COutput(const std::string& path, bool intoNode) : m_path(path)
-    {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            if (S_ISDIR(st.st_mode)) throw FileError(FileError::Cause::folder, path);
-            if (!intoNode) throw FileError(FileError::Cause::not_a_file_to_write, path);
-            m_file.reset(std::fopen(path.c_str(), "wb"));  // truncating a node changes nothing
-            if (!m_file) throw FileError::fromErrno(errno, path);
-            Buffer();
-            return;
-        }
-        // Through a link, the file it names is replaced, not the link.
-        std::error_code ec;
-        const std::filesystem::path target =
-            S_ISREG(st.st_mode) ? std::filesystem::canonical(path, ec) : std::filesystem::path(path);
-        m_final = ec ? std::filesystem::path(path) : target;
-        const std::filesystem::path folder = m_final.has_parent_path() ? m_final.parent_path() : ".";
-        std::string temp = (folder / ("." + m_final.filename().string() + ".XXXXXX")).string();
-        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd < 0) throw FileError::fromErrno(errno, path);
-        m_temp = temp;
-        ::fchmod(fd, S_ISREG(st.st_mode) ? (st.st_mode & 07777) : CreationMode());
-        m_file.reset(::fdopen(fd, "wb"));
-        if (!m_file) {
-            const int err = errno;
-            ::close(fd);
-            throw FileError::fromErrno(err, path);
-        }
-        Buffer();
-    }
-
-    ~COutput()
-    {
-        m_file.reset();
-        if (!m_temp.empty()) ::unlink(m_temp.c_str());
-    }
-
-    COutput(const COutput&) = delete;
-    COutput& operator=(const COutput&) = delete;
-
-    std::FILE* Stream() const { return m_file.get(); }
-    const std::string& Path() const { return m_path; }
-    // The file the bytes go to now.
-    const std::string& Writing() const { return m_temp.empty() ? m_path : m_temp; }
-
-    // Closes the file and gives the temporary file the output's name.
-    void Commit()
-    {
-        std::FILE* f = m_file.release();
-        if (std::fclose(f) != 0) throw FileError::fromErrno(errno, m_path);
-        if (m_temp.empty()) return;
-        if (::rename(m_temp.c_str(), m_final.c_str()) != 0) throw FileError::fromErrno(errno, m_path);
-        m_temp.clear();
-    }
-
-private:
-    void Buffer()
-    {
-        // The frames hand over a few hundred samples each: gathered into writes of a mebibyte
-        // instead of the stream's default few kilobytes, a 40 MB output costs tens of system
-        // calls, not ten thousand. Should the buffer be refused, the default one stays.
-        m_buffer = std::make_unique<char[]>(kWriteBuffer);
-        std::setvbuf(m_file.get(), m_buffer.get(), _IOFBF, kWriteBuffer);
-    }
-
-    std::string m_path;  // as the user named it: what the errors say
-    std::filesystem::path m_final;
-    std::string m_temp;                // this run's temporary file while it exists
-    std::unique_ptr<char[]> m_buffer;  // the stream's buffer: declared first, so it outlives the stream
-    ::File m_file;
-};
 
 class CFileSink : public CStretchSink {
 public:
-    CFileSink(COutput& output, const StretchWrittenCallback& onWritten = {}) : m_output(output), m_onWritten(onWritten)
+    CFileSink(OutputFile& output, const StretchWrittenCallback& onWritten = {})
+        : m_output(output), m_onWritten(onWritten)
     {
     }
 
     void Write(const std::int16_t* samples, std::size_t count) override
     {
-        std::FILE* f = m_output.Stream();
+        std::FILE* f = m_output.stream();
         if constexpr (std::endian::native == std::endian::little) {
-            if (std::fwrite(samples, 2, count, f) != count) throw FileError::fromErrno(errno, m_output.Path());
+            if (std::fwrite(samples, 2, count, f) != count) throw FileError::fromErrno(errno, m_output.path());
         } else {
             m_bytes.resize(count * 2);
             for (std::size_t i = 0; i < count; ++i)
                 platform::base::putLeSample16(&m_bytes[2 * i], samples[i]);
             if (std::fwrite(m_bytes.data(), 1, m_bytes.size(), f) != m_bytes.size())
-                throw FileError::fromErrno(errno, m_output.Path());
+                throw FileError::fromErrno(errno, m_output.path());
         }
         m_written += std::uint64_t(count) * 2;
         // Handed to the file at every step, for a reader that follows it.
         if (m_onWritten && m_written >= m_told + kStretchWrittenStep) {
-            if (std::fflush(f) != 0) throw FileError::fromErrno(errno, m_output.Path());
+            if (std::fflush(f) != 0) throw FileError::fromErrno(errno, m_output.path());
             m_told = m_written;
-            m_onWritten(m_output.Writing(), m_written);
+            m_onWritten(m_output.writing(), m_written);
         }
     }
 
 private:
-    COutput& m_output;
+    OutputFile& m_output;
     const StretchWrittenCallback& m_onWritten;
     std::uint64_t m_written = 0;  // bytes given to the stream
     std::uint64_t m_told = 0;     // bytes last told as in the file
@@ -248,7 +150,7 @@ StretchFileResult StretchFile(const StretchFileJob& job)
             const std::uint64_t length = FileLength(f.get(), job.input);
             bytes = length > job.offset ? std::min(job.bytes, length - job.offset) : 0;
         }
-        COutput output(job.output, job.intoNode);
+        OutputFile output(job.output, job.intoNode ? OutputNodes::write_into : OutputNodes::refuse, kWriteBuffer);
         {
             CFileSink sink(output, job.onWritten);
             const StretchStreamResult r = StretchStream(std::int64_t(bytes / 2), job.factor, job.stretchStart,
@@ -256,9 +158,9 @@ StretchFileResult StretchFile(const StretchFileJob& job)
             result.status = r.status;
             result.layout = r.layout;
         }
-        if (result.status == StretchStatus::Done || result.status == StretchStatus::NothingLeft ||
-            result.status == StretchStatus::EmptyInput) {
-            output.Commit();
+        // A sound of nothing leaves nothing; nothing after the point reached is an empty result.
+        if (result.status == StretchStatus::Done || result.status == StretchStatus::NothingLeft) {
+            output.commit();
             result.written = true;
         }
     } catch (const FileError& e) {
@@ -273,7 +175,7 @@ StretchFileResult StretchSourceToFile(CStretchSource& source, const std::string&
 {
     StretchFileResult result;
     try {
-        COutput out(output, false);
+        OutputFile out(output, OutputNodes::refuse, kWriteBuffer);
         {
             CFileSink sink(out, onWritten);
             const StretchStreamResult r = StretchStreamToEnd(factor, source, sink, expectedFrames, options);
@@ -281,7 +183,7 @@ StretchFileResult StretchSourceToFile(CStretchSource& source, const std::string&
             result.layout = r.layout;
         }
         if (result.status == StretchStatus::Done || result.status == StretchStatus::NothingLeft) {
-            out.Commit();
+            out.commit();
             result.written = true;
         }
     } catch (const std::runtime_error& e) {

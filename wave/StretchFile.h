@@ -48,18 +48,19 @@ struct StretchFileResult {
     bool Ok() const { return error.empty() && status == StretchStatus::Done; }
 };
 
-// Re-times job.input into job.output. The run writes a temporary file beside the output, which
-// takes the output's name (replacing a file of that name) when the run is Done (and, holding no
-// samples, when nothing was left after the reached point or the input was empty); after a
-// failure, a refusal or a cancel it is removed, and what had the output's name is left as it
-// was. Nothing else is ever removed. An output that is not a regular file is refused, unless
-// job.intoNode: then a device or FIFO is written into directly (and never removed). Runs on the
-// caller's thread; onProgress is called there too.
+// Re-times job.input into job.output, written as platform::mm::OutputFile writes it: a temporary
+// file beside the output takes the output's name (replacing a file of that name, whose owner,
+// group and mode it keeps) when the run is Done, or, holding no samples, when nothing was left
+// after the reached point; after a failure, a refusal, a cancel or an input of no samples
+// (EmptyInput) it is removed, and what had the output's name is left as it was. A file that may
+// not be written is refused with the system's reason; one in a folder that may not be written is
+// written in place. Nothing else is ever removed. An output that is not a regular file is
+// refused, unless job.intoNode: then a device or FIFO is written into directly (and never
+// removed). Runs on the caller's thread; onProgress is called there too.
 StretchFileResult StretchFile(const StretchFileJob& job);
 
 // Re-times everything `source` holds, from its start to its end (StretchStreamToEnd), into
-// `output`, written as StretchFile writes it (a temporary file that takes the name when done; an
-// output that is not a regular file is refused).
+// `output`, written as StretchFile writes it (an output that is not a regular file is refused).
 // A source's failure is a std::runtime_error whose what() names it; it ends the run with that
 // sentence as the error. `expectedFrames` only scales the progress.
 StretchFileResult StretchSourceToFile(CStretchSource& source, const std::string& output, float factor,

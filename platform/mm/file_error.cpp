@@ -22,6 +22,7 @@ std::string sentence(FileError::Cause cause, const std::string& path, const std:
     case FileError::Cause::folder: return quoted + " is a folder, not a file.";
     case FileError::Cause::not_a_file_to_write:
         return "Unable to write to file " + quoted + ": it is not a regular file.";
+    case FileError::Cause::write_refused: return "Unable to write to file " + quoted + ": " + detail + ".";
     case FileError::Cause::generic: break;
     }
     std::string text = "An unexpected error occurred while accessing " + quoted;

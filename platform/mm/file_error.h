@@ -23,9 +23,11 @@ public:
         not_a_file,           // a FIFO, a device or a socket where a regular file was wanted
         folder,               // a folder where a file was wanted
         not_a_file_to_write,  // a FIFO, a device or a socket where a regular file was to be written
+        write_refused,        // a file (or its folder) that may not be written; the system's reason follows
     };
 
-    // `detail` is the system's text for generic failures (may be empty).
+    // `detail` is the system's text for generic failures (may be empty) and the reason of a
+    // write refused.
     FileError(Cause cause, std::string path, const std::string& detail = {});
 
     // The cause for a C library errno value (ENOENT, EACCES, ENOSPC, ...).

@@ -228,6 +228,38 @@ TEST_F(RawPcmTest, AWavFileAndATakeNamedPcmAreRetimedInTheirOwnFormat)
     }
 }
 
+// A sound of nothing (an empty raw file, a WAV file or a take that is a header only) has nothing
+// to re-time: SI says so in one box and writes no file. A result of the longest name a file may
+// have is written as any other.
+TEST_F(RawPcmTest, ASoundOfNothingSaysSoAndTheLongestNameIsWritten)
+{
+    const auto headerOnly = [&](const char* name) {
+        const std::string path = (folder / name).string();
+        std::ofstream out(path, std::ios::binary);
+        out.write("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data\0\0\0\0", 44);
+        return path;
+    };
+    for (const std::string& path : {pcm("empty.pcm", 0), headerOnly("silent.wav"), headerOnly("take.pcm")}) {
+        SCOPED_TRACE(path);
+        prompt.clear();
+        engine.setLength(path, 0);
+        open(path);
+        command(IDC_SPEED_UP);
+        ASSERT_TRUE(finished(*dlg));
+        EXPECT_EQ(prompt.texts(), std::vector<std::string>{"The file holds no sound."});
+        EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
+        EXPECT_EQ(dlg->m_stretchPending, 0);
+    }
+    const std::string longest = pcm(std::string(245, 'n') + ".pcm", 8000);  // its result's name: 255 bytes
+    prompt.clear();
+    open(longest);
+    command(IDC_SPEED_UP);
+    ASSERT_TRUE(finished(*dlg));
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{});
+    EXPECT_GT(sizeOf(longest + "x2.pcm"), 0u);
+    EXPECT_EQ(dlg->m_curPath, longest + "x2.pcm");
+}
+
 // A long re-timing runs behind the window: the title shows its progress, a second SI is ignored,
 // and C cancels it and removes the partial file.
 TEST_F(RawPcmTest, LongSpeedChangeShowsProgressAndCancelsOnC)
@@ -294,7 +326,7 @@ TEST_F(RawPcmTest, SpeedChangeRemovesOnlyWhatItMade)
         EXPECT_EQ(prompt.texts(), node ? std::vector<std::string>{said} : std::vector<std::string>{});
         // Nothing of the run is left beside it.
         for (const auto& entry : std::filesystem::directory_iterator(folder))
-            EXPECT_EQ(entry.path().filename().string().find(".long.pcmx2.pcm."), std::string::npos) << entry.path();
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
     }
 }
 

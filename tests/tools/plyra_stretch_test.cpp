@@ -22,6 +22,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -52,6 +54,28 @@ protected:
     {
         args.insert(args.begin(), PLYRA_STRETCH);
         return testsupport::runTool(args, Environment::current(), std::chrono::seconds(20));
+    }
+    // The same as a user who is not root (root may write any file): as "nobody" when the tests
+    // run as root, else as the tests' own user.
+    ToolResult runAsUser(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), PLYRA_STRETCH);
+        if (::geteuid() == 0)
+            args.insert(args.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+        return testsupport::runTool(args, Environment::current(), std::chrono::seconds(20));
+    }
+    // The user runAsUser runs as, when the tests run as root.
+    static constexpr uid_t user() { return 65534; }
+    static constexpr gid_t group() { return 65534; }
+    // What is in the folder besides `keep`: a temporary file left behind shows here.
+    std::vector<std::string> leftBesides(std::initializer_list<const char*> keep) const
+    {
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (std::find(keep.begin(), keep.end(), name) == keep.end()) left.push_back(name);
+        }
+        return left;
     }
     std::string in() const { return (dir / "in.pcm").string(); }
     std::string out() const { return (dir / "out.pcm").string(); }
@@ -220,6 +244,155 @@ TEST_F(PlyraStretch, OnlyWhatTheRunMadeIsEverRemoved)
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name == "in.pcm" || name == "huge.pcm" || name == "out.node") << name;
         }
+    }
+}
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// OUT is written as its owner expects: a file the user may not write is refused with the
+// system's reason (as sox says it) and left alone, as is a new name in a folder the user may not
+// write; a replaced file keeps its owner, group and mode; where only the file may be written, it
+// is written in place; and nothing of the run is left beside it.
+TEST_F(PlyraStretch, OutIsWrittenAsItsOwnerExpects)
+{
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);  // the user's own folder
+    const fs::path locked = dir / "locked";    // a folder the user may not write
+    fs::create_directory(locked);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    const std::string expected = [&] {
+        const ToolResult r = run({in(), (dir / "expected.pcm").string(), "1.33", "0", "2"});
+        return r.status.isSuccess() ? contentOf((dir / "expected.pcm").string()) : std::string();
+    }();
+    ASSERT_GT(expected.size(), 1000u);
+
+    enum class Then { refused, replaced, in_place };
+    struct Case {
+        const char* name;
+        fs::path out;
+        bool exists;
+        mode_t mode;
+        bool usersFile;  // the user's (else root's, when the tests run as root)
+        Then then;
+    };
+    const Case cases[] = {
+        {"a read-only file in the user's folder", dir / "ro.pcm", true, 0444, true, Then::refused},
+        {"a new name in a folder the user may not write", locked / "new.pcm", false, 0, true, Then::refused},
+        {"a file of the user's, mode 0640", dir / "own.pcm", true, 0640, true, Then::replaced},
+        {"a writable file in a folder the user may not write", locked / "open.pcm", true, 0666, false, Then::in_place},
+        {"another user's writable file in the user's folder", dir / "theirs.pcm", true, 0666, false, Then::in_place},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.usersFile && ::geteuid() != 0) {
+            std::printf("skipped %s: only root can make another user's file\n", c.name);
+            continue;
+        }
+        const std::string out = c.out.string();
+        const std::string before = "what was there, longer than nothing";
+        struct stat was {};
+        if (c.exists) {
+            ::chmod(locked.c_str(), 0755);
+            std::ofstream(out, std::ios::binary) << before;
+            ::chmod(locked.c_str(), 0555);
+            ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
+            if (c.usersFile && ::geteuid() == 0) {
+                ASSERT_EQ(::chown(out.c_str(), user(), group()), 0);
+            }
+            ASSERT_EQ(::stat(out.c_str(), &was), 0);
+        }
+        const ToolResult r = runAsUser({in(), out, "1.33", "0", "2"});
+        if (c.then == Then::refused) {
+            EXPECT_EQ(r.status.code, 1) << r.err;
+            EXPECT_EQ(r.err, "plyra-stretch: Unable to write to file '" + out + "': Permission denied.\n");
+            if (c.exists)
+                EXPECT_EQ(contentOf(out), before);
+            else
+                EXPECT_FALSE(fs::exists(out));
+        } else {
+            ASSERT_TRUE(r.status.isSuccess()) << r.status.describe() << ": " << r.err;
+            EXPECT_TRUE(contentOf(out) == expected) << contentOf(out).size() << " bytes";
+            struct stat now {};
+            ASSERT_EQ(::stat(out.c_str(), &now), 0);
+            EXPECT_EQ(now.st_uid, was.st_uid);
+            EXPECT_EQ(now.st_gid, was.st_gid);
+            EXPECT_EQ(now.st_mode & 07777, c.mode);
+            EXPECT_EQ(now.st_ino == was.st_ino, c.then == Then::in_place);
+        }
+        EXPECT_EQ(leftBesides({"in.pcm", "expected.pcm", "locked", "ro.pcm", "own.pcm", "theirs.pcm"}),
+                  std::vector<std::string>{});
+        for (const auto& entry : fs::directory_iterator(locked))
+            EXPECT_TRUE(entry.path().filename() == "open.pcm") << entry.path();
+    }
+    ::chmod(locked.c_str(), 0755);
+}
+
+// Run as root on another user's file, the result is still that user's, with its mode.
+TEST_F(PlyraStretch, RootReplacesAnotherUsersFileAsTheirs)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can write another user's file";
+    const std::string out = (dir / "theirs.pcm").string();
+    std::ofstream(out, std::ios::binary) << "their sound";
+    ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(out.c_str(), 0600), 0);
+    const ToolResult r = run({in(), out, "1.33", "0", "2"});
+    ASSERT_TRUE(r.status.isSuccess()) << r.err;
+    struct stat now {};
+    ASSERT_EQ(::stat(out.c_str(), &now), 0);
+    EXPECT_EQ(now.st_uid, 65534u);
+    EXPECT_EQ(now.st_gid, 65534u);
+    EXPECT_EQ(now.st_mode & 07777, 0600u);
+    EXPECT_GT(now.st_size, 1000);
+}
+
+// Every name the file system takes is an OUT: 255 bytes, the longest, too.
+TEST_F(PlyraStretch, TheLongestNameIsAnOut)
+{
+    for (const std::size_t length : {248u, 255u}) {
+        const std::string out = (dir / std::string(length, 'n')).string();
+        const ToolResult r = run({in(), out, "1.33", "0", "2"});
+        EXPECT_TRUE(r.status.isSuccess()) << length << ": " << r.err;
+        EXPECT_GT(fs::file_size(out), 1000u) << length;
+    }
+    const ToolResult r = run({in(), (dir / std::string(256, 'n')).string(), "1.33", "0", "2"});
+    EXPECT_EQ(r.status.code, 1);
+    EXPECT_NE(r.err.find("is not a valid file name"), std::string::npos) << r.err;
+}
+
+// SIGTERM, SIGINT or SIGHUP while it writes: the unfinished output goes, the OUT of before stays,
+// and the program ends by the signal. The input is sparse and as long as the re-timing takes
+// (150 MB of silence, no disk used), so the run is still writing when the signal comes.
+TEST_F(PlyraStretch, EndSignalsRemoveTheUnfinishedOutput)
+{
+    const std::string longIn = (dir / "long.pcm").string();
+    std::ofstream(longIn, std::ios::binary).put('\0');
+    ASSERT_EQ(::truncate(longIn.c_str(), 150LL << 20), 0);
+    for (const int signo : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signo);
+        std::ofstream(out(), std::ios::binary) << "the OUT of before";
+        SpawnOptions options;
+        options.argv = {PLYRA_STRETCH, longIn, out(), "1.33", "0", "2000"};
+        ChildProcess child = ChildProcess::spawn(options);
+        // Signalled once its output has reached the disk.
+        const auto writing = [&] {
+            for (const std::string& name : leftBesides({"in.pcm", "long.pcm", "out.pcm"})) {
+                std::error_code ec;
+                if (fs::file_size(dir / name, ec) > 0 && !ec) return true;
+            }
+            return false;
+        };
+        testsupport::eventually([&] { return writing() || !child.isRunning(); }, std::chrono::seconds(20));
+        ASSERT_TRUE(writing()) << "no output being written seen";
+        ASSERT_EQ(::kill(child.pid(), signo), 0);
+        const std::optional<ExitStatus> status = child.waitFor(std::chrono::seconds(10));
+        ASSERT_TRUE(status.has_value());
+        EXPECT_FALSE(status->exited) << status->describe();
+        EXPECT_EQ(status->signal, signo) << status->describe();
+        EXPECT_EQ(contentOf(out()), "the OUT of before");
+        EXPECT_EQ(leftBesides({"in.pcm", "long.pcm", "out.pcm"}), std::vector<std::string>{});
     }
 }
 
