@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -23,9 +24,10 @@ namespace {
 constexpr char kPropertiesInterface[] = "org.freedesktop.DBus.Properties";
 constexpr char kIntrospectable[] = "org.freedesktop.DBus.Introspectable";
 constexpr char kNoTrack[] = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
-// How often the window's state is compared with what the bus was last told: often enough that
-// a sound menu follows a click on the window at once, rarely enough to cost nothing.
-constexpr int kWatchMs = 200;
+// How often, at most, the window's state is compared with what the bus was last told, once the
+// window has handled something: often enough that a sound menu follows a click on the window at
+// once, rarely enough to cost nothing. An idle window is never looked at.
+constexpr std::chrono::milliseconds kWatchPeriod{200};
 // The tempos the window plays at, with the pitch kept.
 constexpr double kMinimumRate = 0.5;
 constexpr double kMaximumRate = 2.0;
@@ -191,10 +193,9 @@ QDBusMessage invalidArgs(const QDBusMessage& message, const QString& why)
 
 }  // namespace
 
-MprisObject::MprisObject(QDBusConnection bus, QStringList mimeTypes) : m_bus(std::move(bus)), m_mimeTypes(mimeTypes)
+MprisObject::MprisObject(QDBusConnection bus, QStringList mimeTypes)
+    : m_bus(std::move(bus)), m_mimeTypes(mimeTypes), m_watch(kWatchPeriod, [this] { announceChanges(); })
 {
-    m_watch.setInterval(kWatchMs);
-    QObject::connect(&m_watch, &QTimer::timeout, this, [this] { announceChanges(); });
 }
 
 MprisObject::~MprisObject() = default;

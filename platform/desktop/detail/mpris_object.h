@@ -8,6 +8,7 @@
 // the call itself to the window thread, where the Player runs it. Properties are read on the
 // window thread and answered from there. Nothing from the bus reaches a shell or a program.
 
+#include "platform/desktop/detail/change_watch.h"
 #include "platform/desktop/player.h"
 
 #include <QDBusConnection>
@@ -15,7 +16,6 @@
 #include <QDBusVirtualObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QVariantMap>
 
 #include <cstdint>
@@ -63,7 +63,7 @@ private:
     QStringList m_mimeTypes;
     Player* m_player = nullptr;
     std::function<void()> m_raise;
-    QTimer m_watch;
+    ChangeWatch m_watch;                 // announces what changed after the window thread ran something
     QVariantMap m_announced;             // the Player properties as last announced
     std::uint64_t m_announcedJumps = 0;  // the player's count of position jumps, as last announced
     // The newest file of OpenUri calls, while an open is on its way to the window thread.

@@ -26,6 +26,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <unistd.h>
@@ -130,6 +131,11 @@ protected:
         EXPECT_TRUE(testsupport::eventuallyPumping([&] { return pending.isFinished(); })) << member;
         QCoreApplication::processEvents();  // the posted part of a method call
         return pending.reply();
+    }
+    // Runs `change` as a handler of the window thread runs.
+    static void inHandler(std::function<void()> change)
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(change), Qt::QueuedConnection);
     }
     QDBusMessage player_(const char* member, const QVariantList& args = {})
     {
@@ -376,9 +382,12 @@ TEST_F(MprisTest, AJumpOfThePositionIsHeardAsSeekedAndOnlyThen)
     // The match rules reach the bus before anything is announced.
     call("org.freedesktop.DBus.Peer", "Ping");
 
-    // The position moving on as it plays is no jump: nothing is said of it.
-    player.position = 12000000;
-    player.state = PlaybackStatus::playing;
+    // What the desktop shows changes in the window's handlers: a change made in one is heard;
+    // the position moving on as it plays is no jump, and nothing is said of it.
+    inHandler([&] {
+        player.position = 12000000;
+        player.state = PlaybackStatus::playing;
+    });
     ASSERT_TRUE(testsupport::eventuallyPumping([&] { return !changed.messages.empty(); })) << "no PropertiesChanged";
     const QVariantMap status = qdbus_cast<QVariantMap>(changed.messages.at(0).arguments().value(1));
     EXPECT_EQ(status.value("PlaybackStatus").toString(), "Playing");
@@ -386,8 +395,10 @@ TEST_F(MprisTest, AJumpOfThePositionIsHeardAsSeekedAndOnlyThen)
     EXPECT_TRUE(seeked.messages.empty());
 
     // A jump is heard once, with where the position now is.
-    player.position = 3000000;
-    ++player.jumps;
+    inHandler([&] {
+        player.position = 3000000;
+        ++player.jumps;
+    });
     ASSERT_TRUE(testsupport::eventuallyPumping([&] { return !seeked.messages.empty(); })) << "no Seeked";
     EXPECT_EQ(seeked.messages.at(0).arguments().value(0).toLongLong(), 3000000);
     testsupport::pumpEventsFor(std::chrono::milliseconds(500));
