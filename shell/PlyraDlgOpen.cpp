@@ -122,6 +122,13 @@ void CPlyraDlg::OpenAndPlay(const std::vector<std::string>& paths)
         m_waitingFromOutside = paths;
         return;
     }
+    // A file from outside that cannot be opened says why, as Open does, and changes nothing:
+    // what played plays on, under its own title.
+    std::string error;
+    if (!MeasureFile(paths.front(), error)) {
+        appMessageBox(error, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     // A file given from outside is what the user wants now, not a recording or speed change
     // waiting for the next Open.
     m_recordPending = 0;

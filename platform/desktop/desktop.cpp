@@ -35,21 +35,6 @@ QStringList supportedMimeTypes()
     return QString::fromLatin1(PLYRA_MIME_TYPES).split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
-// Why `path` cannot be handed over, as Open says it: "'path': reason".
-std::string fileError(const std::string& path)
-{
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    std::string reason;
-    if (ec)
-        reason = ec.message();
-    else if (status.type() == std::filesystem::file_type::directory)
-        reason = std::make_error_code(std::errc::is_a_directory).message();
-    else
-        return "'" + path + "' is not a file that can be played.";  // a FIFO, a device: as the window says
-    return "'" + path + "': " + reason;
-}
-
 }  // namespace
 
 std::optional<int> answerWithoutWindow(int argc, char** argv)
@@ -181,16 +166,16 @@ int Desktop::Impl::handOver()
         return bus.call(message, QDBus::Block, kHandOverTimeoutMs);
     };
     // A file is checked here as the running window checks it, so the user hears why on the
-    // terminal the file was named on.
-    if (line.file && !detail::isOpenableFile(*line.file)) {
-        std::fprintf(stderr, "plyra: %s\n", fileError(*line.file).c_str());
-        return 1;
-    }
+    // terminal the file was named on, and this start fails; the window is still handed it, so
+    // that its box says so where the user looks (a file manager shows no terminal).
+    const bool refused = line.file && !detail::isOpenableFile(*line.file);
+    if (refused) std::fprintf(stderr, "plyra: %s\n", detail::refusalOf(*line.file).c_str());
     QDBusMessage answer = call(detail::kRootInterface, "Raise", {});
     if (answer.type() == QDBusMessage::ReplyMessage && line.file) {
         const QString uri = detail::fileUriOfBytes(*line.file);
         answer = call(detail::kPlayerInterface, "OpenUri", {uri});
     }
+    if (refused) return 1;
     if (answer.type() != QDBusMessage::ReplyMessage) {
         std::fprintf(stderr, "plyra: the running window did not take it: %s\n", qPrintable(answer.errorMessage()));
         return 1;

@@ -102,22 +102,15 @@ TEST_F(DesktopTest, FileOnTheCommandLineSecondStartAndMediaKeys)
     EXPECT_TRUE(waitForTone(handedAt, kOtherHz, Millis{1500})) << "PlayPause did not bring the sound back";
     expectProperty("PlaybackStatus", "'Playing'");
 
-    // A second start with no file only raises the window; with a file that is not there it
-    // says why and fails, and the window plays on.
+    // A second start with no file only raises the window.
     const ToolResult bare = runTool({programPath()}, clientEnvironment(), kTool);
     EXPECT_TRUE(bare.status.isSuccess()) << bare.status.describe() << "\n" << bare.err;
-    const std::string gone = m_files.file("gone.mp3");
-    const ToolResult missing = runTool({programPath(), gone}, clientEnvironment(), kTool);
-    EXPECT_EQ(missing.status.code, 1) << missing.status.describe();
-    EXPECT_NE(missing.err.find("'" + gone + "': No such file or directory"), std::string::npos) << missing.err;
     EXPECT_EQ(m_session->desktop().visibleWindows(escapeRegex(ProgramSession::kMainTitle)).size(), 1u);
     expectProperty("PlaybackStatus", "'Playing'");
 
-    // What the bus takes from others: only existing local files.
+    // What the bus takes from others: only local files.
     const ToolResult web = gdbusCall("org.mpris.MediaPlayer2.Player.OpenUri", {"'http://localhost/x.mp3'"});
     EXPECT_FALSE(web.status.isSuccess()) << web.out;
-    const ToolResult nofile = gdbusCall("org.mpris.MediaPlayer2.Player.OpenUri", {"'file:///nonexistent/x.mp3'"});
-    EXPECT_FALSE(nofile.status.isSuccess()) << nofile.out;
     expectProperty("Metadata", "other.wav");
     EXPECT_EQ(m_session->tracedBoxes(), std::vector<TracedBox>{}) << m_session->trace();
 }
@@ -125,7 +118,8 @@ TEST_F(DesktopTest, FileOnTheCommandLineSecondStartAndMediaKeys)
 // Names that are not UTF-8 (made in another locale) are the names of their files: one named on
 // the command line in a folder of such a name plays, and so does one a second start hands over
 // (as a file: URI whose bytes are percent-encoded). Neither says "No such file or directory".
-TEST_F(DesktopTest, NamesThatAreNotUtf8OpenTheirFilesAndAFifoIsNotHandedOver)
+// A file that cannot be opened is refused in the running window's box too.
+TEST_F(DesktopTest, NamesThatAreNotUtf8OpenTheirFilesAndARefusedFileSaysWhyInTheWindow)
 {
     const std::string folder = m_files.file("d\xe9j\xe0");
     ASSERT_TRUE(std::filesystem::create_directory(folder));
@@ -141,13 +135,41 @@ TEST_F(DesktopTest, NamesThatAreNotUtf8OpenTheirFilesAndAFifoIsNotHandedOver)
     EXPECT_TRUE(second.status.isSuccess()) << second.status.describe() << "\n" << second.err;
     EXPECT_TRUE(waitForTone(handedAt, kOtherHz, Millis{3000})) << "the handed-over file was not heard";
 
-    // A FIFO is not handed over: the second start says so on its terminal and fails, at once.
-    const std::string fifo = folder + "/pipe.wav";
+    // A file the window cannot open: the second start says why on its terminal and fails, at
+    // once, and the running window says the same in its box (a file manager shows no terminal),
+    // and plays on.
+    // (In a folder whose name is UTF-8: the box shows a name that is not with replacement
+    // characters.)
+    const std::string plain = m_files.file("refused");
+    ASSERT_TRUE(std::filesystem::create_directory(plain));
+    const std::string fifo = plain + "/pipe.wav";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    const ToolResult refused = runTool({programPath(), fifo}, clientEnvironment(), kTool);
-    EXPECT_EQ(refused.status.code, 1) << refused.status.describe();
-    EXPECT_NE(refused.err.find("'" + fifo + "' is not a file that can be played."), std::string::npos) << refused.err;
-    EXPECT_EQ(m_session->tracedBoxes(), std::vector<TracedBox>{}) << m_session->trace();
+    const std::string gone = plain + "/gone.mp3";
+    const struct {
+        std::string path, why;
+    } refusals[] = {
+        {fifo, "'" + fifo + "' is not a file that can be played."},
+        {plain, "'" + plain + "' is a folder, not a file."},
+        {gone, "'" + gone + "': No such file or directory"},
+    };
+    for (const auto& [path, why] : refusals) {
+        SCOPED_TRACE(why);
+        const ToolResult refused = runTool({programPath(), path}, clientEnvironment(), kTool);
+        EXPECT_EQ(refused.status.code, 1) << refused.status.describe();
+        EXPECT_NE(refused.err.find(why), std::string::npos) << refused.err;
+        const MessageBoxSeen box = m_session->waitForMessageBox("Plyra");
+        EXPECT_EQ(box.text, why);
+        m_session->dismiss(box);
+    }
+    // The same from another client of the bus: the caller is refused, the window says why.
+    const ToolResult nofile = gdbusCall("org.mpris.MediaPlayer2.Player.OpenUri", {"'file://" + gone + "'"});
+    EXPECT_FALSE(nofile.status.isSuccess()) << nofile.out;
+    const MessageBoxSeen box = m_session->waitForMessageBox("Plyra");
+    EXPECT_EQ(box.text, refusals[2].why);
+    m_session->dismiss(box);
+    const std::size_t after = m_listener.heardSoFar();
+    EXPECT_TRUE(waitForTone(after, kOtherHz, Millis{3000})) << "the handed-over file stopped playing";
+    EXPECT_EQ(m_session->tracedBoxes().size(), 4u) << m_session->trace();
 }
 
 // What the bus says is what is heard: a tagged file's own title and artist, a Seeked for a skip

@@ -2,10 +2,17 @@
 
 #include "platform/desktop/detail/name_bytes.h"
 
+#include "platform/mm/regular_file.h"
+
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace platform::desktop::detail {
 
@@ -14,6 +21,26 @@ std::optional<std::string> localFileOfUri(const QString& uri)
     const std::optional<std::string> path = localPathBytes(QUrl(uri, QUrl::StrictMode));
     if (!path || !isOpenableFile(*path)) return std::nullopt;
     return path;
+}
+
+std::optional<std::string> localPathOfUri(const QString& uri)
+{
+    const std::optional<std::string> path = localPathBytes(QUrl(uri, QUrl::StrictMode));
+    if (!path || path->empty() || path->find('\0') != std::string::npos || path->front() != '/') return std::nullopt;
+    return path;
+}
+
+std::string refusalOf(const std::string& path)
+{
+    // Opened as the window's Open opens it, so that the reason reads the same in both places.
+    mm::FileError::Cause refused = mm::FileError::Cause::generic;
+    const int fd = mm::tryOpenRegularForReading(path, &refused);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    if (refused != mm::FileError::Cause::generic) return mm::FileError(refused, path).what();
+    return "'" + path + "': " + std::strerror(errno);
 }
 
 bool isOpenableFile(const std::string& path)

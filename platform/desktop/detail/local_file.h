@@ -17,4 +17,11 @@ std::optional<std::string> localFileOfUri(const QString& uri);
 // Whether `path` is absolute and names an existing regular file (links followed).
 bool isOpenableFile(const std::string& path);
 
+// The absolute local path a file: URI names (no host, or localhost), whatever is there, when it
+// is one the window can be asked to open and refuse with its own box: no NUL byte in it.
+std::optional<std::string> localPathOfUri(const QString& uri);
+
+// Why `path` cannot be opened, as the window's Open says it; empty when it can be.
+std::string refusalOf(const std::string& path);
+
 }  // namespace platform::desktop::detail

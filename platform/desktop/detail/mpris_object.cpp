@@ -259,8 +259,8 @@ bool MprisObject::handleCall(const QDBusMessage& message, const QString& signatu
         return true;
     }
     // The caller has its answer at once: a call that shows a box on the window cannot keep it
-    // waiting.
-    m_bus.send(message.createReply());
+    // waiting. An action may come with a refusal (OpenUri of a file that cannot be opened).
+    m_bus.send(error.type() == QDBusMessage::ErrorMessage ? error : message.createReply());
     if (!*action) return true;  // taken by a call already on its way
     runOnWindowThread([this, action = *action] {
         if (m_player == nullptr) return;
@@ -345,11 +345,14 @@ std::optional<MprisObject::Action> MprisObject::actionFor(const QDBusMessage& me
                 error = invalidArgs(message, QStringLiteral("OpenUri takes a URI (s)"));
                 return std::nullopt;
             }
-            const std::optional<std::string> path = localFileOfUri(args.at(0).toString());
+            const std::optional<std::string> path = localPathOfUri(args.at(0).toString());
             if (!path) {
-                error = invalidArgs(message, QStringLiteral("only file: URIs of existing local files are opened"));
+                error = invalidArgs(message, QStringLiteral("only file: URIs of local files are opened"));
                 return std::nullopt;
             }
+            // A local file that cannot be opened is refused to the caller, and handed to the
+            // window all the same, whose box says why where the user looks.
+            if (!isOpenableFile(*path)) error = invalidArgs(message, QString::fromStdString(refusalOf(*path)));
             // Only the newest file from outside waits to be opened: a flood of calls opens one
             // file, the last, not each of them in turn.
             {

@@ -234,14 +234,23 @@ TEST_F(MprisTest, ExtremeNumbersFromTheBusStayInsideTheTrackAndTheVolume)
     EXPECT_EQ(takeCalls(), std::vector<std::string>{"setVolume inf"});
 }
 
-TEST_F(MprisTest, OpenUriTakesOnlyExistingLocalFiles)
+// OpenUri opens a local file; one that cannot be opened (not there, a device, a folder) is
+// refused to the caller and still handed to the window, whose box says why. What names no
+// local file reaches nothing.
+TEST_F(MprisTest, OpenUriOpensLocalFilesAndTheWindowSaysWhyItRefusesOne)
 {
     const QString uri = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
     EXPECT_EQ(player_("OpenUri", {uri}).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(takeCalls(), std::vector<std::string>{"open " + file.string()});
-    for (const QString& refused :
-         {QStringLiteral("https://localhost/song.mp3"), QStringLiteral("file:///nonexistent.mp3"),
-          QStringLiteral("file:///dev/zero"), QStringLiteral("/etc/passwd"), QStringLiteral("file:///tmp")}) {
+    for (const char* path : {"/nonexistent.mp3", "/dev/zero", "/tmp"}) {
+        const QDBusMessage answer = player_("OpenUri", {QStringLiteral("file://") + QLatin1String(path)});
+        EXPECT_EQ(answer.errorName(), "org.freedesktop.DBus.Error.InvalidArgs") << path;
+        EXPECT_NE(answer.errorMessage().toStdString().find(path), std::string::npos)
+            << answer.errorMessage().toStdString();
+        EXPECT_EQ(takeCalls(), std::vector<std::string>{std::string("open ") + path});
+    }
+    for (const QString& refused : {QStringLiteral("/etc/passwd"), QStringLiteral("file:song.mp3"),
+                                   QStringLiteral("file://otherhost/tmp/x.mp3"), QStringLiteral("file:///a%00b.mp3")}) {
         EXPECT_EQ(player_("OpenUri", {refused}).errorName(), "org.freedesktop.DBus.Error.InvalidArgs")
             << refused.toStdString();
     }
