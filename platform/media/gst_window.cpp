@@ -1,11 +1,13 @@
 #include "platform/media/detail/gst_window.h"
 
 #include "platform/media/detail/gst_audio_sink.h"
+#include "platform/media/detail/gst_tempo_filter.h"
 #include "platform/media/detail/gst_video_skip.h"
 #include "platform/mm/regular_file.h"
 #include "platform/trace/trace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <strings.h>
 #include <unistd.h>
@@ -81,14 +83,7 @@ bool GstMediaWindow::load(const std::string& path, int prerollTimeoutMs)
     g_object_set(m_pipeline.get(), "uri", uri.get(), nullptr);
     if (GstRef<GstElement> sink = makeAudioSink()) g_object_set(m_pipeline.get(), "audio-sink", sink.get(), nullptr);
     skipVideoDecoding(m_pipeline.get());
-    // The tempo filter: playing faster or slower is a seek at another rate, and scaletempo keeps
-    // the pitch of what it hears at that rate (at 1.0 it passes the sound through untouched).
-    if (GstElement* tempo = gst_element_factory_make("scaletempo", nullptr)) {
-        g_object_set(m_pipeline.get(), "audio-filter", tempo, nullptr);  // playbin takes the floating ref
-        m_canChangeRate = true;
-    } else {
-        trace("media: no scaletempo element: the tempo stays at 1.0");
-    }
+    useTempoFilter();
     setVolume(m_volumeLevel);
 
     m_bus = GstRef<GstBus>::adopt(gst_element_get_bus(m_pipeline.get()));
@@ -131,6 +126,28 @@ void GstMediaWindow::awaitError()
     }
 }
 
+// The tempo filter: playing faster or slower is a seek at another rate, which the filter turns
+// into a tempo with the pitch kept; our own (the program's re-timing, which also shifts the pitch)
+// when the program gave an engine, else GStreamer's scaletempo (tempo only). At rate 1.0 and the
+// medium's pitch both pass the sound through untouched.
+void GstMediaWindow::useTempoFilter()
+{
+    m_canChangeRate = false;
+    if (GstRef<GstElement> ours = detail::makeTempoFilter()) {
+        detail::setTempoFilterPitch(ours.get(), std::exp2(m_pitch / 12.0));
+        g_object_set(m_pipeline.get(), "audio-filter", ours.get(), nullptr);
+        m_tempoFilter = std::move(ours);
+        m_canChangeRate = true;
+        return;
+    }
+    if (GstElement* tempo = gst_element_factory_make("scaletempo", nullptr)) {
+        g_object_set(m_pipeline.get(), "audio-filter", tempo, nullptr);  // playbin takes the floating ref
+        m_canChangeRate = true;
+    } else {
+        trace("media: no scaletempo element: the tempo stays at 1.0");
+    }
+}
+
 void GstMediaWindow::release()
 {
     if (m_busWatch) {
@@ -140,6 +157,7 @@ void GstMediaWindow::release()
     if (m_pipeline) gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
     m_bus.reset();
     m_pipeline.reset();
+    m_tempoFilter.reset();
     m_wanted = Wanted::stopped;
     m_actual = GST_STATE_NULL;
     m_hasPlayed = false;
@@ -337,15 +355,32 @@ void GstMediaWindow::setRate(double rate)
     if (rate == m_rate) return;
     m_rate = rate;
     trace("media: rate %.2f", m_rate);
-    // A failed window takes the rate with it when the next play() loads it afresh; one at its end
-    // takes it with the seek that moves it from there.
+    seekHereForChange("rate");
+}
+
+void GstMediaWindow::setPitch(int semitones)
+{
+    handlePending();
+    if (!m_tempoFilter) return;  // only our own filter shifts the pitch
+    semitones = std::clamp(semitones, kMinPitch, kMaxPitch);
+    if (semitones == m_pitch) return;
+    m_pitch = semitones;
+    trace("media: pitch %+d", m_pitch);
+    detail::setTempoFilterPitch(m_tempoFilter.get(), std::exp2(m_pitch / 12.0));
+    seekHereForChange("pitch");
+}
+
+void GstMediaWindow::seekHereForChange(const char* what)
+{
+    // A failed window takes the change with it when the next play() loads it afresh; one at its
+    // end takes it with the seek that moves it from there.
     if (!playable() || m_atEnd) return;
     std::int32_t at = m_positionMs;
     if (m_wanted == Wanted::playing && m_actual == GST_STATE_PLAYING) queryPositionMs(&at);
     if (seekAtRate(at))
         m_positionMs = at;
     else
-        trace("media: seek for rate %.2f refused at %d ms", m_rate, at);
+        trace("media: seek for the %s refused at %d ms", what, at);
 }
 
 void GstMediaWindow::play()

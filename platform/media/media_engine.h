@@ -31,6 +31,9 @@ inline constexpr std::uint32_t MCIWNDF_NOOPEN = 0x8000;
 // lengths stay in the medium's time whatever the rate.
 inline constexpr double kMinRate = 0.5;
 inline constexpr double kMaxRate = 2.0;
+// The pitch a window plays at, in semitones from the medium's own (0), with the tempo kept.
+inline constexpr int kMinPitch = -12;
+inline constexpr int kMaxPitch = 12;
 
 // What the sound of a window does: playing (told to play or resume, and not at its end yet),
 // paused (held by pause()), or stopped (never played, stopped, sought, at its end, failed).
@@ -78,6 +81,12 @@ public:
     virtual void setRate(double rate) { (void)rate; }
     // The rate the window plays at; 1.0 for a window that cannot change it.
     virtual double rate() { return 1.0; }
+    // Plays `semitones` higher (lower when negative) with the tempo kept (clamped to
+    // kMinPitch..kMaxPitch), at once while playing; it combines with the rate and holds as the
+    // rate does. A window that cannot shift its pitch stays at 0.
+    virtual void setPitch(int semitones) { (void)semitones; }
+    // The pitch the window plays at, in semitones; 0 for a window that cannot shift it.
+    virtual int pitch() { return 0; }
     // Update period the caller would like; kept, it changes nothing else.
     virtual void setActiveTimer(int periodMs) = 0;
 

@@ -104,6 +104,17 @@ void setRate(MediaHandle h, double rate)
     if (MediaWindow* w = find(h)) w->setRate(rate);
 }
 
+void setPitch(MediaHandle h, int semitones)
+{
+    if (MediaWindow* w = find(h)) w->setPitch(semitones);
+}
+
+int getPitch(MediaHandle h)
+{
+    MediaWindow* w = find(h);
+    return w ? w->pitch() : 0;
+}
+
 double getRate(MediaHandle h)
 {
     MediaWindow* w = find(h);

@@ -35,10 +35,12 @@ std::int32_t getLength(MediaHandle h);                         // ms; 0 when not
 std::int32_t getPosition(MediaHandle h);                       // ms
 void setVolume(MediaHandle h, int level);                      // 0 silent, 1000 normal, 2000 twice the amplitude
 void setActiveTimer(MediaHandle h, int periodMs);
-void setRate(MediaHandle h, double rate);   // tempo with the pitch kept, kMinRate..kMaxRate
-double getRate(MediaHandle h);              // 1.0 for a null handle
-void play(MediaHandle h);                   // from the position to the end, then stops at the length
-void seek(MediaHandle h, std::int32_t ms);  // moves there and stops; -1 is the start
+void setRate(MediaHandle h, double rate);     // tempo with the pitch kept, kMinRate..kMaxRate
+double getRate(MediaHandle h);                // 1.0 for a null handle
+void setPitch(MediaHandle h, int semitones);  // pitch with the tempo kept, kMinPitch..kMaxPitch
+int getPitch(MediaHandle h);                  // 0 for a null handle
+void play(MediaHandle h);                     // from the position to the end, then stops at the length
+void seek(MediaHandle h, std::int32_t ms);    // moves there and stops; -1 is the start
 void stop(MediaHandle h);
 void pause(MediaHandle h);
 void resume(MediaHandle h);

@@ -25,6 +25,8 @@ public:
     void setActiveTimer(int periodMs) override { m_record->receive({MediaOp::set_active_timer, periodMs}); }
     void setRate(double rate) override { m_record->receive({MediaOp::set_rate, std::llround(rate * 100)}); }
     double rate() override { return m_record->closed() ? 1.0 : m_record->rate(); }
+    void setPitch(int semitones) override { m_record->receive({MediaOp::set_pitch, semitones}); }
+    int pitch() override { return m_record->closed() ? 0 : m_record->pitch(); }
     void play() override { m_record->receive({MediaOp::play}); }
     void seek(std::int32_t ms) override { m_record->receive({MediaOp::seek, ms}); }
     void stop() override { m_record->receive({MediaOp::stop}); }
@@ -110,6 +112,9 @@ void ScriptedMediaWindow::receive(const MediaCall& call)
     case MediaOp::set_volume: m_volume = std::max<int>(static_cast<int>(call.value), 0); break;
     case MediaOp::set_active_timer: m_activeTimerMs = static_cast<int>(call.value); break;
     case MediaOp::set_rate: m_rate = std::clamp(static_cast<double>(call.value) / 100.0, kMinRate, kMaxRate); break;
+    case MediaOp::set_pitch:
+        m_pitch = static_cast<int>(std::clamp<std::int64_t>(call.value, kMinPitch, kMaxPitch));
+        break;
     case MediaOp::play:
         // At the end already, or with nothing opened, there is nothing to play; the end is
         // reached at once.

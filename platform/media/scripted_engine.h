@@ -34,7 +34,8 @@ enum class MediaOp {
     pause,
     resume,
     close,
-    set_rate,  // value: the rate asked for, in hundredths (125 = 1.25)
+    set_rate,   // value: the rate asked for, in hundredths (125 = 1.25)
+    set_pitch,  // value: the pitch asked for, in semitones
 };
 
 // One command a window received, with its argument.
@@ -90,6 +91,7 @@ public:
     int volume() const { return m_volume; }               // last level set; 1000 until then
     int activeTimer() const { return m_activeTimerMs; }   // last period set; 0 until then
     double rate() const { return m_rate; }                // last rate set, clamped; 1.0 until then
+    int pitch() const { return m_pitch; }                 // last pitch set, clamped; 0 until then
     const std::vector<MediaCall>& calls() const { return m_calls; }
     std::size_t count(MediaOp op) const;
     void clearCalls() { m_calls.clear(); }
@@ -112,6 +114,7 @@ private:
     int m_volume = 1000;
     int m_activeTimerMs = 0;
     double m_rate = 1.0;
+    int m_pitch = 0;
     std::vector<MediaCall> m_calls;
 };
 

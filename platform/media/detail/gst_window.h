@@ -45,6 +45,8 @@ public:
     void setActiveTimer(int periodMs) override { m_activeTimerMs = periodMs; }
     void setRate(double rate) override;
     double rate() override { return m_rate; }
+    void setPitch(int semitones) override;
+    int pitch() override { return m_pitch; }
     void play() override;
     void seek(std::int32_t ms) override;
     void stop() override;
@@ -94,6 +96,10 @@ private:
     void holdAtCurrentPosition();
     // A flushing, accurate seek to `ms` at the window's rate; false when the pipeline refuses it.
     bool seekAtRate(std::int32_t ms);
+    // A new rate or pitch is heard at once: a seek to where the sound is now drops what was
+    // queued before it.
+    void seekHereForChange(const char* what);
+    void useTempoFilter();
     void prerollAfresh();
     void reopen();
     void release();
@@ -114,8 +120,10 @@ private:
     std::int32_t m_lengthMs = 0;
     std::int32_t m_positionMs = 0;  // where the sound stands while not playing
     int m_volumeLevel = 1000;
-    double m_rate = 1.0;           // the tempo asked for; every seek carries it to the pipeline
-    bool m_canChangeRate = false;  // the pipeline has a tempo filter that keeps the pitch
+    double m_rate = 1.0;               // the tempo asked for; every seek carries it to the pipeline
+    bool m_canChangeRate = false;      // the pipeline has a tempo filter that keeps the pitch
+    int m_pitch = 0;                   // semitones asked for; the filter shifts by 2^(m_pitch / 12)
+    GstRef<GstElement> m_tempoFilter;  // our re-timing filter, when the program gave an engine
     int m_activeTimerMs = 0;
     std::string m_lastError;
     std::vector<MissingPlugin> m_missing;  // what the missing-plugin messages named since the load

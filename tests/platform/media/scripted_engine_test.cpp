@@ -70,6 +70,24 @@ TEST_F(ScriptedEngineTest, TheRateIsKeptWithinItsRangeAndPlayMovesThatManyTimesA
     EXPECT_EQ(media::getRate(h), 1.0);  // a closed handle
 }
 
+TEST_F(ScriptedEngineTest, ThePitchIsKeptWithinItsRangeAndLeavesThePositionsPace)
+{
+    EXPECT_EQ(media::getPitch(h), 0);
+    media::setPitch(h, 7);
+    media::play(h);
+    w->advance(1000);
+    EXPECT_EQ(media::getPosition(h), 1000);
+    EXPECT_EQ(media::getPitch(h), 7);
+    media::setPitch(h, 13);
+    EXPECT_EQ(media::getPitch(h), media::kMaxPitch);
+    media::setPitch(h, -40);
+    EXPECT_EQ(media::getPitch(h), media::kMinPitch);
+    EXPECT_EQ(w->calls().back(), (MediaCall{MediaOp::set_pitch, -40}));
+    media::close(h);
+    EXPECT_EQ(media::getPitch(h), 0);
+    EXPECT_EQ(media::getPitch(media::kNullMedia), 0);
+}
+
 TEST_F(ScriptedEngineTest, SeekMovesAndStopsWithinTheMedium)
 {
     struct Case {
