@@ -163,6 +163,8 @@ void CPlyraDlg::OnTimer(int id)
         defaultHandling();
         return;
     }
+    const int posBefore = m_mediaPos;
+    const int lengthBefore = m_lengthMs;
     if (m_isPcm == 0) {
         TakeMediaLength();
         m_mediaPos = media::getPosition(m_hMedia);
@@ -211,6 +213,13 @@ void CPlyraDlg::OnTimer(int id)
         m_posSlider.setPos(static_cast<int>(m_elapsed));
         updateData(false);
     }
+    // Nothing runs and nothing moved since the last tick: the next ones would show the same, so
+    // the clock sleeps until the window handles something (an idle window costs nothing). A
+    // medium whose length is not known yet is still looked at.
+    const bool still = m_isPcm == 0 ? m_mediaRunning == 0 && m_mediaPos == posBefore && m_lengthMs == lengthBefore &&
+                                          (m_hMedia == media::kNullMedia || m_lengthMs > 0)
+                                    : !(m_paused == 0 && m_playing == 1);
+    if (still && id == 0) parkTimer(0);
     defaultHandling();
 }
 

@@ -358,17 +358,27 @@ void Dialog::postMessage(const Message& message)
 
 bool Dialog::setTimer(int id, int ms)
 {
-    return m_impl->frame != nullptr && m_impl->frame->startWindowTimer(id, ms) != 0;
+    return m_impl->frame != nullptr && m_impl->frame->timers().start(id, ms);
 }
 
 bool Dialog::killTimer(int id)
 {
-    return m_impl->frame != nullptr && m_impl->frame->stopWindowTimer(id);
+    return m_impl->frame != nullptr && m_impl->frame->timers().stop(id);
 }
 
 bool Dialog::hasTimer(int id) const
 {
-    return m_impl->frame != nullptr && m_impl->frame->hasWindowTimer(id);
+    return m_impl->frame != nullptr && m_impl->frame->timers().has(id);
+}
+
+void Dialog::parkTimer(int id)
+{
+    if (m_impl->frame != nullptr) m_impl->frame->timers().park(id);
+}
+
+bool Dialog::isTimerParked(int id) const
+{
+    return m_impl->frame != nullptr && m_impl->frame->timers().isParked(id);
 }
 
 void Dialog::setIcon(const Icon& icon, bool big)

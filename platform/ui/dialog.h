@@ -64,6 +64,11 @@ public:
     bool setTimer(int id, int ms);
     bool killTimer(int id);
     bool hasTimer(int id) const;
+    // The next ticks of `id` would change nothing until a handler runs: they are skipped until
+    // the window thread handles anything else (a key, a click, a call from another thread),
+    // and then it ticks on its old beat. It stays set: hasTimer is true.
+    void parkTimer(int id);
+    bool isTimerParked(int id) const;
 
     void setIcon(const Icon& icon, bool big);
     Icon icon(bool big) const;

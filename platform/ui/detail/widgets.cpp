@@ -15,7 +15,6 @@
 #include <QPen>
 #include <QScreen>
 #include <QStyleOptionButton>
-#include <QTimerEvent>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -62,7 +61,8 @@ void FocusMark::focusIn(Qt::FocusReason reason)
 
 DialogFrame::DialogFrame(DialogLink& link, bool caption, int border)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_link(link), m_client(new ClientArea(link, this)),
-      m_border(border), m_captionHeight(caption ? kCaptionHeight : 0)
+      m_border(border), m_captionHeight(caption ? kCaptionHeight : 0),
+      m_timers([this](int id) { m_link.send(Message::timer(id)); })
 {
     setFocusPolicy(Qt::ClickFocus);
     // On Wayland a mask clips only input, so what lies outside the region must be transparent.
@@ -257,34 +257,6 @@ void DialogFrame::contextMenuEvent(QContextMenuEvent* e)
     const QPoint at = e->globalPos();
     e->accept();
     m_link.send(Message::contextMenu(Point{at.x(), at.y()}));
-}
-
-int DialogFrame::startWindowTimer(int id, int ms)
-{
-    stopWindowTimer(id);
-    const int qtId = startTimer(ms < 1 ? 1 : ms, Qt::CoarseTimer);
-    if (qtId != 0) m_timers[id] = qtId;
-    return qtId;
-}
-
-bool DialogFrame::stopWindowTimer(int id)
-{
-    auto it = m_timers.find(id);
-    if (it == m_timers.end()) return false;
-    killTimer(it->second);
-    m_timers.erase(it);
-    return true;
-}
-
-void DialogFrame::timerEvent(QTimerEvent* e)
-{
-    for (const auto& [id, qtId] : m_timers) {
-        if (qtId == e->timerId()) {
-            m_link.send(Message::timer(id));
-            return;
-        }
-    }
-    QWidget::timerEvent(e);
 }
 
 void DialogFrame::showEvent(QShowEvent* e)

@@ -3,6 +3,7 @@
 // Every widget that talks back does so through DialogLink: its notifications become messages
 // of the dialog's message map, on the window thread.
 
+#include "platform/ui/detail/window_timers.h"
 #include "platform/ui/types.h"
 
 #include <QAbstractButton>
@@ -81,9 +82,8 @@ public:
     void setRegion(const QRegion& region);  // window coordinates; empty: none
     const QRegion& region() const { return m_region; }
 
-    int startWindowTimer(int id, int ms);
-    bool stopWindowTimer(int id);
-    bool hasWindowTimer(int id) const { return m_timers.count(id) != 0; }
+    WindowTimers& timers() { return m_timers; }
+    const WindowTimers& timers() const { return m_timers; }
 
     QString plyraText() const override { return windowTitle(); }
     void plyraSetText(const QString& text) override;
@@ -105,7 +105,6 @@ protected:
     void keyPressEvent(QKeyEvent*) override;
     void closeEvent(QCloseEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
-    void timerEvent(QTimerEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
     void changeEvent(QEvent*) override;
@@ -126,7 +125,7 @@ private:
     bool m_hideAnnounced = false;  // hideAsShowCommand sent the message already
     QPoint m_pressAt;              // global
     QPoint m_dragOffset;           // from the frame's top-left corner to the press
-    std::map<int, int> m_timers;   // our id -> Qt timer id
+    WindowTimers m_timers;         // each ticks as a Timer message
 };
 
 // The client area: the dialog's Paint message paints it.

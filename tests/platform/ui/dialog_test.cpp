@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,33 @@ TEST_F(DialogTest, WindowTimerTicksIntoTheMap)
     EXPECT_TRUE(dlg.killTimer(0));
     EXPECT_FALSE(dlg.hasTimer(0));
     EXPECT_FALSE(dlg.killTimer(0));
+}
+
+TEST_F(DialogTest, AParkedTimerSleepsUntilTheWindowHandlesSomething)
+{
+    const auto ticks = [&] { return std::count(dlg.calls.begin(), dlg.calls.end(), "timer 0"); };
+    ASSERT_TRUE(dlg.setTimer(0, 50));
+    ASSERT_TRUE(testsupport::eventuallyPumping([&] { return ticks() == 1; }));
+    dlg.parkTimer(0);
+    EXPECT_TRUE(dlg.hasTimer(0) && dlg.isTimerParked(0));
+    // Drawing is not something handled: the timer sleeps through it.
+    dlg.getDlgItem(kButton)->redraw();
+    testsupport::pumpEventsFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(ticks(), 1);
+
+    // A call from elsewhere wakes it, and it ticks on.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    ASSERT_TRUE(testsupport::eventuallyPumping([&] { return ticks() == 2; }));
+    EXPECT_FALSE(dlg.isTimerParked(0));
+    ASSERT_TRUE(testsupport::eventuallyPumping([&] { return ticks() == 4; }));
+
+    // Started again, it is awake; killed, it is gone.
+    dlg.parkTimer(0);
+    ASSERT_TRUE(dlg.setTimer(0, 50));
+    EXPECT_FALSE(dlg.isTimerParked(0));
+    EXPECT_TRUE(dlg.killTimer(0));
+    EXPECT_FALSE(dlg.hasTimer(0) || dlg.isTimerParked(0));
 }
 
 TEST_F(DialogTest, HandlerExceptionIsShownNotThrown)
