@@ -9,6 +9,7 @@
 #include "platform/audio/backend.h"
 #include "platform/audio/buffer_sizes.h"
 #include "platform/audio/sample_codec.h"
+#include "platform/trace/trace.h"
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
@@ -47,7 +48,9 @@ DeviceStatus statusOf(int err)
     case ENOENT:
     case ENODEV:
     case ENXIO:
-    case ECONNREFUSED: return DeviceStatus::no_device;
+    case ECONNREFUSED:  // a sound server's socket with nobody behind it
+    case EHOSTDOWN:     // PipeWire's plugin: no PipeWire server runs
+    case ECONNRESET: return DeviceStatus::no_device;
     case EBUSY: return DeviceStatus::busy;
     default: return DeviceStatus::failed;
     }
@@ -110,13 +113,25 @@ struct Granted {
     bool canPause = false;
 };
 
+// A size the device refused, or gave otherwise than asked: traced with ALSA's words, for a
+// stream that then moves its sound at another pace than the one asked for.
+void traceRefusedSize(const std::string& device, const char* what, int err, unsigned asked)
+{
+    if (err < 0) traceWarning("%s: %s of %u us refused: %s", device.c_str(), what, asked, snd_strerror(err));
+}
+void traceGivenSize(const std::string& device, const char* what, unsigned asked, unsigned given)
+{
+    if (given != asked) trace("%s: %s of %u us asked, %u us given", device.c_str(), what, asked, given);
+}
+
 // Asks for the direction's buffer and period (buffer_sizes.h). Capture must hold at least its
 // buffer time when the device can: a smaller buffer is taken only when a larger one is refused.
-void requestSizes(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, Direction dir)
+void requestSizes(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, Direction dir, const std::string& device)
 {
     const BufferRequest want = dir == Direction::playback ? kPlaybackRequest : kCaptureRequest;
     unsigned periodUs = want.periodUs;
-    snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodUs, nullptr);
+    int err = snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodUs, nullptr);
+    traceRefusedSize(device, "period", err, want.periodUs);
     unsigned bufferUs = want.bufferUs;
     if (dir == Direction::capture) {
         HwParams trial;
@@ -130,7 +145,8 @@ void requestSizes(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, Direction dir)
         }
         bufferUs = want.bufferUs;
     }
-    snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferUs, nullptr);
+    err = snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferUs, nullptr);
+    traceRefusedSize(device, "buffer", err, want.bufferUs);
 }
 
 // What openPcm does once the device takes the format: stop there (a query), or set the
@@ -169,21 +185,32 @@ DeviceError openPcm(const std::string& name, Direction dir, const PcmFormat& for
         return alsaFailure(err, refused + " (rate)", DeviceStatus::bad_format);
     if (purpose == PcmOpen::query_only) return {};
 
-    requestSizes(pcm, hw.p, dir);
+    requestSizes(pcm, hw.p, dir, device);
     if (int err = snd_pcm_hw_params(pcm, hw.p); err < 0)
         return alsaFailure(err, refused + " (setting the parameters)", DeviceStatus::bad_format);
     snd_pcm_hw_params_get_buffer_size(hw.p, &granted->bufferFrames);
     snd_pcm_hw_params_get_period_size(hw.p, &granted->periodFrames, nullptr);
     granted->periodFrames = std::clamp<snd_pcm_uframes_t>(granted->periodFrames, 1, granted->bufferFrames);
     granted->canPause = snd_pcm_hw_params_can_pause(hw.p) == 1;
+    const BufferRequest want = dir == Direction::playback ? kPlaybackRequest : kCaptureRequest;
+    // In whole frames, which is what the device moves (its times in microseconds may be a range).
+    const auto usOf = [&](snd_pcm_uframes_t frames) {
+        return static_cast<unsigned>(std::uint64_t{frames} * 1000000u / format.rateHz);
+    };
+    traceGivenSize(device, "period", want.periodUs, usOf(granted->periodFrames));
+    traceGivenSize(device, "buffer", want.bufferUs, usOf(granted->bufferFrames));
     // The stream starts with the first frame written, so that a short sound is heard too; the
     // descriptors are ready when a period can be moved.
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca(&sw);
     if (int err = snd_pcm_sw_params_current(pcm, sw); err < 0)
         return alsaFailure(err, device + ": software parameters");
-    snd_pcm_sw_params_set_start_threshold(pcm, sw, dir == Direction::playback ? 1 : granted->bufferFrames + 1);
-    snd_pcm_sw_params_set_avail_min(pcm, sw, granted->periodFrames);
+    if (int err =
+            snd_pcm_sw_params_set_start_threshold(pcm, sw, dir == Direction::playback ? 1 : granted->bufferFrames + 1);
+        err < 0)
+        return alsaFailure(err, device + ": start threshold");
+    if (int err = snd_pcm_sw_params_set_avail_min(pcm, sw, granted->periodFrames); err < 0)
+        return alsaFailure(err, device + ": wake-up threshold (avail_min)");
     if (int err = snd_pcm_sw_params(pcm, sw); err < 0) return alsaFailure(err, device + ": software parameters");
     if (int err = snd_pcm_prepare(pcm); err < 0) return alsaFailure(err, device + ": prepare");
     return {};

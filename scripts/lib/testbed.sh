@@ -90,3 +90,26 @@ plyra_pulse_stop_servers() {
   rm -rf "$PLYRA_SOUND_SERVERS"
   unset PLYRA_SOUND_SERVERS
 }
+
+# plyra_fetch_pipewire_alsa: PipeWire's ALSA plugin for the tests of a PipeWire desktop whose
+# server is not running. Its package, pipewire-alsa, cannot be installed beside PulseAudio (apt
+# would remove pulseaudio), so it is downloaded once (the version of the installed libpipewire)
+# into build-testbed/ and the tests unpack it (tests/support/pipewire_alsa.h); the file is
+# exported as PLYRA_PIPEWIRE_ALSA_DEB. Without it those tests skip (on CI they fail).
+plyra_fetch_pipewire_alsa() {
+  local root dir version deb
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+  dir=$root/build-testbed
+  version=$(dpkg-query -W -f='${Version}' libpipewire-0.3-0 2>/dev/null) || version=""
+  [ -n "$version" ] || { echo "test bed: no libpipewire-0.3-0, so no PipeWire plugin" >&2; return 0; }
+  deb=$(ls "$dir"/pipewire-alsa_"${version//:/%3a}"_*.deb 2>/dev/null | head -n 1) || true
+  if [ -z "$deb" ]; then
+    mkdir -p "$dir"
+    # apt-get download runs as its own user where it can; the folder is ours, so it says so.
+    (cd "$dir" && apt-get download -qq "pipewire-alsa=$version" >/dev/null 2>&1) ||
+      echo "test bed: pipewire-alsa $version cannot be downloaded" >&2
+    deb=$(ls "$dir"/pipewire-alsa_"${version//:/%3a}"_*.deb 2>/dev/null | head -n 1) || true
+  fi
+  [ -n "$deb" ] && export PLYRA_PIPEWIRE_ALSA_DEB=$deb
+  return 0
+}

@@ -3,6 +3,7 @@
 
 #include "platform/audio/backend.h"
 #include "platform/audio/sample_codec.h"
+#include "platform/trace/trace.h"
 #include "tests/support/pcm_samples.h"
 #include "tests/support/sink_monitor.h"
 #include "tests/support/sound_measure.h"
@@ -14,8 +15,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <numbers>
+#include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -196,6 +200,58 @@ TEST(AlsaDevice, AMissingDeviceIsAReadableErrorNotACrash)
         EXPECT_GT(e.text.size(), std::string("plyra_no_such_pcm").size() + 20)
             << "the library's reason too: " << e.text;
         EXPECT_FALSE(backend->query(d, {22050, 1, 16}).ok());
+    }
+}
+
+// What the trace is told, every level shown.
+class TraceRecorder final : public platform::TraceSink {
+public:
+    TraceRecorder() { platform::setTraceSink(this); }
+    ~TraceRecorder() override { platform::setTraceSink(nullptr); }
+    bool shows(platform::TraceLevel) const override { return true; }
+    void write(platform::TraceLevel, std::string_view line) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_lines.emplace_back(line);
+    }
+    std::vector<std::string> lines() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+// A device that moves its sound at another pace than asked says so: a period or buffer it gives
+// otherwise than asked is traced with both sizes (the sound server gives whole frames, and its
+// own buffer, not the half second asked for playback).
+TEST(AlsaDevice, SizesGivenOtherwiseThanAskedAreTraced)
+{
+    REQUIRE_TEST_BED();
+    auto backend = makeAlsaBackend();
+    const TraceRecorder recorder;
+    DeviceError e;
+    const std::unique_ptr<Device> device = backend->open(Direction::playback, {22050, 1, 16}, &e);
+    ASSERT_TRUE(device) << e.text;
+    const DeviceState state = device->state();
+    const std::vector<std::string> lines = recorder.lines();
+    for (const auto& [what, askedUs, frames] :
+         {std::tuple{"period", 125000u, state.periodFrames}, std::tuple{"buffer", 500000u, state.bufferFrames}}) {
+        SCOPED_TRACE(what);
+        const std::string asked =
+            "ALSA device \"default\": " + std::string(what) + " of " + std::to_string(askedUs) + " us asked, ";
+        const auto said = std::find_if(lines.begin(), lines.end(),
+                                       [&](const std::string& line) { return line.rfind(asked, 0) == 0; });
+        const std::uint64_t givenUs = std::uint64_t{frames} * 1000000u / 22050;
+        if (givenUs == askedUs) {
+            EXPECT_EQ(said, lines.end()) << *said;
+            continue;
+        }
+        ASSERT_NE(said, lines.end()) << "not traced: " << givenUs << " us given";
+        EXPECT_EQ(*said, asked + std::to_string(givenUs) + " us given");
     }
 }
 
