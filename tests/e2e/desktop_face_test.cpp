@@ -207,19 +207,19 @@ TEST_F(DesktopFaceTest, ADragOnTheBodyMovesTheWindowUnderAWindowManager)
     desktop.press(fromX, fromY);
     // Past the desktop's drag distance first: that is where the move starts.
     desktop.moveTo(fromX + 20, fromY + 10);
-    m_session->waitForTraced("window move: asking the window system to move the window");
+    m_session->waitForTraced("window move: the window follows the mouse");
     desktop.moveTo(fromX + 120, fromY + 60);
     desktop.moveTo(fromX + 140, fromY + 70);
-    ASSERT_TRUE(waitUntil([&] { return desktop.geometry(m_session->mainWindow()).x > before.x + 80; }, Millis{5000}))
-        << "the window did not follow the drag";
+    // The grabbed point stays under the pointer, the drag's first pixels too.
+    const auto underThePointer = [&] {
+        const WindowGeometry at = desktop.geometry(m_session->mainWindow());
+        return std::abs(at.x - before.x - 140) <= 1 && std::abs(at.y - before.y - 70) <= 1;
+    };
+    EXPECT_TRUE(waitUntil(underThePointer, Millis{5000}))
+        << "moved by " << desktop.geometry(m_session->mainWindow()).x - before.x << ", "
+        << desktop.geometry(m_session->mainWindow()).y - before.y << " for 140, 70";
     desktop.release();
-
-    const WindowGeometry after = desktop.geometry(m_session->mainWindow());
-    // The window manager moves it from where the drag began, give or take the drag distance.
-    EXPECT_NEAR(after.x - before.x, 140, 25);
-    EXPECT_NEAR(after.y - before.y, 70, 25);
-    EXPECT_EQ(tracedLines(m_session->trace(), "window move: the window system moves the window"), 1u)
-        << m_session->trace();
+    EXPECT_TRUE(underThePointer());
 
     // A click on the body is a click: the window stays.
     const WindowGeometry settled = desktop.geometry(m_session->mainWindow());

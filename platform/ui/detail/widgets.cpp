@@ -156,8 +156,17 @@ bool DialogFrame::dragToMove(QPointF global, Qt::MouseButtons buttons)
     if (m_move == Move::pressed) {
         // A click stays a click: only a drag past the desktop's distance moves the window.
         if ((at - m_pressAt).manhattanLength() < QApplication::startDragDistance()) return true;
-        // The window system's own move is the only one a Wayland compositor honours, and under a
-        // window manager it is the desktop's (snapping, edges). It takes the mouse from here on.
+        // Where a program places its windows (X11) the window follows the mouse itself, from the
+        // press on: a window manager's own move starts from where the pointer is when it is
+        // asked, past the drag distance, and leaves the grabbed point that far behind.
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            m_move = Move::by_hand;
+            trace("window move: the window follows the mouse");
+            move(at - m_dragOffset);
+            return true;
+        }
+        // Elsewhere (Wayland) the window system's own move is the only one honoured. It takes the
+        // mouse from here on.
         trace("window move: asking the window system to move the window");
         if (QWindow* w = windowHandle(); w != nullptr && w->startSystemMove()) {
             m_move = Move::system;
