@@ -229,7 +229,8 @@ void CSoundIn::Stop()
             return;
         }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kStopWaitMs));
+    // The recording thread retires the buffers the reset gave back: wait for that, and no
+    // longer (the window thread waits here, and a take's Stop and the program's end with it).
     if (!WaitUntilDrained(kDrainLimitMs)) trace("CSoundIn::Stop: %d buffers did not come back\n", QueuedBuffers());
 
     std::lock_guard lock(m_deviceLock);

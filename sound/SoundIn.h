@@ -29,7 +29,6 @@
 class CSoundIn : public platform::thread::MessageThread, public CSoundBase {
 public:
     static constexpr int kQueuedAtStart = 3;
-    static constexpr int kStopWaitMs = 500;  // between the reset and the close in Stop
 
     // Starts the thread at once.
     CSoundIn();

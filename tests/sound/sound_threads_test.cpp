@@ -126,10 +126,8 @@ TEST_F(SoundThreads, RecordingHandsOverFullBuffersAndStopDropsThePartOne)
     audio.capture(4500);
     ASSERT_TRUE(eventually([&] { return c.count() == 4; }));
 
-    const auto before = std::chrono::steady_clock::now();
+    // Stop returns once the buffers the reset gave back are retired, the device closed.
     in.Stop();
-    const auto waited = std::chrono::steady_clock::now() - before;
-    EXPECT_GE(waited, std::chrono::milliseconds(495));
     EXPECT_FALSE(in.IsRecording());
     EXPECT_EQ(in.QueuedBuffers(), 0);
     EXPECT_FALSE(in.IsDeviceOpen());
