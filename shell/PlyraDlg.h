@@ -220,13 +220,19 @@ public:
     void OnAdvancedVolume();
     void OnExit();
 
-    // Live tempo with the pitch kept, on the media window's path; raw PCM stays at 1.0. Each
-    // change shows the rate in the title for 2 s.
+    // Live tempo with the pitch kept, and the practice loop, on both paths: the media window
+    // keeps its own rate, the wave-out player re-times raw PCM (the take and the speed change's
+    // results too) and loops it. Each change shows itself in the title for 2 s. Another medium
+    // starts at its own tempo, without a loop.
     static constexpr int kTempoNoticeTimer = 1;  // window timer that ends the title's notice
     void OnTempoFaster();
     void OnTempoSlower();
-    void OnTempoNormal();
-    // The rate the sound plays at now; `rate` is clamped to 0.5..2.0 and rounded to hundredths.
+    void OnTempoNormal();  // the medium's own tempo again
+    // The loop key: marks A at the position reached, then B (the stretch from A to B plays again
+    // and again), then clears the loop.
+    void OnLoopMark();
+    // The rate the sound plays at now; `rate` is clamped to kTempoMin..kTempoMax and rounded to
+    // hundredths.
     double CurrentTempo() const;
     void SetTempo(double rate);
 
@@ -315,10 +321,22 @@ private:
     bool RawPcmDone() const;
     // The raw PCM path: the frame being heard, and playing on from `frame` (within what the wave
     // holds), paused still when paused.
-    std::int64_t RawFramePosition();
+    std::int64_t RawFramePosition() const;
     void PlayRawFrom(std::int64_t frame);
-    // The title shows `rate` until the notice timer ends it (or another file opens).
-    void ShowTempo(double rate);
+    // The title shows `text` until the notice timer ends it (or another file opens); the trace
+    // says "`what`: `text`".
+    void ShowNotice(const std::string& text, const char* what);
     void EndTempoNotice();
+    // Another medium: its own tempo, no loop.
+    void ForgetLiveSettings();
+    // The raw PCM player takes the window's tempo and loop.
+    void ApplyRawLive();
+    // The position the loop key marks: the medium's time in seconds.
+    double LoopPositionS();
     std::string m_tempoNotice;  // what the title shows in place of m_title; empty: no notice
+    double m_rawTempo = 1.0;    // the raw PCM path's tempo (the media window keeps its own)
+    // The loop, in seconds of the medium's time: A marked when m_loopFromS ≥ 0, and it plays
+    // when m_loopToS > m_loopFromS.
+    double m_loopFromS = -1.0;
+    double m_loopToS = -1.0;
 };

@@ -21,7 +21,10 @@ CPlyraDlg::DesktopView CPlyraDlg::ViewForDesktop() const
     v.media = m_hMedia;
     v.rawPath = m_fileName;
     v.rawLengthUs = m_rawLengthUs;
-    v.rawElapsedS = m_elapsed;
+    // Where the sound is, between the window's ticks too (in the file's own time at any tempo).
+    const std::uint32_t rate = m_wave.GetFormat().nSamplesPerSec;
+    const std::int64_t frame = m_isPcm != 0 && m_playing == 1 ? m_waveOut.GetWaveFrame() : -1;
+    v.rawElapsedS = frame >= 0 && rate > 0 ? static_cast<double>(frame) / rate : m_elapsed;
     v.takePath = RecordingPath();
     v.volume = m_chkSound.getCheck() == platform::ui::BST_CHECKED ? m_volumeLevel / 1000.0 : 0.0;
     v.tempo = CurrentTempo();

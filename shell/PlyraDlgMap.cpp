@@ -70,6 +70,7 @@ const Map& plyraMessageMap()
         onCommand(ID_TEMPO_FASTER, &D::OnTempoFaster),
         onCommand(ID_TEMPO_SLOWER, &D::OnTempoSlower),
         onCommand(ID_TEMPO_NORMAL, &D::OnTempoNormal),
+        onCommand(ID_LOOP_MARK, &D::OnLoopMark),
         // The window has no menu bar: its menu comes up on a right click.
         onContextMenu(&D::OnContextMenu),
     };

@@ -47,6 +47,7 @@ void CPlyraDlg::ReleaseMedium(ReleaseSteps steps)
     StopAnimation();
     if (steps.stopFirst) StopAndRewind();
     if (steps.closeWindow) media::close(m_hMedia);
+    ForgetLiveSettings();
     killTimer(0);
     m_hMedia = media::kNullMedia;
     m_posSlider.setPos(0);
@@ -61,6 +62,7 @@ void CPlyraDlg::ForgetMedium()
 {
     StopAnimation();
     media::close(m_hMedia);
+    ForgetLiveSettings();
     killTimer(0);
     m_hMedia = media::kNullMedia;
     m_mediaWnd = media::kNullMedia;

@@ -1,7 +1,8 @@
-// The live tempo: the ], [ and Backspace keys (and the session bus) play the medium faster or
-// slower with its pitch kept. The media window keeps the rate; raw PCM, the recording's
-// speed-changed results included, has its tempo from SI and SD and stays at 1.0. After each
-// change the title shows the rate for 2 s, then what it showed before.
+// The live tempo and the practice loop: the ], [ and Backspace keys (and the session bus) play
+// the sound faster or slower with its pitch kept, and \ marks a stretch to play again and again.
+// The media window keeps its rate and loop; on the raw PCM path (the take and the speed
+// change's results included) the wave-out player re-times and loops the file. After each change
+// the title shows it for 2 s, then what it showed before.
 
 #include "shell/PlyraDlg.h"
 #include "shell/Tempo.h"
@@ -10,12 +11,17 @@
 #include "platform/media/media_window.h"
 #include "platform/trace/trace.h"
 
+#include <cmath>
+#include <utility>
+
 using namespace platform::ui;
 namespace media = platform::media;
 
 namespace {
 constexpr int kTempoNoticeMs = 2000;
-}
+// B closer to A than this marks nothing: a loop of nothing would only stutter.
+constexpr double kShortestLoopS = 0.05;
+}  // namespace
 
 void CPlyraDlg::OnTempoFaster()
 {
@@ -34,22 +40,84 @@ void CPlyraDlg::OnTempoNormal()
 
 double CPlyraDlg::CurrentTempo() const
 {
-    if (m_loaded != 1 || m_isPcm != 0) return 1.0;
-    return media::getRate(m_hMedia);
+    if (m_loaded != 1) return 1.0;
+    return m_isPcm != 0 ? m_rawTempo : media::getRate(m_hMedia);
 }
 
 void CPlyraDlg::SetTempo(double rate)
 {
-    if (m_loaded == 1 && m_isPcm == 0) media::setRate(m_hMedia, TempoWithinRange(rate));
-    ShowTempo(CurrentTempo());
+    if (m_loaded == 1 && m_isPcm == 0) {
+        media::setRate(m_hMedia, TempoWithinRange(rate));
+    } else if (m_loaded == 1) {
+        m_rawTempo = TempoWithinRange(rate);
+        ApplyRawLive();
+    }
+    ShowNotice(TempoText(CurrentTempo()), "tempo");
 }
 
-void CPlyraDlg::ShowTempo(double rate)
+void CPlyraDlg::OnLoopMark()
 {
-    m_tempoNotice = TempoText(rate);
+    if (m_loaded != 1) return;
+    const double at = LoopPositionS();
+    if (m_loopFromS < 0) {
+        m_loopFromS = at;
+        ShowNotice(LoopFromText(m_loopFromS), "loop");
+        return;
+    }
+    if (m_loopToS < 0) {
+        if (std::abs(at - m_loopFromS) < kShortestLoopS) return;
+        // Marked going back: the loop is the stretch between the two marks all the same.
+        m_loopToS = at;
+        if (m_loopToS < m_loopFromS) std::swap(m_loopFromS, m_loopToS);
+        ShowNotice(LoopText(m_loopFromS, m_loopToS), "loop");
+    } else {
+        m_loopFromS = -1.0;
+        m_loopToS = -1.0;
+        ShowNotice(LoopOffText(), "loop");
+    }
+    if (m_isPcm != 0) {
+        ApplyRawLive();
+    } else if (m_loopToS > m_loopFromS) {
+        media::setLoop(m_hMedia, static_cast<std::int32_t>(std::lround(m_loopFromS * 1000)),
+                       static_cast<std::int32_t>(std::lround(m_loopToS * 1000)));
+    } else {
+        media::setLoop(m_hMedia, 0, 0);
+    }
+}
+
+double CPlyraDlg::LoopPositionS()
+{
+    if (m_isPcm == 0) return media::getPosition(m_hMedia) / 1000.0;
+    const std::uint32_t rate = m_wave.GetFormat().nSamplesPerSec;
+    const std::int64_t frame = m_waveOut.GetWaveFrame();
+    if (rate == 0 || frame < 0) return m_elapsed;
+    return static_cast<double>(frame) / rate;
+}
+
+void CPlyraDlg::ApplyRawLive()
+{
+    WaveLiveSettings live;
+    live.rate = m_rawTempo;
+    const std::uint32_t rate = m_wave.GetFormat().nSamplesPerSec;
+    if (m_loopToS > m_loopFromS && rate > 0)
+        live.loop = {std::llround(m_loopFromS * rate), std::llround(m_loopToS * rate)};
+    m_waveOut.SetLive(live);
+}
+
+void CPlyraDlg::ForgetLiveSettings()
+{
+    m_rawTempo = 1.0;
+    m_loopFromS = -1.0;
+    m_loopToS = -1.0;
+    m_waveOut.SetLive({});
+}
+
+void CPlyraDlg::ShowNotice(const std::string& text, const char* what)
+{
+    m_tempoNotice = text;
     if (Window* title = getDlgItem(IDC_TITLE)) title->setText(m_tempoNotice);
     setTimer(kTempoNoticeTimer, kTempoNoticeMs);  // a change within the 2 s starts them again
-    platform::trace("tempo: %s", m_tempoNotice.c_str());
+    platform::trace("%s: %s", what, m_tempoNotice.c_str());
 }
 
 void CPlyraDlg::EndTempoNotice()

@@ -125,10 +125,9 @@ void CPlyraDlg::ElapsedFromPosition()
     if (m_isPcm == 0) {
         m_elapsed = media::getPosition(m_hMedia) / 1000.0;
     } else {
-        // Frames played since the player last started, from where it started.
-        const std::int32_t samples = m_waveOut.GetPosition();
+        // The frame heard, in the file's own time whatever the tempo.
         const std::uint32_t rate = m_wave.GetFormat().nSamplesPerSec;
-        const std::int64_t frames = m_rawStartFrame + std::max<std::int32_t>(samples, 0);
+        const std::int64_t frames = RawFramePosition();
         m_elapsed = frames > 0 && rate > 0 ? static_cast<double>(frames) / rate : 0.0;
     }
     m_elapsedSec = static_cast<int>(m_elapsed);
@@ -223,9 +222,10 @@ void CPlyraDlg::OnTimer(int id)
     defaultHandling();
 }
 
-std::int64_t CPlyraDlg::RawFramePosition()
+std::int64_t CPlyraDlg::RawFramePosition() const
 {
-    return m_rawStartFrame + std::max<std::int32_t>(m_waveOut.GetPosition(), 0);
+    const std::int64_t frame = m_waveOut.GetWaveFrame();
+    return frame < 0 ? m_rawStartFrame : frame;
 }
 
 void CPlyraDlg::PlayRawFrom(std::int64_t frame)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <span>
 #include <utility>
 
 using namespace platform::mm;
@@ -94,8 +95,44 @@ bool CWaveOut::Play(std::int64_t from, std::int64_t to)
     m_pos = std::min<std::uint64_t>(first * align, m_end);
     m_cut = false;
     m_toEnd = to < 0;
-    m_headerIndex = kNumHeaders - 1;
+    return StartRangeLocked();
+}
 
+bool CWaveOut::SetLive(const WaveLiveSettings& settings)
+{
+    // Where the sound is now, before anything is dropped.
+    std::int64_t heard = GetWaveFrame();
+    std::lock_guard lock(m_mutex);
+    if (settings == m_live) return true;
+    m_live = settings;
+    bool queued = HasMoreLocked();
+    for (const WAVEHDR& header : m_headers)
+        queued = queued || IsOutstanding(headerFlags(header));
+    if (!m_hWaveOut || !queued || heard < 0) return true;
+    if (settings.loop.IsSet() && heard >= settings.loop.toFrame) heard = settings.loop.fromFrame;
+    const std::uint64_t end = m_end;
+    const bool toEnd = m_toEnd;
+    if (!ResetLocked()) return false;
+    m_end = end;
+    m_toEnd = toEnd;
+    m_pos = std::min<std::uint64_t>(std::uint64_t(heard) * FrameBytesLocked(), m_end);
+    return StartRangeLocked();
+}
+
+WaveLiveSettings CWaveOut::GetLive() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_live;
+}
+
+bool CWaveOut::StartRangeLocked()
+{
+    const WAVEFORMATEX format = m_playWave.GetFormat();
+    m_playFromFrame = std::int64_t(m_pos / FrameBytesLocked());
+    m_headerIndex = kNumHeaders - 1;
+    m_feed.reset();
+    if (!m_live.IsPlain() && format.wBitsPerSample == 16 && format.nChannels > 0 && format.nSamplesPerSec > 0)
+        m_feed = std::make_unique<CWaveFeed>(format.nChannels, int(format.nSamplesPerSec), m_live, m_playFromFrame);
     for (int i = 0; i < kNumHeaders; ++i)
         if (!QueueNextChunkLocked(m_hWaveOut)) return false;
     return true;
@@ -111,7 +148,7 @@ void CWaveOut::Follow()
     m_end = end;
     if (!m_hWaveOut) return;
     // Headers back from the device and not yet taken back are refilled by their notice.
-    while (m_pos < m_end) {
+    while (HasMoreLocked()) {
         const int next = m_headerIndex == kNumHeaders - 1 ? 0 : m_headerIndex + 1;
         if (IsOutstanding(headerFlags(m_headers[next]))) return;
         if (!QueueNextChunkLocked(m_hWaveOut)) return;
@@ -170,7 +207,7 @@ bool CWaveOut::IsPlaying() const
 bool CWaveOut::IsAtEnd() const
 {
     std::lock_guard lock(m_mutex);
-    return m_pos >= m_end;
+    return !HasMoreLocked();
 }
 
 bool CWaveOut::WasCut() const
@@ -187,6 +224,16 @@ std::int32_t CWaveOut::GetPosition()
     std::lock_guard lock(m_mutex);
     if (CheckErrorLocked(r)) return -1;
     return static_cast<std::int32_t>(time.value);
+}
+
+std::int64_t CWaveOut::GetWaveFrame() const
+{
+    if (!m_hWaveOut) return -1;
+    MMTIME time{TIME_SAMPLES, 0};
+    if (waveOutGetPosition(m_hWaveOut, &time, sizeof time) != MMSYSERR_NOERROR) return -1;
+    std::lock_guard lock(m_mutex);
+    const std::int64_t played = time.value;
+    return m_feed ? m_feed->Map().WaveFrameAt(played) : m_playFromFrame + played;
 }
 
 std::string CWaveOut::GetErrorText() const
@@ -262,7 +309,7 @@ void CWaveOut::OnDone(HWAVEOUT handle)
     // An error stops the refilling silently; its code stays in m_lastError.
     if (!TakeBackDoneLocked(handle)) return;
     // Refill every header that came back, oldest first, while there is something left.
-    while (m_pos < m_end) {
+    while (HasMoreLocked()) {
         const int next = m_headerIndex == kNumHeaders - 1 ? 0 : m_headerIndex + 1;
         if (IsOutstanding(headerFlags(m_headers[next]))) return;
         if (!QueueNextChunkLocked(handle)) return;
@@ -298,6 +345,29 @@ bool CWaveOut::ResetLocked()
     return TakeBackDoneLocked(m_hWaveOut);
 }
 
+bool CWaveOut::HasMoreLocked() const
+{
+    return m_pos < m_end && (!m_feed || !m_feed->AtEnd());
+}
+
+std::uint32_t CWaveOut::FrameBytesLocked() const
+{
+    const WAVEFORMATEX format = m_playWave.GetFormat();
+    return std::max<std::uint32_t>(std::uint32_t(format.nChannels) * format.wBitsPerSample / 8u, 1u);
+}
+
+std::uint32_t CWaveOut::FillFromFeedLocked(std::vector<std::uint8_t>& chunk)
+{
+    // As many whole frames as a chunk of the wave's own bytes holds.
+    const std::uint32_t frameBytes = FrameBytesLocked();
+    const std::uint32_t bytes = std::max(m_chunkSize / frameBytes, 1u) * frameBytes;
+    if (chunk.size() < bytes) chunk.resize(bytes);
+    const std::span<std::int16_t> samples(reinterpret_cast<std::int16_t*>(chunk.data()), bytes / 2);
+    const std::size_t filled = m_feed->Fill(m_playWave, m_end, samples);
+    if (m_feed->WasCut()) m_cut = true;
+    return static_cast<std::uint32_t>(filled * sizeof(std::int16_t));
+}
+
 std::uint32_t CWaveOut::NextChunkLengthLocked() const
 {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(m_chunkSize, m_end - m_pos));
@@ -305,7 +375,7 @@ std::uint32_t CWaveOut::NextChunkLengthLocked() const
 
 bool CWaveOut::QueueNextChunkLocked(HWAVEOUT handle)
 {
-    std::uint32_t length = NextChunkLengthLocked();
+    std::uint32_t length = m_feed ? std::uint32_t(HasMoreLocked()) : NextChunkLengthLocked();
     if (length == 0) return false;
     const int index = m_headerIndex == kNumHeaders - 1 ? 0 : m_headerIndex + 1;
     WAVEHDR& header = m_headers[index];
@@ -318,8 +388,13 @@ bool CWaveOut::QueueNextChunkLocked(HWAVEOUT handle)
     // neither is the block). Fewer bytes than asked: the wave's file was cut short since it was
     // loaded, and the range ends with what it still holds, in whole frames.
     std::vector<std::uint8_t>& chunk = m_chunks[index];
-    if (chunk.size() < length) chunk.resize(length);
-    const std::uint64_t got = m_playWave.ReadBytes(m_pos, chunk.data(), length);
+    if (m_feed) {
+        length = FillFromFeedLocked(chunk);
+        if (length == 0) return false;
+    } else if (chunk.size() < length) {
+        chunk.resize(length);
+    }
+    const std::uint64_t got = m_feed ? length : m_playWave.ReadBytes(m_pos, chunk.data(), length);
     if (got < length) {
         const std::uint64_t align = std::max<std::uint64_t>(m_playWave.GetFormat().nBlockAlign, 1);
         m_cut = true;
@@ -344,6 +419,7 @@ bool CWaveOut::QueueNextChunkLocked(HWAVEOUT handle)
         --m_headerIndex;
         return false;
     }
-    m_pos += length;
+    // The feed keeps its own place in the wave; m_pos stays where the range began.
+    if (!m_feed) m_pos += length;
     return true;
 }

@@ -28,15 +28,23 @@
 //   which takes back everything the service's reset returned. So a notice that arrives late
 //   (after a reset, or after its header was already taken back and queued again) finds
 //   nothing of its own to do, and each finished chunk is replaced exactly once.
+// - Played live at another tempo or round a loop (SetLive), a chunk is not the wave's bytes but
+//   what m_feed makes of them: it reads the wave, runs the splice engine and fills the header's
+//   block, on whichever thread queues the chunk (Play and SetLive on the owner's thread, refills
+//   on the notice thread), under m_mutex. The settings, guarded too, are changed only by the
+//   owner's thread. With the plain settings (the wave's own tempo, no loop) the chunks are the
+//   wave's bytes as above and nothing else changes.
 // - Close (and so the destructor) returns only after the service delivered the handle's last
 //   notice: no notice reaches a closed or destroyed player.
 
 #include "wave/Wave.h"
 #include "wave/WaveDevice.h"
+#include "wave/WaveFeed.h"
 
 #include "platform/mm/wave.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -73,6 +81,13 @@ public:
     // holds now, and a player that had played everything written goes on with the new part.
     // Nothing for any other range, or after a reset.
     void Follow();
+    // The tempo and the loop the wave plays with, from Play on and, while a range plays, from
+    // the frame heard now: what is queued at the old settings is dropped, so the change is heard
+    // at once, and a held player stays held. A loop marked behind the sound plays from its start.
+    // Only 16-bit waves play other than plainly; for others the settings are kept and change
+    // nothing. False when the replay failed (see GetErrorText).
+    bool SetLive(const WaveLiveSettings& settings);
+    WaveLiveSettings GetLive() const;
     // Without a handle each of these succeeds and does nothing.
     bool Pause();
     bool Restart();
@@ -91,6 +106,10 @@ public:
     bool WasCut() const;
     // Samples played since open or the last reset; -1 without a handle or on an error.
     std::int32_t GetPosition();
+    // The frame of the wave heard now, in the wave's own time whatever the tempo (round the
+    // loop, the frame of the loop heard); -1 without a handle or on an error (not kept as the
+    // last error: a query of the position changes nothing).
+    std::int64_t GetWaveFrame() const;
     // The service's text for m_lastError, or "" when it is 0 or has no text.
     std::string GetErrorText() const;
     // The result code of the last wave service call; 0 = no error.
@@ -123,6 +142,14 @@ private:
     // Takes back every header the service marked done; false when an unprepare failed.
     bool TakeBackDoneLocked(platform::mm::HWAVEOUT handle);
     void OnDone(platform::mm::HWAVEOUT handle);
+    // Something is left to queue, of the range or of the feed.
+    bool HasMoreLocked() const;
+    // Plays the range from m_pos to m_end afresh: a feed when the settings are not plain, then
+    // up to three chunks. False as Play.
+    bool StartRangeLocked();
+    // The next chunk of the feed into `chunk`; its bytes, 0 when the feed has nothing more.
+    std::uint32_t FillFromFeedLocked(std::vector<std::uint8_t>& chunk);
+    std::uint32_t FrameBytesLocked() const;
 
     mutable std::mutex m_mutex;
     std::uint64_t m_end = 0;                        // guarded: byte offset where the range ends
@@ -139,4 +166,9 @@ private:
     std::vector<std::uint8_t> m_chunks[kNumHeaders];
     CWave m_playWave;          // guarded
     CWaveDevice m_playDevice;  // owner's thread only
+
+    // Live play (see SetLive), all guarded.
+    WaveLiveSettings m_live;
+    std::int64_t m_playFromFrame = 0;   // the wave frame the device's position counts from
+    std::unique_ptr<CWaveFeed> m_feed;  // null while the chunks are the wave's bytes
 };

@@ -29,8 +29,8 @@ inline constexpr std::uint32_t MCIWNDF_NOOPEN = 0x8000;
 
 // The tempo a window plays at, with the pitch kept: 1.0 is the medium's own. Positions and
 // lengths stay in the medium's time whatever the rate.
-inline constexpr double kMinRate = 0.5;
-inline constexpr double kMaxRate = 2.0;
+inline constexpr double kMinRate = 0.25;
+inline constexpr double kMaxRate = 4.0;
 // The pitch a window plays at, in semitones from the medium's own (0), with the tempo kept.
 inline constexpr int kMinPitch = -12;
 inline constexpr int kMaxPitch = 12;
@@ -87,6 +87,15 @@ public:
     virtual void setPitch(int semitones) { (void)semitones; }
     // The pitch the window plays at, in semitones; 0 for a window that cannot shift it.
     virtual int pitch() { return 0; }
+    // Plays [fromMs, toMs) again and again, without a gap, once the sound reaches toMs (from
+    // where it is now, at the rate it plays at); toMs <= fromMs plays on to the end again. The
+    // loop holds through pause, seek and the rate until it is cleared or the window closes; a
+    // seek past toMs plays on to the end. A window that cannot loop plays on.
+    virtual void setLoop(std::int32_t fromMs, std::int32_t toMs)
+    {
+        (void)fromMs;
+        (void)toMs;
+    }
     // Update period the caller would like; kept, it changes nothing else.
     virtual void setActiveTimer(int periodMs) = 0;
 

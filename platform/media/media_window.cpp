@@ -115,6 +115,11 @@ int getPitch(MediaHandle h)
     return w ? w->pitch() : 0;
 }
 
+void setLoop(MediaHandle h, std::int32_t fromMs, std::int32_t toMs)
+{
+    if (MediaWindow* w = find(h)) w->setLoop(fromMs, toMs);
+}
+
 double getRate(MediaHandle h)
 {
     MediaWindow* w = find(h);

@@ -39,8 +39,10 @@ void setRate(MediaHandle h, double rate);     // tempo with the pitch kept, kMin
 double getRate(MediaHandle h);                // 1.0 for a null handle
 void setPitch(MediaHandle h, int semitones);  // pitch with the tempo kept, kMinPitch..kMaxPitch
 int getPitch(MediaHandle h);                  // 0 for a null handle
-void play(MediaHandle h);                     // from the position to the end, then stops at the length
-void seek(MediaHandle h, std::int32_t ms);    // moves there and stops; -1 is the start
+// Plays [fromMs, toMs) again and again once the sound reaches toMs; toMs <= fromMs clears it.
+void setLoop(MediaHandle h, std::int32_t fromMs, std::int32_t toMs);
+void play(MediaHandle h);                   // from the position to the end, then stops at the length
+void seek(MediaHandle h, std::int32_t ms);  // moves there and stops; -1 is the start
 void stop(MediaHandle h);
 void pause(MediaHandle h);
 void resume(MediaHandle h);

@@ -27,6 +27,10 @@ public:
     double rate() override { return m_record->closed() ? 1.0 : m_record->rate(); }
     void setPitch(int semitones) override { m_record->receive({MediaOp::set_pitch, semitones}); }
     int pitch() override { return m_record->closed() ? 0 : m_record->pitch(); }
+    void setLoop(std::int32_t fromMs, std::int32_t toMs) override
+    {
+        m_record->receive({MediaOp::set_loop, fromMs, std::to_string(toMs)});
+    }
     void play() override { m_record->receive({MediaOp::play}); }
     void seek(std::int32_t ms) override { m_record->receive({MediaOp::seek, ms}); }
     void stop() override { m_record->receive({MediaOp::stop}); }
@@ -72,7 +76,12 @@ void ScriptedMediaWindow::setPosition(std::int32_t ms)
 void ScriptedMediaWindow::advance(std::int32_t ms)
 {
     if (!m_playing || ms <= 0) return;
-    const std::int64_t mediumMs = std::llround(ms * m_rate);
+    std::int64_t mediumMs = std::llround(ms * m_rate);
+    if (m_loopToMs > m_loopFromMs && m_positionMs <= m_loopToMs && mediumMs >= m_loopToMs - m_positionMs) {
+        mediumMs -= m_loopToMs - m_positionMs;
+        m_positionMs = m_loopFromMs + static_cast<std::int32_t>(mediumMs % (m_loopToMs - m_loopFromMs));
+        return;
+    }
     if (mediumMs >= m_lengthMs - m_positionMs)
         reachEnd();
     else
@@ -114,6 +123,10 @@ void ScriptedMediaWindow::receive(const MediaCall& call)
     case MediaOp::set_rate: m_rate = std::clamp(static_cast<double>(call.value) / 100.0, kMinRate, kMaxRate); break;
     case MediaOp::set_pitch:
         m_pitch = static_cast<int>(std::clamp<std::int64_t>(call.value, kMinPitch, kMaxPitch));
+        break;
+    case MediaOp::set_loop:
+        m_loopFromMs = static_cast<std::int32_t>(call.value);
+        m_loopToMs = std::max(m_loopFromMs, static_cast<std::int32_t>(std::stol(call.text)));
         break;
     case MediaOp::play:
         // At the end already, or with nothing opened, there is nothing to play; the end is

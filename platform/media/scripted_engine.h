@@ -36,6 +36,7 @@ enum class MediaOp {
     close,
     set_rate,   // value: the rate asked for, in hundredths (125 = 1.25)
     set_pitch,  // value: the pitch asked for, in semitones
+    set_loop,   // value: from, in ms; text: to, in ms
 };
 
 // One command a window received, with its argument.
@@ -63,7 +64,8 @@ public:
     void setLength(std::int32_t ms);
     void setPosition(std::int32_t ms);  // clamped to 0..length
     // Lets `ms` of play pass: the position moves on `rate` times as far while playing and stops
-    // at the length, where the window stops, as a real medium does at its end.
+    // at the length, where the window stops, as a real medium does at its end; round the loop,
+    // once it reaches the loop's end, it goes on from the loop's start.
     void advance(std::int32_t ms);
     // The medium plays to its end now: position = length, stopped, at its end-of-stream.
     void reachEnd();
@@ -86,12 +88,14 @@ public:
     bool isPlaying() const { return m_playing; }
     bool isPaused() const { return m_paused; }
     bool closed() const { return m_closed; }
-    bool atEnd() const { return m_atEnd; }                // reached the end-of-stream; a seek clears it
-    const std::string& error() const { return m_error; }  // why it cannot be played; "" while it can
-    int volume() const { return m_volume; }               // last level set; 1000 until then
-    int activeTimer() const { return m_activeTimerMs; }   // last period set; 0 until then
-    double rate() const { return m_rate; }                // last rate set, clamped; 1.0 until then
-    int pitch() const { return m_pitch; }                 // last pitch set, clamped; 0 until then
+    bool atEnd() const { return m_atEnd; }                  // reached the end-of-stream; a seek clears it
+    const std::string& error() const { return m_error; }    // why it cannot be played; "" while it can
+    int volume() const { return m_volume; }                 // last level set; 1000 until then
+    int activeTimer() const { return m_activeTimerMs; }     // last period set; 0 until then
+    double rate() const { return m_rate; }                  // last rate set, clamped; 1.0 until then
+    int pitch() const { return m_pitch; }                   // last pitch set, clamped; 0 until then
+    std::int32_t loopFrom() const { return m_loopFromMs; }  // the loop set last; from == to: none
+    std::int32_t loopTo() const { return m_loopToMs; }
     const std::vector<MediaCall>& calls() const { return m_calls; }
     std::size_t count(MediaOp op) const;
     void clearCalls() { m_calls.clear(); }
@@ -115,6 +119,8 @@ private:
     int m_activeTimerMs = 0;
     double m_rate = 1.0;
     int m_pitch = 0;
+    std::int32_t m_loopFromMs = 0;
+    std::int32_t m_loopToMs = 0;
     std::vector<MediaCall> m_calls;
 };
 

@@ -1,7 +1,8 @@
-// The live tempo as a user and a desktop change it: ] and [ on the keyboard, Backspace, and the
-// Rate of the media-player interface on the session bus (driven with gdbus). A steady 440 Hz tone
-// must stay at 440 Hz at every rate, while its position (the bus's Position, in the medium's own
-// time) runs as many times as fast as the wall clock. Raw PCM keeps its tempo and says so.
+// The live tempo as a user and a desktop change it, on an MP3 (the media window) and on a raw PCM
+// file (the wave-out player's own re-timing): ] and [ on the keyboard, Backspace, and the Rate of
+// the media-player interface on the session bus (driven with gdbus). A steady 440 Hz tone must
+// stay at 440 Hz at every rate and never fall silent, while its position (the bus's Position, in
+// the file's own time) runs as many times as fast as the wall clock.
 
 #include "tests/e2e/bus_fixture.h"
 
@@ -18,24 +19,36 @@ namespace e2e {
 namespace {
 
 constexpr double kToneHz = 440;
-constexpr double kPitchToleranceHz = 5;
-constexpr double kSpeedTolerance = 0.05;  // over 4 s: 200 ms of the position
+constexpr double kPitchToleranceHz = 2;
 constexpr Millis kMeasure{4000};
+// What the sink holds at the old rate is dropped with the change; this much of the monitor's
+// timeline lets the new rate settle in before it is measured.
+constexpr Millis kSettle{300};
 
-class LiveTempoTest : public BusSessionTest {
+enum class Medium { mp3, raw };
+
+class LiveTempoTest : public BusSessionTest, public ::testing::WithParamInterface<Medium> {
 protected:
-    std::string toneMp3(int seconds)
+    // `seconds` of the tone: an MP3 at 44.1 kHz, or raw 16-bit mono PCM at 8 kHz, the format
+    // the window's fields start with.
+    std::string tone(int seconds)
     {
         const std::string wav = m_files.file("tone.wav");
         const std::string mp3 = m_files.file("tone.mp3");
-        for (const std::vector<std::string>& argv :
-             {std::vector<std::string>{"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth",
-                                       std::to_string(seconds), "sine", "440", "vol", "0.5"},
-              std::vector<std::string>{"lame", "--quiet", wav, mp3}}) {
+        const std::string pcm = m_files.file("tone.pcm");
+        const std::vector<std::vector<std::string>> steps =
+            GetParam() == Medium::mp3
+                ? std::vector<std::vector<std::string>>{{"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav,
+                                                         "synth", std::to_string(seconds), "sine", "440", "vol", "0.5"},
+                                                        {"lame", "--quiet", wav, mp3}}
+                : std::vector<std::vector<std::string>>{{"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "-e",
+                                                         "signed-integer", "-t", "raw", pcm, "synth",
+                                                         std::to_string(seconds), "sine", "440", "vol", "0.5"}};
+        for (const std::vector<std::string>& argv : steps) {
             const ToolResult r = runTool(argv, Environment::current(), kTool);
             if (!r.status.isSuccess()) throw std::runtime_error(argv.front() + " failed: " + r.err);
         }
-        return mp3;
+        return GetParam() == Medium::mp3 ? mp3 : pcm;
     }
 
     void setRate(const std::string& value)
@@ -59,102 +72,78 @@ protected:
         return Reading{std::stod(out.substr(digits)) / 1000.0, before + (after - before) / 2};
     }
 
-    // Over `kMeasure` of the wall clock: how many times as fast as it the position ran, and the
-    // pitch heard in that time (the median of 200 ms pieces).
+    // Over `span` of the wall clock: how many times as fast as it the position ran, the pitch
+    // heard in that time (the median of 200 ms pieces), and whether the sound fell silent.
     struct Heard {
         double speed = 0;
         double pitchHz = 0;
+        bool silent = false;
     };
-    Heard measure()
+    Heard measure(Millis span)
     {
         const std::size_t from = m_listener.heardSoFar();
         const Reading first = position();
-        std::this_thread::sleep_until(first.at + kMeasure);
+        std::this_thread::sleep_until(first.at + span);
         const Reading last = position();
         const double wallMs = std::chrono::duration<double, std::milli>(last.at - first.at).count();
-        const int pieces = static_cast<int>(kMeasure / Millis{200});
+        const int pieces = static_cast<int>(span / Millis{200});
         const double pitch = Listener::median(m_listener.loudPitches(from, Millis{200}, pieces));
-        return Heard{(last.positionMs - first.positionMs) / wallMs, pitch};
+        const bool silent = m_listener.silenceWithin(from, span - Millis{100}, Millis{50}).has_value();
+        return Heard{(last.positionMs - first.positionMs) / wallMs, pitch, silent};
     }
 
-    void expectHeard(double rate, const std::string& what)
+    // Once the title's notice says `traced`: the position runs `rate` times as fast, within
+    // `tolerance` of it, and the tone keeps its pitch, never silent.
+    void expectHeard(const std::string& traced, double rate, double tolerance, const std::string& what,
+                     Millis span = kMeasure)
     {
-        const Heard heard = measure();
+        m_session->waitForTraced(traced);
+        m_listener.listenFor(kSettle);
+        const Heard heard = measure(span);
         std::cout << what << ": the position ran " << heard.speed << " x as fast as the wall clock, heard at "
                   << heard.pitchHz << " Hz\n";
-        EXPECT_NEAR(heard.speed, rate, kSpeedTolerance) << what << ": the position ran " << heard.speed << " x as fast";
+        EXPECT_NEAR(heard.speed, rate, tolerance) << what << ": the position ran " << heard.speed << " x as fast";
         EXPECT_NEAR(heard.pitchHz, kToneHz, kPitchToleranceHz) << what << ": heard at " << heard.pitchHz << " Hz";
+        EXPECT_FALSE(heard.silent) << what << ": the sound fell silent";
     }
 };
 
-TEST_F(LiveTempoTest, KeysAndTheBusChangeTheTempoWithThePitchKept)
+TEST_P(LiveTempoTest, KeysAndTheBusChangeTheTempoWithThePitchKept)
 {
-    startProgram({toneMp3(40)});
+    startProgram({tone(60)});
     ASSERT_TRUE(m_listener.toneWithin(m_start, kToneHz, 20, Millis{5000})) << "the tone was not heard";
     ASSERT_NO_FATAL_FAILURE(watchSignals());
 
-    m_session->key("bracketright");
-    m_session->key("bracketright");
-    m_session->waitForTraced("tempo: x1.21");
-    m_listener.listenFor(Millis{400});  // what the sink held at the old rate has been heard
-    expectHeard(1.21, "] twice");
-    EXPECT_NE(property("Rate").find("1.21"), std::string::npos);
-    EXPECT_TRUE(signalled("'Rate': <1.21>")) << "no PropertiesChanged for the keys' rate";
+    for (int i = 0; i < 3; ++i)
+        m_session->key("bracketright");
+    expectHeard("tempo: x1.33", 1.33, 0.05, "] three times");
+    EXPECT_NE(property("Rate").find("1.33"), std::string::npos);
+    EXPECT_TRUE(signalled("'Rate': <1.33")) << "no PropertiesChanged for the keys' rate";  // 1.3300000000000001
 
     m_session->key("BackSpace");
-    m_session->waitForTraced("tempo: x1.00");
-    m_listener.listenFor(Millis{400});
-    expectHeard(1.0, "Backspace");
+    expectHeard("tempo: x1.00", 1.0, 0.05, "Backspace");
 
-    setRate("0.75");
-    m_session->waitForTraced("tempo: x0.75");
-    EXPECT_TRUE(signalled("'Rate': <0.75>")) << "no PropertiesChanged for Set Rate";
-    EXPECT_NE(property("Rate").find("0.75"), std::string::npos);
-    m_listener.listenFor(Millis{400});
-    expectHeard(0.75, "Set Rate 0.75");
+    setRate("0.25");
+    EXPECT_TRUE(signalled("'Rate': <0.25>")) << "no PropertiesChanged for Set Rate";
+    // The slowest rate moves the position least: a longer look keeps the reading's grain small.
+    expectHeard("tempo: x0.25", 0.25, 0.25 * 0.05, "Set Rate 0.25", Millis{6000});
+    setRate("4.0");
+    expectHeard("tempo: x4.00", 4.0, 4.0 * 0.05, "Set Rate 4.0");
+    EXPECT_NE(property("MaximumRate").find("4.0"), std::string::npos);
+    EXPECT_NE(property("MinimumRate").find("0.25"), std::string::npos);
 
     setRate("0.0");
     EXPECT_TRUE(signalled("'PlaybackStatus': <'Paused'>"));
     EXPECT_TRUE(m_listener.silenceWithin(m_listener.heardSoFar(), Millis{800}, Millis{400})) << "Rate 0 did not pause";
-    EXPECT_NE(property("Rate").find("0.75"), std::string::npos) << "Rate 0 pauses; the rate stays";
+    EXPECT_NE(property("Rate").find("4.0"), std::string::npos) << "Rate 0 pauses; the rate stays";
 
     EXPECT_EQ(m_session->tracedBoxes(), std::vector<TracedBox>{}) << "a key showed a box";
 }
 
-class RawPcmTempoTest : public ListeningTest {
-protected:
-    // Whether control `id` looks other than in `reference` within `within` (polling screenshots).
-    bool changesFrom(const ScreenImage& reference, int id, Millis within)
-    {
-        return eventually([&] { return session().screenshot().differingPixels(reference, screenRectOf(id)) > 0; },
-                          within, Millis{50});
-    }
-};
-
-TEST_F(RawPcmTempoTest, RawPcmKeepsItsTempoAndTheTitleSaysSo)
-{
-    open(rawTone("tone", 12));  // 1 channel, 16 bits, 8 kHz: the fields as they start
-    const auto sound = soundWithin(click(IDC_PLAY), kFirstSoundWithin);
-    ASSERT_TRUE(sound) << "no sound after Play";
-    pointerAway();
-    listenFor(Millis{300});
-    const ScreenImage before = session().screenshot();
-    const double pitchBeforeKey = median(loudPitches(heardSoFar() - samplesIn(Millis{1000}), Millis{200}, 5));
-
-    const std::size_t pressed = heardSoFar();
-    session().key("bracketleft");
-    session().waitForTraced("tempo: x1.00");
-    EXPECT_TRUE(changesFrom(before, IDC_TITLE, Millis{1000})) << "the title does not show the rate";
-    // The notice goes after 2 s and the title is what it was.
-    EXPECT_TRUE(looksAsIn(before, IDC_TITLE, Millis{3500})) << "the title stays changed";
-
-    // Nothing heard changed: the same pitch, and no gap since the key.
-    const double pitchAfterKey = median(loudPitches(pressed, Millis{200}, 10));
-    EXPECT_NEAR(pitchBeforeKey, 440, 5);
-    EXPECT_NEAR(pitchAfterKey, pitchBeforeKey, 2);
-    EXPECT_FALSE(silenceWithin(pressed, Millis{2000}, Millis{50})) << "the sound stopped after [";
-    EXPECT_EQ(session().tracedBoxes(), std::vector<TracedBox>{}) << session().trace();
-}
+INSTANTIATE_TEST_SUITE_P(Media, LiveTempoTest, ::testing::Values(Medium::mp3, Medium::raw),
+                         [](const ::testing::TestParamInfo<Medium>& info) {
+                             return info.param == Medium::mp3 ? "Mp3" : "RawPcm";
+                         });
 
 }  // namespace
 }  // namespace e2e

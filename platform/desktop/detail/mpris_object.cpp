@@ -29,8 +29,8 @@ constexpr char kNoTrack[] = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 // once, rarely enough to cost nothing. An idle window is never looked at.
 constexpr std::chrono::milliseconds kWatchPeriod{200};
 // The tempos the window plays at, with the pitch kept.
-constexpr double kMinimumRate = 0.5;
-constexpr double kMaximumRate = 2.0;
+constexpr double kMinimumRate = 0.25;
+constexpr double kMaximumRate = 4.0;
 
 QString statusText(PlaybackStatus status)
 {

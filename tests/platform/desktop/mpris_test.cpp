@@ -361,8 +361,8 @@ TEST_F(MprisTest, LoopStatusIsTheRepeatBothWaysAndThereIsNoShuffle)
 
 TEST_F(MprisTest, RateIsReadAndSetWithinItsRangeAndZeroPauses)
 {
-    EXPECT_DOUBLE_EQ(get(kPlayerInterface, "MinimumRate").toDouble(), 0.5);
-    EXPECT_DOUBLE_EQ(get(kPlayerInterface, "MaximumRate").toDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(get(kPlayerInterface, "MinimumRate").toDouble(), 0.25);
+    EXPECT_DOUBLE_EQ(get(kPlayerInterface, "MaximumRate").toDouble(), 4.0);
     player.tempo = 1.21;
     EXPECT_DOUBLE_EQ(get(kPlayerInterface, "Rate").toDouble(), 1.21);
 
@@ -371,10 +371,10 @@ TEST_F(MprisTest, RateIsReadAndSetWithinItsRangeAndZeroPauses)
             "org.freedesktop.DBus.Properties", "Set",
             {QString::fromLatin1(kPlayerInterface), QStringLiteral("Rate"), QVariant::fromValue(QDBusVariant(value))});
     };
-    for (const double rate : {0.75, 3.0, 0.2, -1.0, 0.0})
+    for (const double rate : {0.75, 3.0, 9.0, 0.2, -1.0, 0.0})
         EXPECT_EQ(setRate(rate).type(), QDBusMessage::ReplyMessage) << rate;
-    EXPECT_EQ(takeCalls(),
-              (std::vector<std::string>{"setRate 0.75", "setRate 2.00", "setRate 0.50", "setRate 0.50", "pause"}));
+    EXPECT_EQ(takeCalls(), (std::vector<std::string>{"setRate 0.75", "setRate 3.00", "setRate 4.00", "setRate 0.25",
+                                                     "setRate 0.25", "pause"}));
 
     EXPECT_EQ(setRate(QStringLiteral("fast")).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
     EXPECT_EQ(setRate(std::nan("")).errorName(), "org.freedesktop.DBus.Error.InvalidArgs");

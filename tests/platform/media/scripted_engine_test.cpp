@@ -62,9 +62,9 @@ TEST_F(ScriptedEngineTest, TheRateIsKeptWithinItsRangeAndPlayMovesThatManyTimesA
     w->advance(2000);
     EXPECT_EQ(media::getPosition(h), 2500);
     media::setRate(h, 5.0);
-    EXPECT_EQ(media::getRate(h), 2.0);
+    EXPECT_EQ(media::getRate(h), 4.0);
     media::setRate(h, 0.1);
-    EXPECT_EQ(media::getRate(h), 0.5);
+    EXPECT_EQ(media::getRate(h), 0.25);
     EXPECT_EQ(w->calls().back(), (MediaCall{MediaOp::set_rate, 10}));
     media::close(h);
     EXPECT_EQ(media::getRate(h), 1.0);  // a closed handle

@@ -90,7 +90,7 @@ TEST_F(GstreamerRateTest, RatesOutsideTheRangeAreClampedAndWhatIsNotANumberChang
     const MediaHandle h = open(files.mp3());
     const struct {
         double asked, kept;
-    } cases[] = {{3.0, 2.0}, {0.1, 0.5}, {-1.0, 0.5}, {0.75, 0.75}, {std::numeric_limits<double>::quiet_NaN(), 0.75}};
+    } cases[] = {{9.0, 4.0}, {0.1, 0.25}, {-1.0, 0.25}, {0.75, 0.75}, {std::numeric_limits<double>::quiet_NaN(), 0.75}};
     for (const auto c : cases) {
         media::setRate(h, c.asked);
         EXPECT_EQ(media::getRate(h), c.kept) << "asked " << c.asked;

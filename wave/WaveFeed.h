@@ -1,0 +1,87 @@
+#pragma once
+// What the wave-out player queues when the sound is re-timed live or loops: the wave's 16-bit
+// frames read on from a frame (round the loop, whose seam is cross-faded), through the splice
+// engine at the tempo, into the player's own chunks; and, for the position, the wave frame
+// that each output frame came from.
+//
+// Threads: none of its own. The player owns it and calls it under its lock, on the window
+// thread (Play, a change of the settings) or on the wave service's notice thread (refills).
+
+#include "wave/SpliceEngine.h"
+#include "wave/Wave.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+// A stretch of the wave played again and again: frames [fromFrame, toFrame).
+struct WaveLoop {
+    std::int64_t fromFrame = 0;
+    std::int64_t toFrame = 0;
+    bool IsSet() const { return toFrame > fromFrame; }
+    bool operator==(const WaveLoop&) const = default;
+};
+
+// How the player plays its wave: the tempo (1.0 the wave's own; 2.0 twice as fast, the pitch
+// kept) and the loop. The plain settings play the wave's own bytes.
+struct WaveLiveSettings {
+    double rate = 1.0;
+    WaveLoop loop;
+    bool IsPlain() const { return rate == 1.0 && !loop.IsSet(); }
+    bool operator==(const WaveLiveSettings&) const = default;
+};
+
+// The cross-fade of the loop's seam: the sound at the loop's end fades into the sound at its
+// start over this long (a jump without one clicks; a longer one blurs the seam's rhythm).
+inline constexpr int kLoopSeamMs = 10;
+
+// Which wave frame is heard at each output frame of one feed: `startFrame` at output frame 0,
+// then `rate` wave frames per output frame, round the loop. Exact to the engine's timing (its
+// output stays within a few milliseconds of rate × its input).
+struct WaveFeedMap {
+    std::int64_t startFrame = 0;
+    double rate = 1.0;
+    WaveLoop loop;
+    // The wave frame that input frame `inputFrame` of the feed (counted from its start) reads.
+    std::int64_t WaveFrameOfInput(std::int64_t inputFrame) const;
+    std::int64_t WaveFrameAt(std::int64_t outputFrame) const;
+};
+
+class CWaveFeed {
+public:
+    // Frames of `channels` interleaved 16-bit samples at `rateHz`, read on from `startFrame`.
+    CWaveFeed(int channels, int rateHz, const WaveLiveSettings& settings, std::int64_t startFrame);
+
+    // Fills `out` with the next output frames, reading bytes [0, endByte) of `wave`. The
+    // samples written: whole frames, fewer than asked only at the end of the sound.
+    std::size_t Fill(const CWave& wave, std::uint64_t endByte, std::span<std::int16_t> out);
+    // Everything was handed out: the input reached the wave's end (a loop never does) and the
+    // engine gave out what it held.
+    bool AtEnd() const { return m_done; }
+    // The wave gave fewer bytes than it should (its file was cut short): the input ended there.
+    bool WasCut() const { return m_cut; }
+    const WaveFeedMap& Map() const { return m_map; }
+
+private:
+    // Up to `frames` frames of the input (round the loop) into `to`; the frames read, 0 at the
+    // wave's end.
+    std::size_t ReadInput(const CWave& wave, std::int64_t total, std::int16_t* to, std::size_t frames);
+    // Frames [from, from + frames) of the wave into `to`; false (the input ends) when cut short.
+    bool ReadFrames(const CWave& wave, std::int64_t from, std::int16_t* to, std::int64_t frames);
+
+    const int m_channels;
+    const int m_seamFrames;  // the seam's cross-fade, in frames (kLoopSeamMs)
+    WaveFeedMap m_map;
+    std::int64_t m_readFrame;   // the wave frame the input goes on with
+    bool m_inputEnded = false;  // the input reached the wave's end
+    bool m_done = false;        // ... and everything the engine held was handed out
+    bool m_cut = false;
+    std::optional<CSpliceEngine> m_engine;  // none at the wave's own tempo
+    std::vector<std::int16_t> m_input;      // one block of input on its way to the engine
+    // The seam's two stretches, read once a round: the loop's end and its start.
+    std::int64_t m_seamReadFrom = -1;  // the seam they were read for; -1: none yet
+    std::vector<std::int16_t> m_seamLeaving;
+    std::vector<std::int16_t> m_seamComing;
+};
