@@ -236,9 +236,12 @@ void GstMediaWindow::holdAtCurrentPosition()
 
 bool GstMediaWindow::seekAtRate(std::int32_t ms)
 {
-    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    const bool looping = loops(ms);
+    const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE |
+                                                 (looping ? GST_SEEK_FLAG_SEGMENT : GST_SEEK_FLAG_NONE));
     return gst_element_seek(m_pipeline.get(), m_rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
-                            static_cast<gint64>(ms) * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+                            static_cast<gint64>(ms) * GST_MSECOND, looping ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
+                            looping ? static_cast<gint64>(m_loopToMs) * GST_MSECOND : GST_CLOCK_TIME_NONE);
 }
 
 // pulsesink makes its sound server stream when the pipeline prerolls, and that stream's clock

@@ -46,6 +46,7 @@ void GstMediaWindow::handle(GstMessage* message)
     case GST_MESSAGE_DURATION_CHANGED: onDurationChanged(); break;
     case GST_MESSAGE_ELEMENT: onElement(message); break;
     case GST_MESSAGE_TAG: onTag(message); break;
+    case GST_MESSAGE_SEGMENT_DONE: onSegmentDone(message); break;
     default: break;  // buffering, stream status: not ours
     }
 }

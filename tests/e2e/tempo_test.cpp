@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace e2e {
 namespace {
@@ -72,8 +73,10 @@ protected:
         return Reading{std::stod(out.substr(digits)) / 1000.0, before + (after - before) / 2};
     }
 
-    // Over `span` of the wall clock: how many times as fast as it the position ran, the pitch
-    // heard in that time (the median of 200 ms pieces), and whether the sound fell silent.
+    // Over `span` of the wall clock: how many times as fast as it the position ran (the slope
+    // of a line through a reading every 200 ms: a position that moves in steps of the device's
+    // writes is read fairly over a few of them), the pitch heard in that time (the median of
+    // 200 ms pieces), and whether the sound fell silent.
     struct Heard {
         double speed = 0;
         double pitchHz = 0;
@@ -82,24 +85,35 @@ protected:
     Heard measure(Millis span)
     {
         const std::size_t from = m_listener.heardSoFar();
-        const Reading first = position();
-        std::this_thread::sleep_until(first.at + span);
-        const Reading last = position();
-        const double wallMs = std::chrono::duration<double, std::milli>(last.at - first.at).count();
+        std::vector<Reading> readings{position()};
+        const Clock::time_point start = readings.front().at;
+        for (Clock::time_point next = start + Millis{200}; next <= start + span; next += Millis{200}) {
+            std::this_thread::sleep_until(next);
+            readings.push_back(position());
+        }
+        double sumT = 0, sumP = 0, sumTT = 0, sumTP = 0;
+        for (const Reading& r : readings) {
+            const double t = std::chrono::duration<double, std::milli>(r.at - start).count();
+            sumT += t;
+            sumP += r.positionMs;
+            sumTT += t * t;
+            sumTP += t * r.positionMs;
+        }
+        const double n = static_cast<double>(readings.size());
+        const double speed = (n * sumTP - sumT * sumP) / (n * sumTT - sumT * sumT);
         const int pieces = static_cast<int>(span / Millis{200});
         const double pitch = Listener::median(m_listener.loudPitches(from, Millis{200}, pieces));
         const bool silent = m_listener.silenceWithin(from, span - Millis{100}, Millis{50}).has_value();
-        return Heard{(last.positionMs - first.positionMs) / wallMs, pitch, silent};
+        return Heard{speed, pitch, silent};
     }
 
     // Once the title's notice says `traced`: the position runs `rate` times as fast, within
     // `tolerance` of it, and the tone keeps its pitch, never silent.
-    void expectHeard(const std::string& traced, double rate, double tolerance, const std::string& what,
-                     Millis span = kMeasure)
+    void expectHeard(const std::string& traced, double rate, double tolerance, const std::string& what)
     {
         m_session->waitForTraced(traced);
         m_listener.listenFor(kSettle);
-        const Heard heard = measure(span);
+        const Heard heard = measure(kMeasure);
         std::cout << what << ": the position ran " << heard.speed << " x as fast as the wall clock, heard at "
                   << heard.pitchHz << " Hz\n";
         EXPECT_NEAR(heard.speed, rate, tolerance) << what << ": the position ran " << heard.speed << " x as fast";
@@ -125,8 +139,7 @@ TEST_P(LiveTempoTest, KeysAndTheBusChangeTheTempoWithThePitchKept)
 
     setRate("0.25");
     EXPECT_TRUE(signalled("'Rate': <0.25>")) << "no PropertiesChanged for Set Rate";
-    // The slowest rate moves the position least: a longer look keeps the reading's grain small.
-    expectHeard("tempo: x0.25", 0.25, 0.25 * 0.05, "Set Rate 0.25", Millis{6000});
+    expectHeard("tempo: x0.25", 0.25, 0.25 * 0.05, "Set Rate 0.25");
     setRate("4.0");
     expectHeard("tempo: x4.00", 4.0, 4.0 * 0.05, "Set Rate 4.0");
     EXPECT_NE(property("MaximumRate").find("4.0"), std::string::npos);

@@ -46,6 +46,7 @@ public:
     void setRate(double rate) override;
     double rate() override { return m_rate; }
     void setPitch(int semitones) override;
+    void setLoop(std::int32_t fromMs, std::int32_t toMs) override;
     int pitch() override { return m_pitch; }
     void play() override;
     void seek(std::int32_t ms) override;
@@ -86,6 +87,7 @@ private:
     void onDurationChanged();
     void onElement(GstMessage* message);
     void onTag(GstMessage* message);
+    void onSegmentDone(GstMessage* message);
     static gboolean busWatch(GstBus* bus, GstMessage* message, gpointer self);
 
     // Pipeline.
@@ -95,7 +97,10 @@ private:
     void updateLength();
     void holdAtCurrentPosition();
     // A flushing, accurate seek to `ms` at the window's rate; false when the pipeline refuses it.
+    // Within the loop the seek's segment ends at the loop's end, where onSegmentDone takes the
+    // sound back to its start.
     bool seekAtRate(std::int32_t ms);
+    bool loops(std::int32_t ms) const { return m_loopToMs > m_loopFromMs && ms < m_loopToMs; }
     // A new rate or pitch is heard at once: a seek to where the sound is now drops what was
     // queued before it.
     void seekHereForChange(const char* what);
@@ -120,9 +125,11 @@ private:
     std::int32_t m_lengthMs = 0;
     std::int32_t m_positionMs = 0;  // where the sound stands while not playing
     int m_volumeLevel = 1000;
-    double m_rate = 1.0;               // the tempo asked for; every seek carries it to the pipeline
-    bool m_canChangeRate = false;      // the pipeline has a tempo filter that keeps the pitch
-    int m_pitch = 0;                   // semitones asked for; the filter shifts by 2^(m_pitch / 12)
+    double m_rate = 1.0;            // the tempo asked for; every seek carries it to the pipeline
+    bool m_canChangeRate = false;   // the pipeline has a tempo filter that keeps the pitch
+    int m_pitch = 0;                // semitones asked for; the filter shifts by 2^(m_pitch / 12)
+    std::int32_t m_loopFromMs = 0;  // the loop, played again and again; none while from == to
+    std::int32_t m_loopToMs = 0;
     GstRef<GstElement> m_tempoFilter;  // our re-timing filter, when the program gave an engine
     int m_activeTimerMs = 0;
     std::string m_lastError;

@@ -1,6 +1,7 @@
 // The tempo of a GStreamer window: faster or slower with the pitch kept, heard on the test bed's
 // sink monitor, with the position in the medium's own time. The rate holds through what the
-// transport does between plays: pause, seek, the end and the replay from the start.
+// transport does between plays: pause, seek, the end and the replay from the start. A loop
+// plays its stretch again and again without a gap, at the rate.
 
 #include "tests/platform/media/media_fixture.h"
 
@@ -133,6 +134,36 @@ TEST_F(GstreamerRateTest, TheRateHoldsThroughPauseSeekTheEndAndTheReplay)
     EXPECT_NEAR(again.speed, 2.0, 0.15) << "replay";
     EXPECT_NEAR(again.pitchHz, kToneHz, 10);
     EXPECT_EQ(media::getRate(h), 2.0);
+}
+
+TEST_F(GstreamerRateTest, ALoopPlaysItsStretchAgainAndAgainWithoutAGapAtTheRate)
+{
+    const MediaHandle h = open(files.wav());
+    SinkMonitor monitor(files.path("monitor.raw"), std::chrono::milliseconds(8000));
+    media::setRate(h, 1.5);
+    media::play(h);
+    pumpFor(300);
+    media::setLoop(h, 1000, 1600);
+    // Behind the sound (0.45 s of the medium in 300 ms): it plays on into the loop and round it.
+    const std::size_t from = monitor.position();
+    for (int i = 0; i < 12; ++i) {
+        pumpFor(200);
+        const std::int32_t at = media::getPosition(h);
+        EXPECT_LT(at, 1650) << "round " << i;  // the position's grain is a buffer of the decoder
+        if (i >= 2) {
+            EXPECT_GE(at, 950) << "round " << i;
+        }
+    }
+    EXPECT_FALSE(media::isAtEnd(h));
+    // Every 20 ms the sink played holds the tone: the seams have no gap.
+    const std::size_t to = monitor.position();
+    const std::size_t piece = SinkMonitor::samplesIn(std::chrono::milliseconds(20));
+    for (std::size_t at = from + SinkMonitor::samplesIn(std::chrono::milliseconds(300)); at + piece <= to; at += piece)
+        ASSERT_GT(rms(monitor.samples(at, at + piece)), 0.05) << "a gap at " << at;
+
+    // Cleared, it plays on to the end.
+    media::setLoop(h, 0, 0);
+    EXPECT_TRUE(eventuallyPumping([&] { return media::isAtEnd(h); }, Millis(5000)));
 }
 
 }  // namespace
