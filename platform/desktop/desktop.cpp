@@ -1,6 +1,8 @@
 #include "platform/desktop/desktop.h"
 
+#include "platform/desktop/detail/bus_client.h"
 #include "platform/desktop/detail/command_line.h"
+#include "platform/desktop/detail/hand_over.h"
 #include "platform/desktop/detail/local_file.h"
 #include "platform/desktop/detail/mpris_object.h"
 #include "platform/desktop/detail/name_bytes.h"
@@ -26,9 +28,6 @@
 namespace platform::desktop {
 
 namespace {
-
-// How long a second start waits for the running window's answer.
-constexpr int kHandOverTimeoutMs = 10000;
 
 QStringList supportedMimeTypes()
 {
@@ -58,6 +57,15 @@ std::optional<int> answerWithoutWindow(int argc, char** argv)
     if (line.version) {
         std::fputs(detail::versionText().c_str(), stdout);
         return 0;
+    }
+    // A window runs already in this session: it is handed the file at the speed of the bus,
+    // before this start builds anything of its own (no display connection, no widget).
+    std::string why;
+    if (const std::unique_ptr<detail::BusClient> bus = detail::BusClient::connectToSession(why)) {
+        if (bus->nameHasOwner(detail::kServiceName)) {
+            const detail::HandOverResult handed = detail::handOver(*bus, line);
+            if (!handed.windowGone) return handed.exitCode;
+        }
     }
     return std::nullopt;
 }
@@ -156,31 +164,19 @@ void Desktop::Impl::takeNameOrHandOver()
     exitCode = handOver();
 }
 
+// The name was taken between this start's first look and its own claim: the window that took it
+// is handed the file as a second start hands it.
 int Desktop::Impl::handOver()
 {
-    const auto call = [this](const char* interface, const char* member, const QVariantList& args) {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            QString::fromLatin1(detail::kServiceName), QString::fromLatin1(detail::kObjectPath),
-            QString::fromLatin1(interface), QString::fromLatin1(member));
-        message.setArguments(args);
-        return bus.call(message, QDBus::Block, kHandOverTimeoutMs);
-    };
-    // A file is checked here as the running window checks it, so the user hears why on the
-    // terminal the file was named on, and this start fails; the window is still handed it, so
-    // that its box says so where the user looks (a file manager shows no terminal).
-    const bool refused = line.file && !detail::isOpenableFile(*line.file);
-    if (refused) std::fprintf(stderr, "plyra: %s\n", detail::refusalOf(*line.file).c_str());
-    QDBusMessage answer = call(detail::kRootInterface, "Raise", {});
-    if (answer.type() == QDBusMessage::ReplyMessage && line.file) {
-        const QString uri = detail::fileUriOfBytes(*line.file);
-        answer = call(detail::kPlayerInterface, "OpenUri", {uri});
+    std::string why;
+    const std::unique_ptr<detail::BusClient> client = detail::BusClient::connectToSession(why);
+    if (client) {
+        const detail::HandOverResult handed = detail::handOver(*client, line);
+        if (!handed.windowGone) return handed.exitCode;
+        why = "it ended";
     }
-    if (refused) return 1;
-    if (answer.type() != QDBusMessage::ReplyMessage) {
-        std::fprintf(stderr, "plyra: the running window did not take it: %s\n", qPrintable(answer.errorMessage()));
-        return 1;
-    }
-    return 0;
+    std::fprintf(stderr, "plyra: the running window did not take it: %s\n", why.c_str());
+    return 1;
 }
 
 bool Desktop::runsHere() const

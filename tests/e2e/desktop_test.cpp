@@ -76,10 +76,14 @@ TEST_F(DesktopTest, FileOnTheCommandLineSecondStartAndMediaKeys)
     expectProperty("Metadata", "tone.mp3");
 
     // A second start with another file hands it over and ends at once with success; the
-    // running window switches to it.
+    // running window switches to it. It hands over before it builds anything of its own: it
+    // needs no display (a window system it tried to reach would fail it).
     ASSERT_NO_FATAL_FAILURE(watchSignals());
     std::size_t handedAt = m_listener.heardSoFar();
-    const ToolResult second = runTool({programPath(), other}, clientEnvironment(), kTool);
+    Environment noDisplay = clientEnvironment();
+    noDisplay.unset("DISPLAY");
+    noDisplay.unset("WAYLAND_DISPLAY");
+    const ToolResult second = runTool({programPath(), other}, noDisplay, kTool);
     EXPECT_TRUE(second.status.isSuccess()) << second.status.describe() << "\n" << second.err;
     EXPECT_EQ(m_session->desktop().visibleWindows(escapeRegex(ProgramSession::kMainTitle)).size(), 1u)
         << "the second start opened a window of its own";
