@@ -1,5 +1,6 @@
 #include "shell/Plyra.h"
 
+#include "shell/MediaTempoEngine.h"
 #include "shell/PlyraDesktop.h"
 #include "shell/PlyraDlg.h"
 #include "shell/PlyraResources.h"
@@ -32,6 +33,8 @@ bool RunPlyraStartUp(CPlyraApp& app)
     }
 
     RegisterPlyraResources();
+    // The media windows play at a tempo and pitch through the player's own re-timing.
+    InstallMediaTempoEngine();
     app.setDialogBkColor(platform::ui::Rgb{156, 24, 24}, platform::ui::Rgb{49, 207, 49});
     app.enable3dControls();
 

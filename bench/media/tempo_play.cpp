@@ -1,8 +1,9 @@
-// Plays one file to its end through our media window at a tempo, as the player does for the
-// ] and [ keys: `bench_tempo_play FILE RATE`. Exits 0 once the end was reached, 1 otherwise. The
+// Plays one file to its end through our media window at a tempo and a pitch, as the player does
+// for the ] [ } { keys: `bench_tempo_play FILE RATE [SEMITONES]`. Exits 0 once the end was reached, 1 otherwise. The
 // tempo benchmark (tempo.sh) times it beside mpv and records what the sink's monitor hears.
 
 #include "platform/media/media_window.h"
+#include "shell/MediaTempoEngine.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -16,13 +17,15 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_tempo_play FILE RATE\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: bench_tempo_play FILE RATE [SEMITONES]\n");
         return 2;
     }
     const std::string path = argv[1];
     const double rate = std::strtod(argv[2], nullptr);
+    const int semitones = argc == 4 ? std::atoi(argv[3]) : 0;
     namespace media = platform::media;
+    InstallMediaTempoEngine();
     media::registerClass();
     const media::MediaHandle h = media::create(nullptr, 0xC00A, path);
     const std::int32_t length = media::getLength(h);
@@ -31,6 +34,7 @@ int main(int argc, char** argv)
         return 1;
     }
     media::setRate(h, rate);
+    media::setPitch(h, semitones);
     media::play(h);
     // The end, or twice the time the medium should take at that rate.
     const auto start = std::chrono::steady_clock::now();

@@ -1,4 +1,5 @@
-// The tempo of a GStreamer window: faster or slower with the pitch kept, heard on the test bed's
+// The tempo and pitch of a GStreamer window, through the player's own re-timing: faster or
+// slower with the pitch kept, and the pitch moved with the tempo kept, heard on the test bed's
 // sink monitor, with the position in the medium's own time. The rate holds through what the
 // transport does between plays: pause, seek, the end and the replay from the start. A loop
 // plays its stretch again and again without a gap, at the rate.
@@ -6,6 +7,8 @@
 #include "tests/platform/media/media_fixture.h"
 
 #include "platform/media/media_window.h"
+#include "platform/media/tempo_engine.h"
+#include "shell/MediaTempoEngine.h"
 #include "tests/support/sink_monitor.h"
 #include "tests/support/sound_measure.h"
 #include "tests/support/sound_server.h"
@@ -31,11 +34,13 @@ protected:
     {
         REQUIRE_TEST_BED();
         media_test::ensureApplication();
+        InstallMediaTempoEngine();
     }
     void TearDown() override
     {
         for (MediaHandle h : opened)
             media::close(h);
+        media::setTempoEngineFactory({});
     }
     MediaHandle open(const std::string& path)
     {
@@ -84,6 +89,33 @@ TEST_F(GstreamerRateTest, FasterAndSlowerKeepThePitchAndThePositionIsTheMediumsT
         EXPECT_NEAR(heard.speed, rate, 0.1);
         EXPECT_NEAR(heard.pitchHz, kToneHz, 10);
     }
+}
+
+TEST_F(GstreamerRateTest, ThePitchMovesBySemitonesWithTheTempoKeptAndCombinesWithTheRate)
+{
+    const MediaHandle h = open(files.wav());
+    SinkMonitor monitor(files.path("monitor.raw"), std::chrono::milliseconds(8000));
+    media::play(h);
+    pumpFor(300);
+    const struct {
+        double rate;
+        int semitones;
+    } steps[] = {{1.0, 7}, {1.0, -12}, {1.25, 5}, {1.0, 0}};
+    for (const auto step : steps) {
+        SCOPED_TRACE(testing::Message() << "rate " << step.rate << ", " << step.semitones << " semitones");
+        media::seek(h, 500);  // room for each step within the 5 s medium
+        media::play(h);
+        media::setRate(h, step.rate);
+        media::setPitch(h, step.semitones);
+        EXPECT_EQ(media::getPitch(h), step.semitones);
+        pumpFor(300);
+        const Heard heard = listen(h, monitor, 1200);
+        EXPECT_NEAR(heard.speed, step.rate, 0.1);
+        const double hz = kToneHz * std::exp2(step.semitones / 12.0);
+        EXPECT_NEAR(heard.pitchHz, hz, hz * 0.01);
+    }
+    media::setPitch(h, 20);
+    EXPECT_EQ(media::getPitch(h), media::kMaxPitch);
 }
 
 TEST_F(GstreamerRateTest, RatesOutsideTheRangeAreClampedAndWhatIsNotANumberChangesNothing)
