@@ -379,6 +379,29 @@ TEST(StretchSound, KeepsThePitchAndScalesTheLength)
     }
 }
 
+// The classic form pinned to the bit: one run over a fixed sound at each of the player's two
+// factors, from its start and from a later point, by a checksum of every output sample (64-bit
+// FNV-1a over the little-endian bytes). Any change to a step of the form, its kernels, its
+// rounding or the fade weights' single-precision steps shows here.
+TEST(StretchClassic, OutputIsPinnedToTheBit)
+{
+    const Samples input = SpeechLike(120000);
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const float factor : {1.33f, 0.8f}) {
+        for (const float start : {0.0f, 3.0f}) {
+            const StretchResult r = RunTraced(input, factor, start, 15, StretchKernelKind::Fast);
+            ASSERT_EQ(r.status, StretchStatus::Done);
+            for (const std::int16_t v : r.samples) {
+                for (const int shift : {0, 8}) {
+                    hash ^= (std::uint16_t(v) >> shift) & 0xFF;
+                    hash *= 1099511628211ull;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(hash, 7353490002428659689ull);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TEST(StretchKernels, AgreeWithTheReferenceOnRandomFrames)
