@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(c.factor >= kStretchMinFactor && c.factor <= kStretchMaxFactor);
             check(c.start >= 0.0f && c.lengthSec >= 1 && double(c.start) < double(c.lengthSec));
             check(c.channels >= 1 && c.channels <= kStretchMaxChannels);
+            check(c.rateHz >= 1 && c.rateHz <= kStretchMaxRate);
         } else if (c.kind != StretchCommand::Kind::help) {
             check(!c.message.empty());
         }

@@ -2,7 +2,7 @@
 // A medium's decoded sound as the source of a speed change: the decoder's 16-bit frames, read on
 // the speed change's worker. A decoder that gives up raises std::runtime_error naming the file.
 
-#include "wave/StretchStream.h"
+#include "wave/StretchTypes.h"
 
 #include "platform/media/sound_decoder.h"
 

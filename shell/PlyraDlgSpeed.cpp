@@ -21,7 +21,9 @@
 #include "platform/trace/trace.h"
 #include "platform/ui/prompt.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +38,7 @@ constexpr const char* kFormatRefused = "Format non support";
 
 // The input copied and spliced where the timing needs it, all channels at the same places, so
 // that the pitch, the attacks and stereo stay (see StretchSplice.h).
-constexpr StretchAlignment kAlignment = StretchAlignment::Matched;
+constexpr StretchForm kForm = StretchForm::Splice;
 
 // Address space the result being played while it is written may grow into (see CWave::Load):
 // a margin above the longest it can be, and what a medium of unknown length gets.
@@ -148,12 +150,15 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
     job.factor = m_speedFactor;
     job.stretchStart = m_stretchStart;
     job.lengthSec = m_lengthMs;
-    job.options.alignment = kAlignment;
+    job.options.form = kForm;
     job.options.channels = m_channels;
+    // The form's tunables are milliseconds: the rate the field gives, or the take's.
+    job.options.rateHz = int(std::lround(double(m_kHz) * 1000.0));
     if (wave) {
         job.offset = wave->dataOffset;
         job.bytes = wave->dataBytes;
         job.options.channels = wave->channels;
+        job.options.rateHz = int(std::min<std::uint32_t>(wave->samplesPerSec, INT32_MAX));
     }
     std::string output = job.output;
     // What the result can hold at most: the samples from the point on, times the factor.
@@ -218,9 +223,10 @@ void CPlyraDlg::SpeedDecoded(float factor, float& buttonFactor)
     const std::int64_t expected =
         format.durationMs > startMs ? (format.durationMs - startMs) * format.rateHz / 1000 : 0;
     std::shared_ptr<media::SoundDecoder> decoder = std::move(opening.decoder);
-    StretchStreamOptions options;
-    options.alignment = kAlignment;
+    StretchOptions options;
+    options.form = kForm;
     options.channels = format.channels;
+    options.rateHz = format.rateHz;
     std::string output = StretchedPath(m_curPath);
     // The length a container tells may be off (an MP3 without an index): twice what it says, or
     // a long film's worth when it says nothing. Only address space: pages are used as written.

@@ -1,6 +1,6 @@
 // plyra-stretch: the player's speed change from the command line, the same code the window runs.
 //
-//   plyra-stretch [--classic | --form overlap] [--channels N] IN OUT FACTOR START LENGTH
+//   plyra-stretch [--form classic|splice] [--channels N] [--rate HZ] IN OUT FACTOR START LENGTH
 //
 // Exits 0 when OUT is written; otherwise 1 with one line on standard error saying why (2 for a
 // command line it cannot read). Ended by SIGTERM, SIGINT or SIGHUP, it removes what it was
@@ -14,8 +14,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,13 +28,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: plyra-stretch [--classic | --form overlap] [--channels N] IN OUT FACTOR START LENGTH\n"
+    "Usage: plyra-stretch [--form classic|splice] [--channels N] [--rate HZ] IN OUT FACTOR START LENGTH\n"
     "\n"
     "Re-times a sound by FACTOR with the pitch kept, from START seconds on, the way the player's\n"
     "SI (1.33) and SD (0.8) buttons do, and writes the re-timed part to OUT.\n"
     "\n"
     "  IN        raw 16-bit little-endian samples (N interleaved channels), or a RIFF WAVE file of\n"
-    "            16-bit PCM, whose header gives the channels and whose data chunk is re-timed\n"
+    "            16-bit PCM, whose header gives the channels and rate and whose data chunk is re-timed\n"
     "  OUT       the output: raw 16-bit little-endian samples, no header; an existing file is replaced\n"
     "            once the run is done, with its owner and mode kept (a failed or interrupted run leaves\n"
     "            it as it was); in a folder that cannot be written, it is written in place; a device or\n"
@@ -41,13 +43,15 @@ constexpr const char* kUsage =
     "  START     the seconds reached: the output is the part of the sound after this point\n"
     "  LENGTH    the sound's length in whole seconds (at least 1), which START is a part of\n"
     "\n"
-    "  --channels N  channels of a raw IN, 1 to 16 (default 1)\n"
-    "  --classic     the player's original form: the whole file read as one stream of samples\n"
-    "                (a WAVE header included), frames placed by the mirrored search; its output\n"
-    "                is the same to the bit on every machine\n"
-    "  --form overlap  the player's earlier form, for comparison: frames of 2048 cross-faded into\n"
-    "                each other where they match, channels apart\n"
-    "  --help        this text\n"
+    "  --form splice   the player's form (the default): the sound copied as it is and spliced\n"
+    "                  where the timing needs it, channels apart, the pitch and the attacks kept\n"
+    "  --form classic  the player's original form: the whole file read as one stream of samples\n"
+    "                  (a WAVE header included), frames placed by the mirrored search; its output\n"
+    "                  is the same to the bit on every machine\n"
+    "  --classic       the same as --form classic\n"
+    "  --channels N    channels of a raw IN, 1 to 16 (default 1); not in the classic form\n"
+    "  --rate HZ       frames a second of a raw IN, 1 to 768000 (default 44100); not in the classic form\n"
+    "  --help          this text\n"
     "\n"
     "Progress is shown on standard error when that is a terminal.\n";
 
@@ -97,7 +101,7 @@ int main(int argc, char** argv)
     }
     const std::string& in = command.in;
     const std::string& out = command.out;
-    const bool classic = command.classic;
+    const bool classic = command.form == StretchForm::Classic;
 
     std::error_code ec;
     if (std::filesystem::equivalent(in, out, ec)) return Fail("OUT '" + out + "' is IN itself");
@@ -109,10 +113,9 @@ int main(int argc, char** argv)
     job.factor = command.factor;
     job.stretchStart = command.start;
     job.lengthSec = command.lengthSec;
-    job.options.alignment = classic           ? StretchAlignment::Classic
-                            : command.overlap ? StretchAlignment::Overlap
-                                              : StretchAlignment::Matched;
-    job.options.channels = classic ? 1 : command.channels;
+    job.options.form = command.form;
+    job.options.channels = command.channels;
+    job.options.rateHz = command.rateHz;
     if (!classic) {
         try {
             const StretchWaveHeader header = InspectStretchWaveHeader(in);
@@ -127,6 +130,7 @@ int main(int argc, char** argv)
                 job.offset = wave->dataOffset;
                 job.bytes = wave->dataBytes;
                 job.options.channels = wave->channels;
+                job.options.rateHz = int(std::min<std::uint32_t>(wave->samplesPerSec, INT32_MAX));
             }
         } catch (const std::exception& e) {
             return Fail(e.what());

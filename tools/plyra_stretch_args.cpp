@@ -42,25 +42,35 @@ StretchCommand ParseStretchCommand(const std::vector<std::string>& args)
 {
     using Kind = StretchCommand::Kind;
     StretchCommand command;
-    std::optional<long> channels;
+    std::optional<long> channels, rate;
+    // The form asked for, and how (for a refusal of two that differ).
+    std::optional<StretchForm> form;
+    std::string formAsked;
+    const auto askForm = [&](StretchForm asked, const std::string& how) {
+        if (form && *form != asked) return false;
+        if (!form) formAsked = how;
+        form = asked;
+        return true;
+    };
     std::vector<std::string> operands;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") return Refused(Kind::help, {});
         if (arg == "--classic") {
-            command.classic = true;
+            if (!askForm(StretchForm::Classic, arg))
+                return Refused(Kind::bad_line, formAsked + " and --classic ask for two forms: give one");
         } else if (arg == "--form") {
-            if (i + 1 >= args.size()) return Refused(Kind::bad_line, "--form needs a name");
-            const std::string& form = args[++i];
-            if (form == "overlap") {
-                command.overlap = true;
-            } else if (form != "splice") {
-                return Refused(Kind::bad_line, "--form takes overlap or splice, not '" + form + "'");
-            }
-        } else if (arg == "--channels") {
-            if (i + 1 >= args.size()) return Refused(Kind::bad_line, "--channels needs a number");
-            channels = Whole(args[++i]);
-            if (!channels) return Refused(Kind::bad_line, "--channels takes a whole number, not '" + args[i] + "'");
+            if (i + 1 >= args.size()) return Refused(Kind::bad_line, "--form needs a name: classic or splice");
+            const std::string& name = args[++i];
+            if (name != "classic" && name != "splice")
+                return Refused(Kind::bad_line, "--form takes classic or splice, not '" + name + "'");
+            if (!askForm(name == "classic" ? StretchForm::Classic : StretchForm::Splice, "--form " + name))
+                return Refused(Kind::bad_line, formAsked + " and --form " + name + " ask for two forms: give one");
+        } else if (arg == "--channels" || arg == "--rate") {
+            if (i + 1 >= args.size()) return Refused(Kind::bad_line, arg + " needs a number");
+            std::optional<long>& value = arg == "--channels" ? channels : rate;
+            value = Whole(args[++i]);
+            if (!value) return Refused(Kind::bad_line, arg + " takes a whole number, not '" + args[i] + "'");
         } else if (arg.size() > 1 && arg[0] == '-' && !Number(arg)) {
             return Refused(Kind::bad_line, "unknown option '" + arg + "'");
         } else {
@@ -69,9 +79,18 @@ StretchCommand ParseStretchCommand(const std::vector<std::string>& args)
     }
     if (operands.size() != 5) return Refused(Kind::bad_line, "needs IN OUT FACTOR START LENGTH");
 
+    command.form = form.value_or(StretchForm::Splice);
+    // The classic form reads the file as one stream of samples, and has no rate.
+    if (command.form == StretchForm::Classic && (channels || rate))
+        return Refused(Kind::bad_line,
+                       std::string(channels ? "--channels" : "--rate") +
+                           " has no meaning in the classic form, which reads IN as one stream of samples");
     if (channels && (*channels < 1 || *channels > kStretchMaxChannels))
         return Refused(Kind::bad_value, "--channels must be 1 to " + std::to_string(kStretchMaxChannels) + ", not " +
                                             std::to_string(*channels));
+    if (rate && (*rate < 1 || *rate > kStretchMaxRate))
+        return Refused(Kind::bad_value, "--rate must be 1 to " + std::to_string(kStretchMaxRate) +
+                                            " frames a second, not " + std::to_string(*rate));
     const std::optional<double> factor = Number(operands[2]);
     // Compared in single precision, as the run takes it, once it is known to fit in one.
     if (!factor || std::fabs(*factor) > 1e30 || float(*factor) < kStretchMinFactor ||
@@ -93,6 +112,7 @@ StretchCommand ParseStretchCommand(const std::vector<std::string>& args)
     command.in = operands[0];
     command.out = operands[1];
     command.channels = int(channels.value_or(1));
+    command.rateHz = int(rate.value_or(44100));
     command.factor = float(*factor);
     command.start = float(*start);
     command.lengthSec = int(*length);

@@ -2,6 +2,8 @@
 // plyra-stretch's command line read into what the run needs, with no file touched: the fuzz
 // target reads any command line through it.
 
+#include "wave/StretchTypes.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,9 +14,9 @@ struct StretchCommand {
     std::string message;  // bad_value (exit 1) and bad_line (exit 2): what was wrong
     std::string in;
     std::string out;
-    bool classic = false;
-    bool overlap = false;  // --form overlap: the earlier form
-    int channels = 1;      // when not classic and not a WAVE file
+    StretchForm form = StretchForm::Splice;  // --form, or --classic
+    int channels = 1;                        // of a raw IN, in the splicing form
+    int rateHz = 44100;                      // of a raw IN, in the splicing form
     float factor = 1.0f;
     float start = 0.0f;
     int lengthSec = 1;

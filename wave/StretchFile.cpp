@@ -1,5 +1,7 @@
 #include "wave/StretchFile.h"
 
+#include "wave/Stretch.h"
+
 #include "platform/base/byte_order.h"
 #include "platform/mm/file_error.h"
 #include "platform/mm/output_file.h"
@@ -170,7 +172,7 @@ StretchFileResult StretchFile(const StretchFileJob& job)
 }
 
 StretchFileResult StretchSourceToFile(CStretchSource& source, const std::string& output, float factor,
-                                      std::int64_t expectedFrames, const StretchStreamOptions& options,
+                                      std::int64_t expectedFrames, const StretchOptions& options,
                                       const StretchWrittenCallback& onWritten)
 {
     StretchFileResult result;
@@ -204,6 +206,7 @@ const char* StretchStatusText(StretchStatus status)
     case StretchStatus::OutOfMemory: return "Out of memory.";
     case StretchStatus::NoKernel: return "This processor cannot run the chosen kernel.";
     case StretchStatus::BadChannels: return "The channel count must be 1 to 16.";
+    case StretchStatus::BadRate: return "The sample rate must be 1 to 768000 frames a second.";
     case StretchStatus::Cancelled: return "Cancelled.";
     }
     return "";

@@ -3,7 +3,7 @@
 // the output written as the frames move forward, so the memory stays a few hundred KiB whatever
 // the file's length.
 
-#include "wave/StretchStream.h"
+#include "wave/StretchTypes.h"
 #include "wave/StretchWaveHeader.h"
 
 #include <cstdint>
@@ -36,7 +36,7 @@ struct StretchFileJob {
     float factor = 1.0f;
     float stretchStart = 0.0f;
     int lengthSec = 0;
-    StretchStreamOptions options;      // alignment, channels, kernel, progress
+    StretchOptions options;            // form, channels, rate, kernel, progress
     StretchWrittenCallback onWritten;  // if set
 };
 
@@ -64,7 +64,7 @@ StretchFileResult StretchFile(const StretchFileJob& job);
 // A source's failure is a std::runtime_error whose what() names it; it ends the run with that
 // sentence as the error. `expectedFrames` only scales the progress.
 StretchFileResult StretchSourceToFile(CStretchSource& source, const std::string& output, float factor,
-                                      std::int64_t expectedFrames, const StretchStreamOptions& options,
+                                      std::int64_t expectedFrames, const StretchOptions& options,
                                       const StretchWrittenCallback& onWritten = {});
 
 // The user's words for a status that is not Done (empty for Done).

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-CStretchFrameStep::CStretchFrameStep(const StretchLayout& layout, CStretchKernel& kernel, StretchAlignment alignment,
-                                     StretchOffsetBy by, FrameCallback onFrame)
-    : m_layout(layout), m_kernel(kernel), m_alignment(alignment), m_by(by), m_onFrame(std::move(onFrame)),
-      m_fades(kernel.Channels()), m_offset(layout.halfWidth - 1)
+CStretchFrameStep::CStretchFrameStep(const StretchLayout& layout, CStretchKernel& kernel, StretchOffsetBy by,
+                                     FrameCallback onFrame)
+    : m_layout(layout), m_kernel(kernel), m_by(by), m_onFrame(std::move(onFrame)), m_fades(kernel.Channels()),
+      m_offset(layout.halfWidth - 1)
 {
     // The search itself needs no sums; a trace shows them all the same.
     if (m_by == StretchOffsetBy::Sums || m_onFrame) m_sums.resize(std::size_t(2 * layout.halfWidth - 1));
@@ -23,8 +23,8 @@ void CStretchFrameStep::Run(std::int64_t k, const std::int16_t* frame, std::int1
 
     const std::int16_t* compared = reach + std::size_t(L - 1) * C;  // output frame O − 1
     if (!m_sums.empty()) m_kernel.Correlate(frame, compared, m_sums.data());
-    const int b = m_by == StretchOffsetBy::Sums ? StretchPickOffset(m_sums, m_alignment, m_offset)
-                                                : m_kernel.Search(frame, compared, m_alignment, m_offset);
+    const int b = m_by == StretchOffsetBy::Sums ? StretchPickOffset(m_sums, m_offset)
+                                                : m_kernel.Search(frame, compared, m_offset);
     m_offset = b;
 
     const int D = kStretchWindow - H + span - 1 - b;
@@ -35,8 +35,6 @@ void CStretchFrameStep::Run(std::int64_t k, const std::int16_t* frame, std::int1
     std::copy(frame + weights.size(), frame + W, window + weights.size());
 
     if (m_onFrame) {
-        // The trace gives the sums by offset in both alignments.
-        if (m_alignment == StretchAlignment::Overlap) std::reverse(m_sums.begin(), m_sums.end());
         StretchFrameTrace trace;
         trace.frame = k;
         trace.inputStart = I;

@@ -25,8 +25,7 @@ class CStretchFrameStep {
 public:
     using FrameCallback = std::function<void(const StretchFrameTrace&)>;
 
-    CStretchFrameStep(const StretchLayout& layout, CStretchKernel& kernel, StretchAlignment alignment,
-                      StretchOffsetBy by, FrameCallback onFrame);
+    CStretchFrameStep(const StretchLayout& layout, CStretchKernel& kernel, StretchOffsetBy by, FrameCallback onFrame);
 
     // Runs frame k. `frame`: its 2048 input frames from I = (k + 1) × 256 on. `reach`: the output
     // frames from O − L on, O = (k + 1) × H, as far as the frame can write (2L − 2 + 2048 of
@@ -36,10 +35,9 @@ public:
 private:
     const StretchLayout& m_layout;
     CStretchKernel& m_kernel;
-    StretchAlignment m_alignment;
     StretchOffsetBy m_by;
     FrameCallback m_onFrame;
     CStretchFadeTable m_fades;
-    std::vector<float> m_sums;  // by shift, or by offset for the trace of Overlap
+    std::vector<float> m_sums;  // by shift
     int m_offset;               // b of the previous frame: L − 1 before the first
 };

@@ -7,15 +7,14 @@
 
 #include <vector>
 
-int StretchPickOffset(std::span<const float> sums, StretchAlignment alignment, int previous)
+int StretchPickOffset(std::span<const float> sums, int previous)
 {
     const int shifts = int(sums.size());
     // The first strictly larger sum wins; a frame where no sum is above 0 keeps the offset.
     float cmax = 0.0f;
     int b = previous;
     for (int i = 0; i < shifts; ++i) {
-        const float c =
-            alignment == StretchAlignment::Classic ? sums[std::size_t(i)] : sums[std::size_t(shifts - 1 - i)];
+        const float c = sums[std::size_t(i)];
         if (cmax < c) {
             cmax = c;
             b = i;
@@ -24,12 +23,11 @@ int StretchPickOffset(std::span<const float> sums, StretchAlignment alignment, i
     return b;
 }
 
-int CStretchKernel::Search(const std::int16_t* frame, const std::int16_t* output, StretchAlignment alignment,
-                           int previous)
+int CStretchKernel::Search(const std::int16_t* frame, const std::int16_t* output, int previous)
 {
     m_sums.resize(std::size_t(2 * HalfWidth() - 1));
     Correlate(frame, output, m_sums.data());
-    return StretchPickOffset(m_sums, alignment, previous);
+    return StretchPickOffset(m_sums, previous);
 }
 
 void CStretchKernel::CrossFade(std::int16_t* output, const std::int16_t* input, std::span<const float> weights)

@@ -15,36 +15,22 @@
 // A kernel object is made once per run for one half width L and channel count C and keeps its
 // scratch buffers; it is used by one thread at a time.
 
+#include "wave/StretchTypes.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
-// The form of the re-timing, and for the overlap-add forms where the search looks for a frame's
-// offset. The player has always compared the frame at shift s with the output at O + L − 2 − s
-// but placed it at O − L + s: the search is mirrored about O − 1, so a frame lands 2 × (L − 1 − b)
-// frames away from where it matched best. A steady 440 Hz tone then comes out at about 461 Hz
-// (factor 1.33) or 444 Hz (0.8), its level dipping where mismatched frames cancel. Overlap reads
-// the same sums the other way round, so the chosen offset is the one placed where the frame
-// correlates best: the tone stays at 440 Hz and level. Both still fade each output sample through
-// about six 2048-sample frames, which smears attacks and harmonics; Matched (StretchSplice.h)
-// copies the input and splices it only where the timing needs it, over a few milliseconds.
-enum class StretchAlignment {
-    Classic,  // the player's own output, bit for bit: offset b = the first shift with the largest sum
-    Overlap,  // offset b = the first b whose sum at shift 2L − 2 − b is the largest; frames placed where they match
-    Matched,  // the splicing form of StretchSplice.h: the player's SI and SD
-};
+// The classic form's search is mirrored: it compares the frame at shift s with the output at
+// O + L − 2 − s but places it at O − L + s, so a frame lands 2 × (L − 1 − b) frames away from
+// where it matched best. A steady 440 Hz tone then comes out at about 461 Hz (factor 1.33) or
+// 444 Hz (0.8), its level dipping where mismatched frames cancel. The player has always written
+// it so; the splicing form (SpliceEngine.h) keeps the pitch.
 
-// The offset a frame is placed at, from its 2L − 1 sums by shift: the first in the alignment's
-// order whose sum is the largest, or `previous` when no sum is above 0.
-int StretchPickOffset(std::span<const float> sums, StretchAlignment alignment, int previous);
-
-enum class StretchKernelKind {
-    Reference,  // the sum exactly as written above, all 3L − 1 products of every shift
-    Portable,   // only the products of frame samples, many shifts at once, plain C++
-    Avx2,       // as Portable, in AVX2 and FMA registers (x86-64 processors that have them)
-    Fast,       // the fastest of the above that this processor runs
-};
+// The offset a frame is placed at, from its 2L − 1 sums by shift: the first shift with the
+// largest sum, or `previous` when no sum is above 0.
+int StretchPickOffset(std::span<const float> sums, int previous);
 
 class CStretchKernel {
 public:
@@ -61,7 +47,7 @@ public:
 
     // The frame's offset: StretchPickOffset of the sums Correlate gives, which this default
     // computes. A kernel may find the same offset without every sum to the bit.
-    virtual int Search(const std::int16_t* frame, const std::int16_t* output, StretchAlignment alignment, int previous);
+    virtual int Search(const std::int16_t* frame, const std::int16_t* output, int previous);
 
     // The cross-fade of StretchCrossFade (StretchFade.h), to the same bits, on samples (the
     // weights repeated for each channel); this default is that plain loop.

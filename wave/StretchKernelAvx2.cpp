@@ -23,7 +23,7 @@
 // with e the sum of both bounds, a shift whose A(s) lies more than 2e below the largest A
 // cannot have the largest C, and one whose A(s) + e ≤ 0 has C(s) ≤ 0. When one shift is left and
 // its C is certainly above 0 it is the offset; otherwise the exact sums of the few shifts left
-// decide, in the alignment's order, as the full search would.
+// decide, in the order of their shifts, as the full search would.
 
 #include "wave/StretchFade.h"
 #include "wave/StretchKernel.h"
@@ -84,7 +84,7 @@ public:
         }
     }
 
-    int Search(const std::int16_t* frame, const std::int16_t* output, StretchAlignment alignment, int previous) override
+    int Search(const std::int16_t* frame, const std::int16_t* output, int previous) override
     {
         const int L = HalfWidth();
         const int C = Channels();
@@ -97,7 +97,7 @@ public:
         const double error =
             m_errorScale * std::sqrt(frameSquares) * std::sqrt(outputSquares) + 32768.0 * double(m_clamped);
         Candidates(error);
-        auto offsetOf = [&](int o) { return alignment == StretchAlignment::Classic ? shifts - 1 - o : o; };
+        auto offsetOf = [&](int o) { return shifts - 1 - o; };
         if (m_candidates.empty()) return previous;
         if (m_candidates.size() == 1 && double(m_approx[std::size_t(m_candidates[0])]) - error > 0.0)
             return offsetOf(m_candidates[0]);
@@ -107,9 +107,9 @@ public:
             m_windowD[lead + std::size_t(x)] = double(output[x]);
         }
         ExactSums();
-        // The exact sums in the alignment's order: offsets ascending, Classic's shifts ascending.
-        if (alignment == StretchAlignment::Classic) std::reverse(m_candidates.begin(), m_candidates.end());
-        if (alignment == StretchAlignment::Classic) std::reverse(m_exact.begin(), m_exact.end());
+        // The exact sums by shift, ascending.
+        std::reverse(m_candidates.begin(), m_candidates.end());
+        std::reverse(m_exact.begin(), m_exact.end());
         float cmax = 0.0f;
         int b = previous;
         for (std::size_t i = 0; i < m_candidates.size(); ++i) {

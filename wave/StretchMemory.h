@@ -2,7 +2,7 @@
 // The speed change's source and sink for sound held in memory: the whole-buffer form runs the
 // splicing stream through them, and the tests and the benchmark feed the stream the same way.
 
-#include "wave/StretchStream.h"
+#include "wave/StretchTypes.h"
 
 #include <algorithm>
 #include <cstddef>

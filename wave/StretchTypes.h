@@ -1,10 +1,63 @@
 #pragma once
-// What the forms of the speed change share, the whole-buffer run (Stretch.h) and the streams
-// (StretchStream.h, StretchSplice.h) alike: the layout's tunables and limits, the status a run
-// ends with, the layout it computes and the trace of one frame.
+// What the speed change's two forms and their callers share: the choice of form and kernel, the
+// options of a run, where its samples come from and go, the classic layout's tunables and limits,
+// the status a run ends with, the layout it computes and the trace of one frame.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
+
+// The form of the re-timing (Stretch.h runs either).
+enum class StretchForm {
+    // The player's original overlap-add form, bit for bit (StretchClassic.h): frames of 2048 samples
+    // cross-faded every 256 × factor samples at the offset its mirrored search picks.
+    Classic,
+    // The player's SI and SD (StretchSplice.h, SpliceEngine.h): the input copied as it is and spliced
+    // where the timing needs it, over a few milliseconds.
+    Splice,
+};
+
+// The inner loops' implementation (StretchKernel.h). All give the same bits.
+enum class StretchKernelKind {
+    Reference,  // every product as the sums are defined, plainly
+    Portable,   // only the products of frame samples, many shifts at once, plain C++
+    Avx2,       // as Portable, in AVX2 and FMA registers (x86-64 processors that have them)
+    Fast,       // the fastest of the above that this processor runs
+};
+
+// Where the samples come from. Used by the run's thread only.
+class CStretchSource {
+public:
+    virtual ~CStretchSource() = default;
+    // Up to `count` samples into `samples`; how many were read, 0 at the end. Failures throw.
+    virtual std::size_t Read(std::int16_t* samples, std::size_t count) = 0;
+    // Passes over up to `count` samples; how many were passed. This default reads them.
+    virtual std::int64_t Skip(std::int64_t count);
+};
+
+// Where the re-timed samples go, in order. Failures throw.
+class CStretchSink {
+public:
+    virtual ~CStretchSink() = default;
+    virtual void Write(const std::int16_t* samples, std::size_t count) = 0;
+};
+
+struct StretchFrameTrace;
+
+// The splicing form's sample rates: its tunables are milliseconds.
+inline constexpr int kStretchMaxRate = 768000;
+
+struct StretchOptions {
+    StretchForm form = StretchForm::Classic;
+    StretchKernelKind kernel = StretchKernelKind::Fast;
+    int channels = 1;    // C: interleaved samples per frame, 1 … kStretchMaxChannels
+    int rateHz = 44100;  // frames a second, 1 … kStretchMaxRate (the splicing form's; the classic one has none)
+    // Called now and then with the part of the run done, 0 … 1; false stops the run (Cancelled).
+    std::function<bool(double done)> onProgress;
+    // The classic form's: called after each frame with its trace.
+    std::function<void(const StretchFrameTrace&)> onFrame;
+};
 
 // Tunables of the layout. They fix the output bit for bit: changing one changes every re-timed file.
 // Input frame step, in samples; the output step is 256 × factor and the search reaches ±L =
@@ -30,6 +83,7 @@ enum class StretchStatus {
     OutOfMemory,  // a buffer could not be allocated
     NoKernel,     // the kernel asked for in the options does not run on this processor
     BadChannels,  // a channel count below 1 or above kStretchMaxChannels
+    BadRate,      // the splicing form's rate below 1 or above kStretchMaxRate
     Cancelled,    // the progress callback asked to stop
 };
 
@@ -65,7 +119,6 @@ struct StretchFrameTrace {
     std::int64_t windowStart = 0;          // P = O − L + b
     int fadeDivisor = 0;                   // D
     int fadeLength = 0;                    // samples cross-faded; the other 2048 − fadeLength are copied
-    std::span<const float> sums;           // the correlation the offset was chosen from, by offset:
-                                           // the kernel's sums (Classic) or the same sums reversed (Overlap)
+    std::span<const float> sums;           // the kernel's sums the offset was chosen from, by shift
     std::span<const std::int16_t> output;  // the whole output as this frame left it
 };

@@ -167,8 +167,8 @@ int firstSound(const std::string& what, const std::string& medium, bool decoded)
         channels = opening.decoder->format().channels;
         rate = std::uint32_t(opening.decoder->format().rateHz);
         std::shared_ptr<platform::media::SoundDecoder> decoder = std::move(opening.decoder);
-        StretchStreamOptions options;
-        options.alignment = StretchAlignment::Matched;
+        StretchOptions options;
+        options.form = StretchForm::Splice;
         options.channels = channels;
         worker = std::thread([&, decoder, options] {
             CDecodedSource source(decoder, medium);
@@ -185,7 +185,7 @@ int firstSound(const std::string& what, const std::string& medium, bool decoded)
         job.bytes = header->dataBytes;
         job.factor = 1.33f;
         job.lengthSec = int(header->dataBytes / (header->channels * 2u) / header->samplesPerSec);
-        job.options.alignment = StretchAlignment::Matched;
+        job.options.form = StretchForm::Splice;
         job.options.channels = header->channels;
         job.onWritten = onWritten;
         channels = header->channels;

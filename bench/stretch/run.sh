@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The speed change's benchmarks, in one run:
 #  1. plyra-stretch against soundstretch (when installed) on a 3-minute 44.1 kHz stereo file,
-#     factors 1.33 and 0.8 from the start, the player's form, the earlier overlap form and
-#     --classic, each pinned to one core and to two (taskset), in paired runs: wall time, peak
+#     factors 1.33 and 0.8 from the start, the player's form and --classic, each pinned to one core and to two (taskset), in paired runs: wall time, peak
 #     memory, and the ratio to soundstretch;
 #  2. plyra-stretch's peak memory on a 60-minute file of the same sound;
 #  3. bench_stretch: the kernels against each form's reference kernel on 60 s, bit for bit.
@@ -45,10 +44,9 @@ for factor in 1.33 0.8; do
   # soundstretch's tempo change in per cent for an output factor times as long.
   tempo=$(awk -v f=$factor 'BEGIN { printf "%.4f", (1 / f - 1) * 100 }')
   for cores in 0 0,1; do
-    for form in player overlap classic; do
+    for form in player classic; do
       flags=()
       [ $form = classic ] && flags=(--classic)
-      [ $form = overlap ] && flags=(--form overlap)
       : >"$work/ours"
       : >"$work/theirs"
       for _ in $(seq "$runs"); do

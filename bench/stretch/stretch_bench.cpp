@@ -3,14 +3,12 @@
 // reference (all (2L − 1) × (3L − 1) products of the correlation, as stated), the portable one
 // and the AVX2 one (frame products only, many shifts at once), all over whole buffers; then the
 // stream the player and plyra-stretch run (the search that needs exact sums only where they
-// decide), in the classic form and in the earlier overlap form on stereo frames; then the player's
-// splicing form on stereo frames with each kernel. Reports input samples per second, each run's
-// speed-up over its form's reference, and whether every run of the classic and the splicing form
-// wrote its reference's bits.
+// decide), in the classic form; then the player's splicing form on stereo frames with each kernel. Reports input
+// samples per second, each run's speed-up over its form's reference, and whether every run of the classic and the
+// splicing form wrote its reference's bits.
 
 #include "wave/Stretch.h"
 #include "wave/StretchMemory.h"
-#include "wave/StretchStream.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,13 +54,13 @@ const Samples& Input()
     return input;
 }
 
-// The kinds of run: a kernel over whole buffers, or the stream (Fast kernel) in one alignment.
+// The kinds of run: a kernel over whole buffers, the classic stream (Fast kernel), or the splicing
+// form with a kernel.
 enum class Run {
     Reference,
     Portable,
     Avx2,
     StreamClassic,
-    StreamStereo,
     SpliceReference,
     SplicePortable,
     SpliceAvx2,
@@ -80,7 +78,6 @@ const char* KindName(Run run)
     case Run::Portable: return "portable";
     case Run::Avx2: return "avx2";
     case Run::StreamClassic: return "stream";
-    case Run::StreamStereo: return "overlap";
     case Run::SpliceReference: return "splice-reference";
     case Run::SplicePortable: return "splice-portable";
     case Run::SpliceAvx2: return "splice-avx2";
@@ -99,14 +96,10 @@ void Retime(benchmark::State& state, float factor, Run run)
     Samples out;
     bool done = true;
     for (auto _ : state) {
-        if (run == Run::StreamClassic || run == Run::StreamStereo || Splices(run)) {
-            StretchStreamOptions options;
-            if (run == Run::StreamStereo) {
-                options.alignment = StretchAlignment::Overlap;
-                options.channels = 2;
-            }
+        if (run == Run::StreamClassic || Splices(run)) {
+            StretchOptions options;
             if (Splices(run)) {
-                options.alignment = StretchAlignment::Matched;
+                options.form = StretchForm::Splice;
                 options.channels = 2;
                 options.kernel = run == Run::SpliceReference  ? StretchKernelKind::Reference
                                  : run == Run::SplicePortable ? StretchKernelKind::Portable
@@ -173,7 +166,6 @@ int main(int argc, char** argv)
     std::vector<Run> kinds = {Run::Reference, Run::Portable};
     if (StretchKernelAvailable(StretchKernelKind::Avx2)) kinds.push_back(Run::Avx2);
     kinds.push_back(Run::StreamClassic);
-    kinds.push_back(Run::StreamStereo);
     kinds.push_back(Run::SpliceReference);
     kinds.push_back(Run::SplicePortable);
     if (StretchKernelAvailable(StretchKernelKind::Avx2)) kinds.push_back(Run::SpliceAvx2);
@@ -200,16 +192,16 @@ int main(int argc, char** argv)
         for (Run kind : kinds) {
             const auto run = reporter.Seconds().find(Name(factor, kind));
             if (run == reporter.Seconds().end()) continue;
-            // Each form against its own reference kernel; the overlap form has none here.
+            // Each form against its own reference kernel.
             const Run own = Splices(kind) ? Run::SpliceReference : Run::Reference;
             const auto reference = reporter.Seconds().find(Name(factor, own));
             const auto referenceOutput = Outputs().find({factor, own});
             std::printf("factor %.2f %-16s %8.3f s  %7.2f M samples/s", double(factor), KindName(kind), run->second,
                         double(Input().size()) / run->second / 1e6);
-            if (reference != reporter.Seconds().end() && kind != Run::StreamStereo)
+            if (reference != reporter.Seconds().end())
                 std::printf("  %6.1f x the reference", reference->second / run->second);
             const auto output = Outputs().find({factor, kind});
-            if (kind != Run::StreamStereo && referenceOutput != Outputs().end() && output != Outputs().end()) {
+            if (referenceOutput != Outputs().end() && output != Outputs().end()) {
                 const bool same = output->second == referenceOutput->second;
                 std::printf("  %s", same ? "same bits" : "DIFFERENT OUTPUT");
                 status = same ? status : 1;

@@ -87,7 +87,8 @@ TEST_F(PlyraStretch, HelpDescribesItAndExitsZero)
 {
     const ToolResult r = run({"--help"});
     EXPECT_EQ(r.status.code, 0);
-    EXPECT_NE(r.out.find("Usage: plyra-stretch [--classic | --form overlap] [--channels N] IN OUT FACTOR START LENGTH"),
+    EXPECT_NE(r.out.find(
+                  "Usage: plyra-stretch [--form classic|splice] [--channels N] [--rate HZ] IN OUT FACTOR START LENGTH"),
               std::string::npos);
     EXPECT_NE(r.out.find("--classic"), std::string::npos);
 }
@@ -128,6 +129,14 @@ TEST_F(PlyraStretch, EachBadInputSaysWhyOnOneLine)
         {"OUT is IN", {in(), in(), "1.33", "0", "2"}, "IN itself"},
         {"too few operands", {in(), out(), "1.33"}, "IN OUT FACTOR START LENGTH"},
         {"unknown option", {"--fast", in(), out(), "1.33", "0", "2"}, "--fast"},
+        {"a form that is gone", {"--form", "overlap", in(), out(), "1.33", "0", "2"}, "classic or splice"},
+        {"two forms", {"--classic", "--form", "splice", in(), out(), "1.33", "0", "2"}, "two forms"},
+        {"two forms the other way", {"--form", "splice", "--classic", in(), out(), "1.33", "0", "2"}, "two forms"},
+        {"channels in the classic form", {"--classic", "--channels", "2", in(), out(), "1.33", "0", "2"}, "classic"},
+        {"a rate in the classic form",
+         {"--rate", "8000", "--form", "classic", in(), out(), "1.33", "0", "2"},
+         "--rate"},
+        {"no rate", {"--rate", "0", in(), out(), "1.33", "0", "2"}, "--rate"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,10 +151,23 @@ TEST_F(PlyraStretch, EachBadInputSaysWhyOnOneLine)
 
 TEST_F(PlyraStretch, WritesWhatTheWindowsCodeWrites)
 {
-    for (bool classic : {false, true}) {
-        std::vector<std::string> args = {in(), out(), "1.33", "0.5", "2"};
-        if (classic) args.insert(args.begin(), "--classic");
-        if (!classic) args.insert(args.begin(), {"--channels", "2"});
+    struct Case {
+        std::vector<std::string> flags;
+        StretchForm form;
+        int channels, rateHz;
+    };
+    const Case cases[] = {
+        {{"--channels", "2"}, StretchForm::Splice, 2, 44100},
+        {{"--form", "splice", "--channels", "2", "--rate", "22050"}, StretchForm::Splice, 2, 22050},
+        {{"--classic"}, StretchForm::Classic, 1, 44100},
+        {{"--form", "classic"}, StretchForm::Classic, 1, 44100},
+        {{"--classic", "--form", "classic"}, StretchForm::Classic, 1, 44100},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.flags;
+        for (const std::string& a : {in(), out(), std::string("1.33"), std::string("0.5"), std::string("2")})
+            args.push_back(a);
+        SCOPED_TRACE(args.front() + " " + args[1]);
         const ToolResult r = run(args);
         ASSERT_EQ(r.status.code, 0) << r.err;
         EXPECT_EQ(r.err, "") << "no progress when standard error is not a terminal";
@@ -156,13 +178,14 @@ TEST_F(PlyraStretch, WritesWhatTheWindowsCodeWrites)
         job.factor = 1.33f;
         job.stretchStart = 0.5f;
         job.lengthSec = 2;
-        job.options.alignment = classic ? StretchAlignment::Classic : StretchAlignment::Matched;
-        job.options.channels = classic ? 1 : 2;
+        job.options.form = c.form;
+        job.options.channels = c.channels;
+        job.options.rateHz = c.rateHz;
         ASSERT_TRUE(StretchFile(job).Ok());
         std::ifstream a(out(), std::ios::binary), b(job.output, std::ios::binary);
         const std::string x((std::istreambuf_iterator<char>(a)), {}), y((std::istreambuf_iterator<char>(b)), {});
         EXPECT_FALSE(x.empty());
-        EXPECT_TRUE(x == y) << (classic ? "classic" : "matched");
+        EXPECT_TRUE(x == y);
         fs::remove(out());
     }
 }

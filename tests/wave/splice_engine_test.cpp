@@ -3,8 +3,8 @@
 // for, a new sound after Reset, and the latency it reports.
 
 #include "wave/SpliceEngine.h"
+#include "wave/Stretch.h"
 #include "wave/StretchMemory.h"
-#include "wave/StretchStream.h"
 
 #include "stretch_fixture.h"
 
@@ -55,8 +55,8 @@ Samples Offline(const Samples& input, int channels, int rate, float factor)
 {
     CStretchSpanSource source(input);
     CStretchVectorSink sink;
-    StretchStreamOptions options;
-    options.alignment = StretchAlignment::Matched;
+    StretchOptions options;
+    options.form = StretchForm::Splice;
     options.channels = channels;
     options.rateHz = rate;
     const StretchStreamResult r = StretchStream(std::int64_t(input.size()), factor, 0.0f, 1, source, sink, options);

@@ -80,7 +80,7 @@ TEST(StretchFile, WaveDataChunkGivesTheOutputOfItsRawSamples)
         StretchFileJob job;
         job.factor = factor;
         job.lengthSec = 1;
-        job.options.alignment = StretchAlignment::Matched;
+        job.options.form = StretchForm::Splice;
         job.options.channels = 2;
         job.input = (dir / "s.wav").string();
         job.output = (dir / "wav.out").string();

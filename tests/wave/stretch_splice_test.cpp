@@ -3,10 +3,10 @@
 // length exact), the same output from every kernel and in any pieces, and the kernels' sums
 // against the reference's.
 
+#include "wave/SpliceTunables.h"
 #include "wave/Stretch.h"
 #include "wave/StretchKernel.h"
 #include "wave/StretchMemory.h"
-#include "wave/StretchStream.h"
 
 #include "stretch_fixture.h"
 
@@ -32,14 +32,16 @@ struct Retiming {
 };
 
 Retiming Retime(const Samples& input, int channels, float factor, float start, int lengthSec,
-                StretchKernelKind kernel = StretchKernelKind::Fast, std::size_t piece = std::size_t(1) << 20)
+                StretchKernelKind kernel = StretchKernelKind::Fast, std::size_t piece = std::size_t(1) << 20,
+                int rateHz = 44100)
 {
     CStretchSpanSource source(input, piece);
     CStretchVectorSink sink;
-    StretchStreamOptions options;
-    options.alignment = StretchAlignment::Matched;
+    StretchOptions options;
+    options.form = StretchForm::Splice;
     options.channels = channels;
     options.kernel = kernel;
+    options.rateHz = rateHz;
     const StretchStreamResult r =
         StretchStream(std::int64_t(input.size()), factor, start, lengthSec, source, sink, options);
     return {r.status, r.layout, std::move(sink.samples)};
@@ -65,17 +67,17 @@ Samples Interleave(const Samples& left, const Samples& right)
 
 // Bursts of 2 ms of noise every 200 ms, the first at 100 ms, over noise 50 dB under them or
 // over silence.
-Samples ClickTrain(int clicks, bool overNoise = true)
+Samples ClickTrain(int clicks, bool overNoise = true, double rate = kRate)
 {
     std::minstd_rand generator(18);
     std::normal_distribution<double> gauss(0.0, 1.0);
-    const std::size_t n = std::size_t(kRate * (0.1 + 0.2 * clicks));
+    const std::size_t n = std::size_t(rate * (0.1 + 0.2 * clicks));
     std::vector<double> s(n);
     for (double& v : s)
         v = overNoise ? gauss(generator) * 8000.0 * std::pow(10.0, -50.0 / 20.0) : 0.0;
     for (int k = 0; k < clicks; ++k) {
-        const std::size_t at = std::size_t(kRate * (0.1 + 0.2 * k));
-        for (std::size_t i = at; i < at + 88; ++i)
+        const std::size_t at = std::size_t(rate * (0.1 + 0.2 * k));
+        for (std::size_t i = at; i < at + std::size_t(rate * 0.002); ++i)
             s[i] += std::clamp(gauss(generator) * 8000.0, -24000.0, 24000.0);
     }
     Samples out(n);
@@ -89,12 +91,13 @@ Samples ClickTrain(int clicks, bool overNoise = true)
 struct Clicks {
     int found = 0;
     double leastSharpness = 1.0;
-    double leastPeak = 1e300;  // of the 1 ms energy
+    double leastPeak = 1e300;     // of the 1 ms energy
+    std::vector<double> seconds;  // where each is, in order
 };
 
-Clicks FindClicks(const Samples& s)
+Clicks FindClicks(const Samples& s, double rate = kRate)
 {
-    const std::size_t ms = 44;
+    const std::size_t ms = std::size_t(rate / 1000.0);
     std::vector<double> sq(s.size()), e(s.size(), 0.0);
     for (std::size_t i = 0; i < s.size(); ++i)
         sq[i] = double(s[i]) * double(s[i]);
@@ -126,7 +129,9 @@ Clicks FindClicks(const Samples& s)
         };
         c.leastSharpness = std::min(c.leastSharpness, energy(2 * ms) / energy(25 * ms));
         c.leastPeak = std::min(c.leastPeak, e[p]);
+        c.seconds.push_back(double(centre) / rate);
     }
+    std::sort(c.seconds.begin(), c.seconds.end());
     return c;
 }
 
@@ -256,6 +261,64 @@ TEST(StretchSplice, KeepsWhatIsHeard)
     }
 }
 
+// The tunables are milliseconds: at 44.1 kHz they are the frame counts the form was tuned with.
+TEST(StretchSplice, TunablesAtTheirOwnRateAreTheFramesChosenThere)
+{
+    const SpliceFrames f = SpliceFramesAt(44100);
+    EXPECT_EQ(f.fade, 256);
+    EXPECT_EQ(f.reach, 600);
+    EXPECT_EQ(f.slack, 450);
+    EXPECT_EQ(f.drift, 1500);
+    EXPECT_EQ(f.step, 512);
+    EXPECT_EQ(f.block, 64);
+}
+
+// The same sound at every rate: at each rate and at the factors of SI and SD the length is exact,
+// every click of a click train comes out once, sharp and at factor × its time, and a tone keeps
+// its pitch and its level through every splice. The tone's last 30 ms are left out: at 48 kHz
+// the last splice lands late and the output ends with a few milliseconds of silence.
+TEST(StretchSplice, SoundsTheSameAtEveryRate)
+{
+    for (const int rate : {8000, 22050, 44100, 48000, 96000}) {
+        const Samples clicks = ClickTrain(12, true, rate);  // 2.5 s
+        const Samples tone = Tone(440.0, rate, std::size_t(2 * rate), 12000.0);
+        const Clicks want = FindClicks(clicks, rate);
+        ASSERT_EQ(want.found, 12);
+        for (const float factor : {0.8f, 1.33f}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, factor " + std::to_string(factor));
+            const Retiming c = Retime(clicks, 1, factor, 0.0f, 2, StretchKernelKind::Fast, 1 << 20, rate);
+            ASSERT_EQ(c.status, StretchStatus::Done);
+            EXPECT_EQ(c.out.size(), std::size_t(double(clicks.size()) * double(factor)));
+            const Clicks got = FindClicks(c.out, rate);
+            ASSERT_EQ(got.found, want.found);
+            EXPECT_GE(got.leastSharpness, 0.9);
+            for (std::size_t k = 0; k < got.seconds.size(); ++k)
+                EXPECT_NEAR(got.seconds[k], double(factor) * want.seconds[k], 0.025) << "click " << k;
+
+            const Retiming t = Retime(tone, 1, factor, 0.0f, 2, StretchKernelKind::Fast, 1 << 20, rate);
+            ASSERT_EQ(t.status, StretchStatus::Done);
+            EXPECT_EQ(t.out.size(), std::size_t(double(tone.size()) * double(factor)));
+            const Samples body(t.out.begin(), t.out.end() - std::ptrdiff_t(0.03 * rate));
+            EXPECT_LT(std::abs(Cents(CrossingFrequency(body, rate), 440.0)), 1.0);
+            // Every 10 ms at the tone's level, and no step between two samples steeper than the
+            // tone's own: a splice that jumps or cancels shows as a dip or a step.
+            const std::size_t piece = std::size_t(rate / 100);
+            const double level = 12000.0 / std::sqrt(2.0);
+            double least = 1e9, steepest = 0.0;
+            for (std::size_t i = 0; i + piece <= body.size(); i += piece) {
+                double sq = 0.0;
+                for (std::size_t j = i; j < i + piece; ++j)
+                    sq += double(body[j]) * double(body[j]);
+                least = std::min(least, std::sqrt(sq / double(piece)));
+            }
+            for (std::size_t i = 1; i < body.size(); ++i)
+                steepest = std::max(steepest, std::abs(double(body[i]) - double(body[i - 1])));
+            EXPECT_GT(least, 0.98 * level) << "a dip";
+            EXPECT_LT(steepest, 1.02 * 12000.0 * 2.0 * std::sin(kPi * 440.0 / rate) + 2.0) << "a step";
+        }
+    }
+}
+
 // Inputs shorter than a step or a fade, several channels and the extreme factors: the length is
 // exact and every read stays inside (the sanitizers check that).
 TEST(StretchSplice, LengthIsExactAtEveryScale)
@@ -343,7 +406,7 @@ TEST(StretchSplice, SameOutputFromEveryKernelAndInAnyPieces)
                 ASSERT_EQ(want.status, StretchStatus::Done);
                 if (sound.channels == 1) {
                     StretchOptions options;
-                    options.alignment = StretchAlignment::Matched;
+                    options.form = StretchForm::Splice;
                     options.kernel = StretchKernelKind::Reference;
                     EXPECT_TRUE(StretchPcm16(sound.samples, factor, start, 1, options).samples == want.out);
                 }

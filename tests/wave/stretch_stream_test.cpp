@@ -5,7 +5,6 @@
 #include "wave/Stretch.h"
 #include "wave/StretchKernel.h"
 #include "wave/StretchMemory.h"
-#include "wave/StretchStream.h"
 
 #include "stretch_fixture.h"
 
@@ -23,7 +22,7 @@ namespace {
 using namespace stretchtest;  // the sounds and measures of stretch_fixture.h
 
 Samples Streamed(const Samples& input, float factor, float start, int lengthSec, std::size_t piece,
-                 StretchStreamOptions options, StretchStatus* status = nullptr)
+                 StretchOptions options, StretchStatus* status = nullptr)
 {
     CStretchSpanSource source(input, piece);
     CStretchVectorSink sink;
@@ -31,8 +30,7 @@ Samples Streamed(const Samples& input, float factor, float start, int lengthSec,
     int previous = -1;
     int mismatches = 0;
     options.onFrame = [&](const StretchFrameTrace& t) {
-        const int expected =
-            StretchPickOffset(t.sums, StretchAlignment::Classic, previous < 0 ? int(t.sums.size()) / 2 : previous);
+        const int expected = StretchPickOffset(t.sums, previous < 0 ? int(t.sums.size()) / 2 : previous);
         mismatches += expected != t.offset ? 1 : 0;
         previous = t.offset;
     };
@@ -98,7 +96,7 @@ TEST(StretchStream, ClassicAcrossManyBlocks)
 }
 
 // The search finds the offset of the full sums on random frames, frames of ties, and frames of
-// several channels, in both alignments.
+// several channels.
 TEST(StretchStream, SearchAgreesWithTheFullSums)
 {
     std::minstd_rand generator(9);
@@ -127,11 +125,9 @@ TEST(StretchStream, SearchAgreesWithTheFullSums)
                     }
                     std::vector<float> sums(std::size_t(2 * L - 1));
                     reference->Correlate(frame.data(), output.data(), sums.data());
-                    for (StretchAlignment alignment : {StretchAlignment::Classic, StretchAlignment::Overlap}) {
-                        for (int previous : {0, L - 1}) {
-                            EXPECT_EQ(kernel->Search(frame.data(), output.data(), alignment, previous),
-                                      StretchPickOffset(sums, alignment, previous));
-                        }
+                    for (int previous : {0, L - 1}) {
+                        EXPECT_EQ(kernel->Search(frame.data(), output.data(), previous),
+                                  StretchPickOffset(sums, previous));
                     }
                 }
             }
@@ -168,8 +164,8 @@ TEST(StretchStream, StereoKeepsEachToneInItsChannel)
         input[2 * i] = a440[i];
         input[2 * i + 1] = a660[i];
     }
-    StretchStreamOptions options;
-    options.alignment = StretchAlignment::Matched;
+    StretchOptions options;
+    options.form = StretchForm::Splice;
     options.channels = 2;
     for (float factor : {1.33f, 0.8f}) {
         for (float start : {0.0f, 1.0f}) {
@@ -203,8 +199,8 @@ TEST(StretchStream, MonoToneKeepsItsPitch)
 {
     const double rate = 44100.0;
     const Samples tone = Tone(440.0, rate, 88200, 12000.0);
-    StretchStreamOptions options;
-    options.alignment = StretchAlignment::Matched;
+    StretchOptions options;
+    options.form = StretchForm::Splice;
     for (float factor : {1.33f, 0.8f}) {
         const Samples out = Streamed(tone, factor, 0.0f, 2, 1 << 20, options);
         const double expected = 88200.0 * double(factor);
@@ -227,9 +223,9 @@ TEST(StretchStreamToEnd, GivesTheRunFromTheStartOverWhatTheSourceHeld)
                 for (const std::size_t piece : {std::size_t(7), std::size_t(65536)}) {
                     SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(frames) +
                                  " frames, factor " + std::to_string(factor) + ", pieces of " + std::to_string(piece));
-                    StretchStreamOptions options;
+                    StretchOptions options;
                     options.channels = channels;
-                    options.alignment = StretchAlignment::Matched;
+                    options.form = StretchForm::Splice;
                     CStretchSpanSource known(input, piece);
                     CStretchVectorSink expected;
                     const StretchStreamResult whole =
@@ -250,17 +246,16 @@ TEST(StretchStreamToEnd, GivesTheRunFromTheStartOverWhatTheSourceHeld)
 }
 
 // A source that ends within a frame: the piece is left out as when N is known, in every form;
-// it reached the last frames' windows of the classic and overlap forms.
+// it reached the last frames' windows of the classic form.
 TEST(StretchStreamToEnd, APieceOfAFrameAtTheEndIsLeftOut)
 {
-    for (const StretchAlignment alignment :
-         {StretchAlignment::Classic, StretchAlignment::Overlap, StretchAlignment::Matched}) {
+    for (const StretchForm form : {StretchForm::Classic, StretchForm::Splice}) {
         for (const std::size_t frames : {std::size_t(3000), std::size_t(40000)}) {
-            SCOPED_TRACE(std::to_string(int(alignment)) + ", " + std::to_string(frames) + " frames");
+            SCOPED_TRACE(std::to_string(int(form)) + ", " + std::to_string(frames) + " frames");
             Samples input = SpeechLike(2 * frames);
-            StretchStreamOptions options;
+            StretchOptions options;
             options.channels = 2;
-            options.alignment = alignment;
+            options.form = form;
             CStretchSpanSource known(input, 1000);
             CStretchVectorSink expected;
             ASSERT_EQ(StretchStream(std::int64_t(input.size()), 1.33f, 0.0f, 1, known, expected, options).status,
@@ -287,7 +282,7 @@ TEST(StretchStreamToEnd, NothingHeldIsNothingLeftAndCancelStops)
 
     const Samples input = SpeechLike(50000);
     CStretchSpanSource source(input, 100);
-    StretchStreamOptions options;
+    StretchOptions options;
     double seen = 0.0;
     options.onProgress = [&](double done) {
         seen = done;
@@ -303,7 +298,7 @@ TEST(StretchStream, RefusesBadChannelsAndStopsWhenAsked)
     const Samples input = SpeechLike(50000);
     CStretchSpanSource source(input, 100);
     CStretchVectorSink sink;
-    StretchStreamOptions options;
+    StretchOptions options;
     options.channels = 0;
     EXPECT_EQ(StretchStream(std::int64_t(input.size()), 1.33f, 0.0f, 6, source, sink, options).status,
               StretchStatus::BadChannels);

@@ -345,10 +345,8 @@ TEST(StretchMended, ShortInputsAndExtremeFactors)
 
 // ---------------------------------------------------------------------------------------------
 
-// The length scales by the factor in both overlap-add forms. With frames placed where they match, a
-// 440 Hz tone stays 440 Hz at its level throughout, but for the last window, which fades into the
-// zeros after the input, and, from a later start, the first, which fades in from the silence
-// before the first frame processed. The classic alignment shifts the tone (see StretchAlignment).
+// The length scales by the factor in both forms. In the splicing form a 440 Hz tone stays 440 Hz
+// at its level throughout; the classic form's mirrored search shifts it (see StretchKernel.h).
 TEST(StretchSound, KeepsThePitchAndScalesTheLength)
 {
     const double rate = 44100.0;
@@ -363,13 +361,13 @@ TEST(StretchSound, KeepsThePitchAndScalesTheLength)
             EXPECT_EQ(double(classic.samples.size()), expected);
 
             StretchOptions options;
-            options.alignment = StretchAlignment::Overlap;
+            options.form = StretchForm::Splice;
             const StretchResult r = StretchPcm16(tone, factor, start, 2, options);
             ASSERT_EQ(r.status, StretchStatus::Done);
             EXPECT_EQ(double(r.samples.size()), expected);
             EXPECT_NEAR(CrossingFrequency(r.samples, rate), 440.0, 1.0);
             // No gap and no cancellation: every 10 ms carries the tone at about its level.
-            for (std::size_t i = start > 0.0f ? 2048 : 0; i + 441 + 2048 <= r.samples.size(); i += 441) {
+            for (std::size_t i = 0; i + 441 <= r.samples.size(); i += 441) {
                 double sq = 0.0;
                 for (std::size_t j = i; j < i + 441; ++j)
                     sq += double(r.samples[j]) * double(r.samples[j]);

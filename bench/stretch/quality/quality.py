@@ -141,7 +141,6 @@ def tempo(factor):
 
 METHODS = [
     ("player", "player's form", None),
-    ("overlap", "earlier form", None),
     ("literal", "--classic", None),
     ("naive", "20 ms pieces", None),
     ("soundstretch", "soundstretch", "soundstretch"),
@@ -155,8 +154,6 @@ METHODS = [
 def method_runner(name, tool):
     if name == "player":
         return player(tool, [])
-    if name == "overlap":
-        return player(tool, ["--form", "overlap"])
     if name == "literal":
         return player(tool, ["--classic"])
     if name == "naive":

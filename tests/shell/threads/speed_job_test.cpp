@@ -38,7 +38,7 @@ protected:
         job.output = (dir / "out.pcm").string();
         job.factor = 1.33f;
         job.lengthSec = 120;
-        job.options.alignment = StretchAlignment::Matched;
+        job.options.form = StretchForm::Splice;
     }
     void TearDown() override { fs::remove_all(dir); }
 
