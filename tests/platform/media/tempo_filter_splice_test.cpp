@@ -51,8 +51,11 @@ std::vector<std::int16_t> Offline(const std::vector<std::int16_t>& input, int ch
     CStretchSpanSource source(input);
     CStretchVectorSink sink;
     StretchLayout layout;
-    EXPECT_EQ(StretchSpliceToEnd(factor, channels, kRate, StretchKernelKind::Fast, source, sink, 0, {}, layout),
-              StretchStatus::Done);
+    StretchOptions options;
+    options.form = StretchForm::Splice;
+    options.channels = channels;
+    options.rateHz = kRate;
+    EXPECT_EQ(StretchSpliceToEnd(factor, source, sink, 0, options, layout), StretchStatus::Done);
     return sink.samples;
 }
 
