@@ -3,7 +3,7 @@
 
 #include "tests/e2e/bus_fixture.h"
 #include "tests/e2e/take_fixture.h"
-#include "tests/support/poll.h"
+#include "tests/support/eventually.h"
 
 #include "shell/resource.h"
 
@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <optional>
 #include <regex>
-#include <thread>
 
 namespace e2e {
 namespace {
@@ -164,12 +163,10 @@ TEST_F(DesktopPositionTest, AnOpenedTakeHasItsLengthAtOnceAndStopThenPlaySaysZer
                                         Millis{20}));
     m_session->clickControl(IDC_REC);   // Stop: the take waits for the next Open
     m_session->clickControl(IDC_OPEN);  // which opens it, and plays nothing (Auto is off)
-    std::string metadata = property("Metadata");
-    const auto deadline = Clock::now() + Millis{2000};
-    while (metadata.find("rec.pcm") == std::string::npos && Clock::now() < deadline) {
-        std::this_thread::sleep_for(Millis{50});
-        metadata = property("Metadata");
-    }
+    std::string metadata;
+    EXPECT_TRUE(
+        testsupport::eventually([&] { return (metadata = property("Metadata")).find("rec.pcm") != std::string::npos; },
+                                Millis{2000}, Millis{50}));
     std::smatch length;
     ASSERT_TRUE(std::regex_search(metadata, length, std::regex("'mpris:length': <int64 ([0-9]+)>")))
         << "the opened take has no length: " << metadata;
