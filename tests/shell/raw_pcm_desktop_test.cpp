@@ -74,7 +74,7 @@ TEST_F(RawPcmDesktopTest, ARawFileOpenedFirstIsHeardAtTheLevelShown)
 TEST_F(RawPcmDesktopTest, TheDesktopSeeksToTheMillisecondAndAPauseKeepsWhereTheSoundStopped)
 {
     CPlyraDesktop desktop(*dlg);
-    desktop.setVolume(1.0);  // the samples heard as they are in the file
+    fullLevel();
     open(pcm("ramp.pcm", 8000 * 10));
     EXPECT_EQ(desktop.track().lengthUs, 10000000) << "the length is known from the Open";
     EXPECT_FALSE(desktop.canSeek()) << "stopped, the window does not seek raw PCM either";
