@@ -65,7 +65,7 @@ public:
     platform::ui::Region m_windowRgn;
     std::array<std::string, kPlaylistSize> m_playlist;
     int m_lengthMs = 0;              // ms on the media path, whole seconds on the raw PCM path
-    std::int64_t m_rawLengthUs = 0;  // the raw PCM path's exact length, from its Open on
+    std::int64_t m_rawLengthUs = 0;  // the raw PCM path's exact length, from its Play on; 0 before
     int m_volumeLevel = 500;
     double m_doorOpen = 0.0;
     int m_mediaRunning = 0;
@@ -190,10 +190,6 @@ public:
         double tempo = 1.0;
     };
     DesktopView ViewForDesktop() const;
-    // The desktop's seek: the sound goes on from `ms` after the start (within the medium), as a
-    // release of the position slider there would, but to the millisecond on the raw PCM path too
-    // (whose slider counts whole seconds). Raw PCM moves only while it plays, held or not.
-    void SeekTo(std::int64_t ms);
 
     // Transport.
     void OnPlay();
@@ -224,14 +220,17 @@ public:
     void OnAdvancedVolume();
     void OnExit();
 
-    // Live tempo with the pitch kept, and the practice loop, on both paths: the media window
-    // keeps its own rate, the wave-out player re-times raw PCM (the take and the speed change's
-    // results too) and loops it. Each change shows itself in the title for 2 s. Another medium
-    // starts at its own tempo, without a loop.
+    // Live tempo with the pitch kept, pitch with the tempo kept, and the practice loop, on both
+    // paths: the media window keeps its own rate and pitch, the wave-out player re-times,
+    // pitches and loops raw PCM (the take and the speed change's results too). Each change shows
+    // itself in the title for 2 s. Another medium starts at its own tempo and pitch, without a
+    // loop.
     static constexpr int kTempoNoticeTimer = 1;  // window timer that ends the title's notice
     void OnTempoFaster();
     void OnTempoSlower();
-    void OnTempoNormal();  // the medium's own tempo again
+    void OnTempoNormal();  // the medium's own tempo and pitch again
+    void OnPitchUp();      // a semitone higher, up to an octave
+    void OnPitchDown();
     // The loop key: marks A at the position reached, then B (the stretch from A to B plays again
     // and again), then clears the loop.
     void OnLoopMark();
@@ -239,6 +238,9 @@ public:
     // hundredths.
     double CurrentTempo() const;
     void SetTempo(double rate);
+    // Semitones from the medium's own pitch; `semitones` is kept within ±kPitchMaxSemitones.
+    int CurrentPitch() const;
+    void SetPitch(int semitones);
 
     // Speed change: re-times the current sound from the point reached and plays the result.
     void OnSpeedUpButton();
@@ -318,14 +320,6 @@ private:
     // The elapsed time from where the sound is: the media window's position, or the wave-out
     // player's on the raw PCM path; shown at once.
     void ElapsedFromPosition();
-    // ElapsedFromPosition, and the position slider put there: after a pause or a stop, the
-    // window shows where the sound stopped, not where the last tick found it.
-    void ShowWhereTheSoundIs();
-    // Seconds of the raw PCM path's sound heard, from where the player last started.
-    double RawSecondsHeard() const;
-    // The raw PCM file's exact length as Open finds it (its header's, or the fields'), for the
-    // desktop before it plays; Play works it out again from the fields then.
-    void RawLengthAtOpen(const std::optional<StretchWaveFormat>& header);
     // The media window's length when it differs from m_lengthMs (known only late): the total
     // time and the position slider's range follow it.
     void TakeMediaLength();
@@ -346,7 +340,8 @@ private:
     // The position the loop key marks: the medium's time in seconds.
     double LoopPositionS();
     std::string m_tempoNotice;  // what the title shows in place of m_title; empty: no notice
-    double m_rawTempo = 1.0;    // the raw PCM path's tempo (the media window keeps its own)
+    double m_rawTempo = 1.0;    // the raw PCM path's tempo and pitch (the media window keeps its own)
+    int m_rawPitch = 0;
     // The loop, in seconds of the medium's time: A marked when m_loopFromS ≥ 0, and it plays
     // when m_loopToS > m_loopFromS.
     double m_loopFromS = -1.0;

@@ -70,6 +70,8 @@ const Map& plyraMessageMap()
         onCommand(ID_TEMPO_FASTER, &D::OnTempoFaster),
         onCommand(ID_TEMPO_SLOWER, &D::OnTempoSlower),
         onCommand(ID_TEMPO_NORMAL, &D::OnTempoNormal),
+        onCommand(ID_PITCH_UP, &D::OnPitchUp),
+        onCommand(ID_PITCH_DOWN, &D::OnPitchDown),
         onCommand(ID_LOOP_MARK, &D::OnLoopMark),
         // The window has no menu bar: its menu comes up on a right click.
         onContextMenu(&D::OnContextMenu),

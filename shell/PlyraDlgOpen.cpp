@@ -181,13 +181,11 @@ bool CPlyraDlg::OpenChosen(const std::vector<std::string>& chosen)
     m_rawLengthUs = 0;
     if (m_isPcm == 1) {
         // A take saved as .pcm shows its own format at once; Play reads the header again.
-        std::optional<StretchWaveFormat> header;
         try {
-            header = TakeRawPcmHeader();
+            TakeRawPcmHeader();
         } catch (const platform::mm::FileError&) {
             // Just measured, now unreadable: Play reads it again and says why.
         }
-        RawLengthAtOpen(header);
     }
 
     if (m_isPcm == 0) {
@@ -213,12 +211,10 @@ void CPlyraDlg::OpenRecording()
     m_recordPending = 0;
     // The fields show the take's own format (its header's channels and rate), whichever path
     // plays it; a take that cannot be read says so when it is measured or played.
-    std::optional<StretchWaveFormat> header;
     try {
-        header = RawPcmHeader(m_curPath);
+        TakeResultFormat(RawPcmHeader(m_curPath));
     } catch (const platform::mm::FileError&) {
     }
-    TakeResultFormat(header);
     if (m_isPcm == 0) {
         if (m_firstOpen == 0) StopAndRewind();
         if (!CreateMediaWindow(m_curPath)) return;
@@ -229,7 +225,7 @@ void CPlyraDlg::OpenRecording()
         m_fileName = m_curPath;
         m_wave.m_name = m_fileName;
         m_fileExt = "pcm";
-        RawLengthAtOpen(header);
+        m_rawLengthUs = 0;
         updateData(false);
     }
     // Open has opened the take even when no file was opened before it: Play plays it.

@@ -1,8 +1,9 @@
-// The live tempo and the practice loop: the ], [ and Backspace keys (and the session bus) play
-// the sound faster or slower with its pitch kept, and \ marks a stretch to play again and again.
-// The media window keeps its rate and loop; on the raw PCM path (the take and the speed
-// change's results included) the wave-out player re-times and loops the file. After each change
-// the title shows it for 2 s, then what it showed before.
+// The live tempo, pitch and practice loop: the ], [ and Backspace keys (and the session bus) play
+// the sound faster or slower with its pitch kept, } and { higher or lower with its tempo kept,
+// and \ marks a stretch to play again and again. The media window keeps its rate, pitch and
+// loop; on the raw PCM path (the take and the speed change's results included) the wave-out
+// player re-times, pitches and loops the file. After each change the title shows it for 2 s,
+// then what it showed before.
 
 #include "shell/PlyraDlg.h"
 #include "shell/Tempo.h"
@@ -35,7 +36,40 @@ void CPlyraDlg::OnTempoSlower()
 
 void CPlyraDlg::OnTempoNormal()
 {
-    SetTempo(1.0);
+    const bool pitched = CurrentPitch() != 0;
+    if (m_loaded == 1 && m_isPcm == 0)
+        media::setPitch(m_hMedia, 0);
+    else
+        m_rawPitch = 0;
+    SetTempo(1.0);  // on the raw PCM path it hands the player both
+    if (pitched) ShowNotice(TempoText(CurrentTempo()) + " " + PitchText(CurrentPitch()), "pitch");
+}
+
+void CPlyraDlg::OnPitchUp()
+{
+    SetPitch(CurrentPitch() + 1);
+}
+
+void CPlyraDlg::OnPitchDown()
+{
+    SetPitch(CurrentPitch() - 1);
+}
+
+int CPlyraDlg::CurrentPitch() const
+{
+    if (m_loaded != 1) return 0;
+    return m_isPcm != 0 ? m_rawPitch : media::getPitch(m_hMedia);
+}
+
+void CPlyraDlg::SetPitch(int semitones)
+{
+    if (m_loaded == 1 && m_isPcm == 0) {
+        media::setPitch(m_hMedia, PitchWithinRange(semitones));
+    } else if (m_loaded == 1) {
+        m_rawPitch = PitchWithinRange(semitones);
+        ApplyRawLive();
+    }
+    ShowNotice(PitchText(CurrentPitch()), "pitch");
 }
 
 double CPlyraDlg::CurrentTempo() const
@@ -98,6 +132,7 @@ void CPlyraDlg::ApplyRawLive()
 {
     WaveLiveSettings live;
     live.rate = m_rawTempo;
+    live.semitones = m_rawPitch;
     const std::uint32_t rate = m_wave.GetFormat().nSamplesPerSec;
     if (m_loopToS > m_loopFromS && rate > 0)
         live.loop = {std::llround(m_loopFromS * rate), std::llround(m_loopToS * rate)};
@@ -107,6 +142,7 @@ void CPlyraDlg::ApplyRawLive()
 void CPlyraDlg::ForgetLiveSettings()
 {
     m_rawTempo = 1.0;
+    m_rawPitch = 0;
     m_loopFromS = -1.0;
     m_loopToS = -1.0;
     m_waveOut.SetLive({});

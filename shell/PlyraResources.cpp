@@ -206,14 +206,16 @@ void RegisterPlyraResources()
     resources::addDialog(fullScreenTemplate());
     resources::addMenu(mainMenu());
     // Ctrl+P, and the live tempo on the keys other players use for it: the characters ] and [
-    // on whatever key the layout puts them, and Backspace; beside them \ for the practice
-    // loop.
+    // on whatever key the layout puts them, and Backspace; beside them } and { for the pitch
+    // and \ for the practice loop.
     resources::addAccelerators(AcceleratorTable{IDR_MAINFRAME,
                                                 {
                                                     {ACCEL_CONTROL | ACCEL_VIRTKEY, 'P', ID_PLAY_PLAY},
                                                     {0, ']', ID_TEMPO_FASTER},
                                                     {0, '[', ID_TEMPO_SLOWER},
                                                     {ACCEL_VIRTKEY, VK_BACK, ID_TEMPO_NORMAL},
+                                                    {0, '}', ID_PITCH_UP},
+                                                    {0, '{', ID_PITCH_DOWN},
                                                     {0, '\\', ID_LOOP_MARK},
                                                 }});
     resources::addString(ID_PLAY_PLAY, "Play the File");

@@ -96,10 +96,12 @@ inline constexpr int ID_VOLUME_ADVANCED = 32803;
 inline constexpr int ID_PLAY_NEXT = 32804;
 inline constexpr int ID_PLAY_PREVIOUS = 32805;
 
-// Commands of accelerator table 128 alone (no menu item): the live tempo and loop.
+// Commands of accelerator table 128 alone (no menu item): the live tempo, pitch and loop.
 inline constexpr int ID_TEMPO_FASTER = 32806;  // ]
 inline constexpr int ID_TEMPO_SLOWER = 32807;  // [
-inline constexpr int ID_TEMPO_NORMAL = 32808;  // Backspace
+inline constexpr int ID_TEMPO_NORMAL = 32808;  // Backspace: tempo and pitch
+inline constexpr int ID_PITCH_UP = 32809;      // }
+inline constexpr int ID_PITCH_DOWN = 32810;    // {
 inline constexpr int ID_LOOP_MARK = 32811;     // backslash
 
 inline constexpr int ID_HELP = 57670;  // the framework's help command

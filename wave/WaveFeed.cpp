@@ -54,10 +54,11 @@ CWaveFeed::CWaveFeed(int channels, int rateHz, const WaveLiveSettings& settings,
       m_seamFrames(std::max(1, rateHz * kLoopSeamMs / 1000)), m_map{startFrame, settings.rate, settings.loop},
       m_readFrame(startFrame)
 {
-    if (settings.rate != 1.0) {
+    if (settings.rate != 1.0 || settings.semitones != 0) {
         // The engine's factor is the output's length over the input's: the inverse of the tempo.
         m_engine.emplace(channels, rateHz);
         m_engine->SetFactor(1.0 / settings.rate);
+        m_engine->SetPitch(std::exp2(settings.semitones / 12.0));
         m_input.resize(kInputBlockFrames * std::size_t(channels));
     }
 }

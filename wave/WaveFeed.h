@@ -1,13 +1,14 @@
 #pragma once
-// What the wave-out player queues when the sound is re-timed live or loops: the wave's 16-bit
-// frames read on from a frame (round the loop, whose seam is cross-faded), through the splice
-// engine at the tempo, into the player's own chunks; and, for the position, the wave frame
-// that each output frame came from.
+// What the wave-out player queues when the sound is re-timed or pitched live, or loops: the
+// wave's 16-bit frames read on from a frame (round the loop, whose seam is cross-faded), through
+// the splice engine at the tempo, into the player's own chunks; and, for the position, the wave
+// frame that each output frame came from. The pitch is the engine's (TempoPitchEngine.h): the
+// tempo is kept and every frequency moves by the ratio.
 //
 // Threads: none of its own. The player owns it and calls it under its lock, on the window
 // thread (Play, a change of the settings) or on the wave service's notice thread (refills).
 
-#include "wave/SpliceEngine.h"
+#include "wave/TempoPitchEngine.h"
 #include "wave/Wave.h"
 
 #include <cstddef>
@@ -25,11 +26,13 @@ struct WaveLoop {
 };
 
 // How the player plays its wave: the tempo (1.0 the wave's own; 2.0 twice as fast, the pitch
-// kept) and the loop. The plain settings play the wave's own bytes.
+// kept), the pitch in semitones (the tempo kept) and the loop. The plain settings play the
+// wave's own bytes.
 struct WaveLiveSettings {
     double rate = 1.0;
     WaveLoop loop;
-    bool IsPlain() const { return rate == 1.0 && !loop.IsSet(); }
+    int semitones = 0;
+    bool IsPlain() const { return rate == 1.0 && semitones == 0 && !loop.IsSet(); }
     bool operator==(const WaveLiveSettings&) const = default;
 };
 
@@ -78,8 +81,8 @@ private:
     bool m_inputEnded = false;  // the input reached the wave's end
     bool m_done = false;        // ... and everything the engine held was handed out
     bool m_cut = false;
-    std::optional<CSpliceEngine> m_engine;  // none at the wave's own tempo
-    std::vector<std::int16_t> m_input;      // one block of input on its way to the engine
+    std::optional<CTempoPitchEngine> m_engine;  // none at the wave's own tempo and pitch
+    std::vector<std::int16_t> m_input;          // one block of input on its way to the engine
     // The seam's two stretches, read once a round: the loop's end and its start.
     std::int64_t m_seamReadFrom = -1;  // the seam they were read for; -1: none yet
     std::vector<std::int16_t> m_seamLeaving;

@@ -1,8 +1,9 @@
-// The live tempo as a user and a desktop change it, on an MP3 (the media window) and on a raw PCM
-// file (the wave-out player's own re-timing): ] and [ on the keyboard, Backspace, and the Rate of
-// the media-player interface on the session bus (driven with gdbus). A steady 440 Hz tone must
-// stay at 440 Hz at every rate and never fall silent, while its position (the bus's Position, in
-// the file's own time) runs as many times as fast as the wall clock.
+// The live tempo and pitch as a user and a desktop change them, on an MP3 (the media window) and
+// on a raw PCM file (the wave-out player): ] and } on the keyboard, Backspace, and the Rate of the
+// media-player interface on the session bus (driven with gdbus). A steady 440 Hz tone must stay
+// at 440 Hz at every rate and move by the semitones asked for at the same pace, never silent,
+// while its position (the bus's Position, in the file's own time) runs as many times as fast as
+// the wall clock.
 
 #include "tests/e2e/bus_fixture.h"
 
@@ -20,8 +21,10 @@ namespace e2e {
 namespace {
 
 constexpr double kToneHz = 440;
+constexpr double kFifthHz = 659.255;  // seven semitones up
 constexpr double kPitchToleranceHz = 2;
-constexpr Millis kMeasure{4000};
+constexpr double kFifthToleranceHz = 1;
+constexpr Millis kMeasure{3000};
 // What the sink holds at the old rate is dropped with the change; this much of the monitor's
 // timeline lets the new rate settle in before it is measured.
 constexpr Millis kSettle{300};
@@ -108,8 +111,9 @@ protected:
     }
 
     // Once the title's notice says `traced`: the position runs `rate` times as fast, within
-    // `tolerance` of it, and the tone keeps its pitch, never silent.
-    void expectHeard(const std::string& traced, double rate, double tolerance, const std::string& what)
+    // `tolerance` of it, and the tone is heard at `hz` (within `hzTolerance`), never silent.
+    void expectHeard(const std::string& traced, double rate, double tolerance, const std::string& what,
+                     double hz = kToneHz, double hzTolerance = kPitchToleranceHz)
     {
         m_session->waitForTraced(traced);
         m_listener.listenFor(kSettle);
@@ -117,7 +121,7 @@ protected:
         std::cout << what << ": the position ran " << heard.speed << " x as fast as the wall clock, heard at "
                   << heard.pitchHz << " Hz\n";
         EXPECT_NEAR(heard.speed, rate, tolerance) << what << ": the position ran " << heard.speed << " x as fast";
-        EXPECT_NEAR(heard.pitchHz, kToneHz, kPitchToleranceHz) << what << ": heard at " << heard.pitchHz << " Hz";
+        EXPECT_NEAR(heard.pitchHz, hz, hzTolerance) << what << ": heard at " << heard.pitchHz << " Hz";
         EXPECT_FALSE(heard.silent) << what << ": the sound fell silent";
     }
 };
@@ -136,6 +140,12 @@ TEST_P(LiveTempoTest, KeysAndTheBusChangeTheTempoWithThePitchKept)
 
     m_session->key("BackSpace");
     expectHeard("tempo: x1.00", 1.0, 0.05, "Backspace");
+
+    for (int i = 0; i < 7; ++i)
+        m_session->key("braceright");
+    expectHeard("pitch: pitch +7", 1.0, 0.05, "} seven times", kFifthHz, kFifthToleranceHz);
+    m_session->key("BackSpace");
+    expectHeard("pitch: x1.00 pitch 0", 1.0, 0.05, "Backspace after the pitch");
 
     setRate("0.25");
     EXPECT_TRUE(signalled("'Rate': <0.25>")) << "no PropertiesChanged for Set Rate";

@@ -10,7 +10,10 @@
 #include "shell/resource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <vector>
 
 using namespace platform::ui;
 using platform::audio::Direction;
@@ -24,7 +27,6 @@ protected:
     // A 10 s mono file at 8 kHz, playing.
     void play()
     {
-        fullLevel();
         open(pcm("ramp.pcm", 10 * kRateHz));
         setFormat("1", "16", "8");
         command(IDC_PLAY);
@@ -98,6 +100,43 @@ TEST_F(RawTempoTest, TheDesktopsSlowestAndFastestRatesPlayAndAreNeverSilent)
             ASSERT_GT(loudest, 2000) << "silent at byte " << at;
         }
     }
+}
+
+TEST_F(RawTempoTest, ThePitchKeysMoveTheToneAndKeepThePositionsPace)
+{
+    // A 440 Hz sine, 10 s.
+    std::vector<std::int16_t> tone(10 * kRateHz);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<std::int16_t>(std::lround(10000 * std::sin(2 * M_PI * 440 * double(i) / kRateHz)));
+    const std::string path = (folder / "tone.pcm").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(tone.data()), static_cast<std::streamsize>(tone.size() * 2));
+    open(path);
+    setFormat("1", "16", "8");
+    command(IDC_PLAY);
+    hear(500);
+    for (int i = 0; i < 7; ++i)
+        command(ID_PITCH_UP);
+    EXPECT_EQ(dlg->CurrentPitch(), 7);
+    EXPECT_EQ(dlg->m_waveOut.GetLive().semitones, 7);
+    EXPECT_EQ(field(IDC_TITLE), "PITCH +7");
+    const std::int64_t before = frame();
+    const std::size_t heardBefore = heardBytes().size();
+    hear(2000);
+    EXPECT_NEAR(double(frame() - before) / kRateHz, 2.0, 0.03) << "the tempo is kept";
+    // The pitch heard: rising zero crossings of the second half second on.
+    const testsupport::Bytes heard = heardBytes();
+    std::vector<double> crossings;
+    auto sample = [&](std::size_t i) { return int(std::int16_t(heard[2 * i] | heard[2 * i + 1] << 8)); };
+    for (std::size_t i = heardBefore / 2 + kRateHz / 2; i < heard.size() / 2; ++i)
+        if (sample(i - 1) < 0 && sample(i) >= 0)
+            crossings.push_back(double(i - 1) + double(-sample(i - 1)) / (sample(i) - sample(i - 1)));
+    ASSERT_GE(crossings.size(), 100u);
+    EXPECT_NEAR(double(crossings.size() - 1) * kRateHz / (crossings.back() - crossings.front()), 659.26, 1.0);
+
+    command(ID_TEMPO_NORMAL);
+    EXPECT_TRUE(dlg->m_waveOut.GetLive().IsPlain());
+    EXPECT_EQ(field(IDC_TITLE), "X1.00 PITCH 0");
 }
 
 TEST_F(RawTempoTest, TheLoopPlaysTheStretchBetweenItsMarksAtTheTempo)

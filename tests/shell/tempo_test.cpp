@@ -127,6 +127,39 @@ TEST_F(TempoTest, OpeningAnotherFileResetsTheRateAndItsNameShowsAtOnce)
     EXPECT_FALSE(dlg->hasTimer(CPlyraDlg::kTempoNoticeTimer));
 }
 
+TEST_F(TempoTest, ThePitchKeysMoveASemitoneWithinAnOctaveAndBackspaceBringsBothBack)
+{
+    open(file("song.mp3", 60000));
+    command(IDC_PLAY);
+    for (int i = 0; i < 3; ++i)
+        command(ID_TEMPO_FASTER);
+    for (int i = 0; i < 7; ++i)
+        command(ID_PITCH_UP);
+    EXPECT_EQ(media()->pitch(), 7);
+    EXPECT_EQ(media()->rate(), 1.33) << "tempo and pitch combine";
+    EXPECT_EQ(dlg->CurrentPitch(), 7);
+    EXPECT_EQ(field(IDC_TITLE), "PITCH +7");
+    EXPECT_TRUE(dlg->hasTimer(CPlyraDlg::kTempoNoticeTimer));
+    for (int i = 0; i < 9; ++i)
+        command(ID_PITCH_UP);
+    EXPECT_EQ(media()->pitch(), 12);
+    for (int i = 0; i < 30; ++i)
+        command(ID_PITCH_DOWN);
+    EXPECT_EQ(media()->pitch(), -12);
+    EXPECT_EQ(field(IDC_TITLE), "PITCH -12");
+
+    command(ID_TEMPO_NORMAL);
+    EXPECT_EQ(media()->pitch(), 0);
+    EXPECT_EQ(media()->rate(), 1.0);
+    EXPECT_EQ(field(IDC_TITLE), "X1.00 PITCH 0");
+    command(ID_TEMPO_NORMAL);  // nothing to bring back but the tempo
+    EXPECT_EQ(field(IDC_TITLE), "X1.00");
+
+    command(ID_PITCH_DOWN);
+    open(file("second.mp3", 10000));
+    EXPECT_EQ(dlg->CurrentPitch(), 0) << "another medium starts at its own pitch";
+}
+
 TEST_F(TempoTest, TheLoopKeyMarksAThenBThenClearsTheLoop)
 {
     open(file("song.mp3", 20000));

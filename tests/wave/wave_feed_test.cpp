@@ -111,4 +111,29 @@ TEST(WaveFeed, AtATempoTheOutputLastsTheInputOverTheRateAndMapsBackToTheWave)
     }
 }
 
+TEST(WaveFeed, APitchShiftMovesTheToneByItsRatioAndKeepsTheTempo)
+{
+    const CWave wave = toneWave(3);
+    struct Case {
+        int semitones;
+        double rate;
+    } cases[] = {{7, 1.0}, {-12, 1.0}, {12, 1.33}, {1, 0.5}};
+    for (const Case c : cases) {
+        SCOPED_TRACE(testing::Message() << c.semitones << " semitones at " << c.rate);
+        CWaveFeed feed(1, kRateHz, WaveLiveSettings{c.rate, {}, c.semitones}, 0);
+        const std::vector<std::int16_t> out = fill(feed, wave, std::size_t(30 * kRateHz), 1000);
+        EXPECT_TRUE(feed.AtEnd());
+        EXPECT_NEAR(double(out.size()), 3.0 * kRateHz / c.rate, 0.01 * kRateHz);
+        // The pitch of the middle second, from its rising zero crossings, interpolated.
+        const std::size_t from = out.size() / 2 - kRateHz / 2;
+        std::vector<double> crossings;
+        for (std::size_t i = from; i < from + kRateHz; ++i)
+            if (out[i - 1] < 0 && out[i] >= 0)
+                crossings.push_back(double(i - 1) + double(-out[i - 1]) / (out[i] - out[i - 1]));
+        ASSERT_GE(crossings.size(), 100u);
+        const double hz = double(crossings.size() - 1) * kRateHz / (crossings.back() - crossings.front());
+        EXPECT_NEAR(hz, kToneHz * std::exp2(c.semitones / 12.0), 1.0);
+    }
+}
+
 }  // namespace
