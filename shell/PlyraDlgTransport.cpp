@@ -18,6 +18,15 @@ namespace media = platform::media;
 namespace {
 constexpr int kSkipMs = 5000;
 
+// The box for a sound output that went away while it played: why there is none now, as the
+// sound system says it, or what the output said as it went when one answers again already.
+std::string OutputLostText(const std::optional<std::string>& missing, const std::string& said)
+{
+    return "No sound output device: " + (missing        ? *missing
+                                         : said.empty() ? std::string("the sound output went away")
+                                                        : said);
+}
+
 }  // namespace
 
 void CPlyraDlg::OnPlay()
@@ -172,6 +181,15 @@ void CPlyraDlg::OnTimer(int id)
         // A medium whose decoding gave up while it played says why, once, and stops as at its
         // end: it would show "Playing" with no sound for ever. (Errors a decoder can play on
         // through are not seen here.)
+        // So does a medium whose sound output went away (its sound server ended): Play plays
+        // it again, from its start, once there is an output.
+        if (m_mediaRunning == 1 && media::lostItsOutput(m_hMedia)) {
+            const std::string reason = OutputLostText(media::missingOutput(), media::getError(m_hMedia));
+            StopAndRewind();
+            appMessageBox(reason, MB_OK);
+            defaultHandling();
+            return;
+        }
         if (m_mediaRunning == 1 && media::failedOnItsOwn(m_hMedia)) {
             const std::string reason = media::getError(m_hMedia);
             StopAndRewind();
@@ -196,6 +214,9 @@ void CPlyraDlg::OnTimer(int id)
                 // A file cut short from outside while it played ends as at its end, and says
                 // what was lost; it is not the file that played, so Repeat leaves it.
                 const bool cut = m_waveOut.WasCut();
+                // An output that went away while it played (its sound server ended) ends it as
+                // at its end too, and says why; Play plays it again once there is an output.
+                const bool lost = m_waveOut.LostDevice();
                 StopAndRewind();
                 m_elapsed = 0.0;
                 m_elapsedSec = 0;
@@ -203,6 +224,8 @@ void CPlyraDlg::OnTimer(int id)
                     appMessageBox("'" + FileNameOf(m_fileName) +
                                       "' ended early: the file was cut short while it played.",
                                   MB_OK | MB_ICONEXCLAMATION);
+                } else if (lost) {
+                    appMessageBox(OutputLostText(m_waveDevice.MissingOutputDevice(m_wave), {}), MB_OK);
                 } else if (m_repeat == 1) {
                     OnPlay();
                     ++m_positionJumps;

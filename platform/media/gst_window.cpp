@@ -325,6 +325,12 @@ bool GstMediaWindow::failedOnItsOwn()
     return m_opened && m_failed && !m_outputLost;
 }
 
+bool GstMediaWindow::lostItsOutput()
+{
+    handlePending();
+    return m_opened && m_failed && m_outputLost;
+}
+
 std::string GstMediaWindow::errorText()
 {
     handlePending();

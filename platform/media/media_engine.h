@@ -125,6 +125,9 @@ public:
     // Whether the medium, once open, stopped on an error of its own (a demuxer or a decoder gave
     // up; not the sound output, which the next play() makes anew). errorText() says why.
     virtual bool failedOnItsOwn() { return false; }
+    // Whether the medium stopped because its sound output failed while it played (the sound
+    // server went away); the next play() makes a new output. errorText() says what it said.
+    virtual bool lostItsOutput() { return false; }
 
     // What the sound does now (see PlayState). Does not block.
     virtual PlayState playState() = 0;

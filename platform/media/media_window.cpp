@@ -169,6 +169,12 @@ bool failedOnItsOwn(MediaHandle h)
     return w && w->failedOnItsOwn();
 }
 
+bool lostItsOutput(MediaHandle h)
+{
+    MediaWindow* w = find(h);
+    return w && w->lostItsOutput();
+}
+
 PlayState getPlayState(MediaHandle h)
 {
     MediaWindow* w = find(h);

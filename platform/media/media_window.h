@@ -54,6 +54,9 @@ std::string getError(MediaHandle h);
 // Whether the medium, once open, stopped on an error of its own: its decoding failed while it
 // played (getError says why). Not for a sound output that went away. False for a null handle.
 bool failedOnItsOwn(MediaHandle h);
+// Whether the medium stopped because its sound output went away while it played (see
+// MediaWindow::lostItsOutput). False for a null handle.
+bool lostItsOutput(MediaHandle h);
 
 // What the sound does now; stopped for a null handle.
 PlayState getPlayState(MediaHandle h);

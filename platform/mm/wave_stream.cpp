@@ -98,7 +98,9 @@ MMRESULT WaveStream::queue(WAVEHDR* header, std::uint32_t headerSize)
     if (m_closing) return MMSYSERR_INVALHANDLE;
     if (!(headerFlags(*header) & WHDR_PREPARED)) return WAVERR_UNPREPARED;
     if (isQueued(header)) return WAVERR_STILLPLAYING;
-    if (m_direction == audio::Direction::capture && m_deviceFailed) return MMSYSERR_NODRIVER;
+    // A device that failed for good (its sound server went away) takes nothing more: the owner
+    // learns from this that there is no device now.
+    if (m_deviceFailed) return MMSYSERR_NODRIVER;
     if (m_direction == audio::Direction::capture) header->dwBytesRecorded = 0;
     changeHeaderFlags(*header, WHDR_INQUEUE, WHDR_DONE);
     m_queuedBytes += header->dwBufferLength;

@@ -53,17 +53,34 @@ TEST_F(MediaFailureTest, ACorruptAndAnEmptyFileEachShowOneBoxAndNothingCountsAft
     EXPECT_TRUE(session().isRunning());
 }
 
-TEST_F(MediaFailureTest, AfterTheSoundServerRestartsTheNextPlayAndCPlayAreHeard)
+// The sound server ends while a medium or raw PCM plays: the sound stops as at its end, with
+// one box saying there is no sound output, and nothing counts; once the server is back, Play
+// and C, Play are heard.
+TEST_F(MediaFailureTest, WhenTheSoundServerEndsWhilePlayingOneBoxSaysSoAndTheNextPlayIsHeard)
 {
-    open(risingMp3("rising", 6, 400, 2000));
-    ASSERT_TRUE(soundWithin(click(IDC_PLAY), kFirstSoundWithin)) << "no sound before the restart";
-    restartSoundServer();
-    listenAgain();
-    EXPECT_FALSE(soundWithin(heardSoFar(), Millis{300})) << "sound without a Play";
-    EXPECT_TRUE(soundWithin(click(IDC_PLAY), Millis{1500})) << "the next Play is not heard";
-    EXPECT_TRUE(silenceWithin(click(IDC_CLOSE), Millis{800}, Millis{300})) << "C did not stop it";
-    EXPECT_TRUE(soundWithin(click(IDC_PLAY), Millis{1500})) << "C, Play is not heard";
-    EXPECT_EQ(session().tracedBoxes(), std::vector<TracedBox>{}) << session().trace();
+    const std::string raw = file("tone.pcm");  // 8 kHz mono 16-bit, the fields' format
+    ASSERT_TRUE(runTool({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "-e", "signed", "-t", "raw", raw, "synth",
+                         "6", "sine", "440"},
+                        Environment::current(), Millis{20000})
+                    .status.isSuccess());
+    std::vector<TracedBox> expected;
+    for (const std::string& path : {risingMp3("rising", 6, 400, 2000), raw}) {
+        SCOPED_TRACE(path);
+        open(path);
+        ASSERT_TRUE(soundWithin(click(IDC_PLAY), kFirstSoundWithin)) << "no sound before the restart";
+        restartSoundServer();
+        listenAgain();
+        const MessageBoxSeen box = session().waitForMessageBox(kAppTitle);
+        EXPECT_EQ(box.text.rfind("No sound output device: ", 0), 0u) << box.text;
+        session().dismiss(box);
+        expected.push_back({kAppTitle, box.text});
+        EXPECT_FALSE(soundWithin(heardSoFar(), Millis{300})) << "sound without a Play";
+        EXPECT_TRUE(soundWithin(click(IDC_PLAY), Millis{1500})) << "the next Play is not heard";
+        EXPECT_TRUE(silenceWithin(click(IDC_CLOSE), Millis{800}, Millis{300})) << "C did not stop it";
+        EXPECT_TRUE(soundWithin(click(IDC_PLAY), Millis{1500})) << "C, Play is not heard";
+        click(IDC_CLOSE);
+    }
+    EXPECT_EQ(session().tracedBoxes(), expected) << session().trace();
 }
 
 // With no sound server and no sound card, a media file does not "play" in silence with its time

@@ -57,6 +57,7 @@ public:
     bool atEnd() override;
     std::string errorText() override;
     bool failedOnItsOwn() override;
+    bool lostItsOutput() override;
     PlayState playState() override;
     MediaTags tags() override;
 

@@ -288,7 +288,7 @@ TEST_F(WaveOutService, RefusedCallsGiveTheirCodes)
     EXPECT_EQ(waveOutPrepareHeader(h, &hdr, sizeof hdr), MMSYSERR_INVALHANDLE);
 }
 
-TEST_F(WaveOutService, AFailingDeviceStillGivesEveryHeaderBack)
+TEST_F(WaveOutService, AFailingDeviceGivesEveryHeaderBackAndTakesNoMore)
 {
     backend.setTransferFailureAfter(100);
     HWAVEOUT h = nullptr;
@@ -297,9 +297,10 @@ TEST_F(WaveOutService, AFailingDeviceStillGivesEveryHeaderBack)
     std::vector<WAVEHDR> headers = headersOver(blocks);
     ASSERT_TRUE(prepareAndHandOver(h, headers));
     ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 2));
-    // A header queued after the failure comes back too.
-    ASSERT_EQ(waveOutWrite(h, &headers[0], sizeof headers[0]), MMSYSERR_NOERROR);
-    ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 3));
+    // A header written after the failure is refused: there is no device now (the owner stops
+    // refilling and says so), and nothing waits for a device that is gone.
+    EXPECT_EQ(waveOutWrite(h, &headers[0], sizeof headers[0]), MMSYSERR_NODRIVER);
+    EXPECT_EQ(headers[0].dwFlags & WHDR_INQUEUE, 0u);
     ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
 }
 
