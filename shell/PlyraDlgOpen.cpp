@@ -176,6 +176,9 @@ bool CPlyraDlg::OpenChosen(const std::vector<std::string>& chosen)
 
     m_fileExt = extensionOf(name);
     m_isPcm = m_fileExt == "pcm" ? 1 : 0;
+    // A .pcm that is a WAV file of another format than 16-bit PCM (24-bit, float, A-law, ...) is
+    // decoded as a WAV file is, on the media path: read as raw samples it would be noise.
+    if (m_isPcm == 1 && IsWaveOfAnotherFormat(m_curPath)) m_isPcm = 0;
     m_fileName = name;
     m_wave.m_name = m_fileName;
     m_rawLengthUs = 0;

@@ -47,6 +47,13 @@ void CPlyraDlg::PlayRawPcm()
     // file error here, as the load below would.
     std::optional<StretchWaveFormat> header;
     if (!m_fileName.empty() && m_growing == 0) header = TakeRawPcmHeader();
+    // A header that cannot be read gives no format to play in, and its bytes are no samples.
+    if (!header && !m_fileName.empty() && m_growing == 0 && HasUnreadableWaveHeader(m_fileName)) {
+        StopAnimation();
+        m_playing = 0;
+        appMessageBox(kFormatRefused, MB_OK);
+        return;
+    }
     const std::int64_t soundBytes = header ? static_cast<std::int64_t>(header->dataBytes) : m_fileBytes;
     // No channels, no bits or no rate cannot be played, nor fields the format record cannot
     // hold, nor a rate whose length does not fit: refuse as for any format the device does not

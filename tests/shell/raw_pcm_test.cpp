@@ -139,17 +139,20 @@ TEST_F(RawPcmTest, AFileWithAWaveHeaderOf16BitPcmPlaysItsDataInTheHeadersFormat)
         command(IDC_CLOSE);
     }
 
-    // A header of another format is no take: the file plays whole, as the fields say.
+    // A header of another format (8 bits here) is a WAV file: it opens on the media path, which
+    // decodes it in its own format; nothing of it plays as raw samples.
     const std::string path = pcm("eight.pcm", 40000);
     std::string bytes = waveHeader(1, 1, 11025, 8, 0, 0);
     bytes.resize(80000, '\0');
     std::ofstream(path, std::ios::binary) << bytes;
+    engine.setLength(path, 7000);
     open(path);
-    setFormat("1", "16", "8");
+    EXPECT_EQ(dlg->m_isPcm, 0);
+    EXPECT_NE(dlg->m_hMedia, platform::media::kNullMedia);
+    EXPECT_EQ(dlg->m_lengthMs, 7000);
     command(IDC_PLAY);
-    EXPECT_EQ(backend.record(platform::audio::Direction::playback).format.rateHz, 8000u);
-    EXPECT_EQ(dlg->m_wave.GetNumBytes(), 80000u);
-    EXPECT_EQ(dlg->m_rawLengthUs, 5000000);
+    EXPECT_FALSE(dlg->m_waveOut.IsPlaying());
+    EXPECT_TRUE(prompt.texts().empty());
 }
 
 TEST_F(RawPcmTest, TheDesktopIsToldWhatThePlayerDoes)
