@@ -4,6 +4,7 @@
 #include "shell/OutputVolume.h"
 #include "shell/resource.h"
 
+#include "platform/media/stream_url.h"
 #include "platform/ui/application.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/paint_context.h"
@@ -67,8 +68,16 @@ void CPlyraDlg::DoDataExchange(DataExchange& dx)
     dx.control(IDC_VOLUME_SLIDER, m_volSlider);
     dx.control(IDC_ANIMATE, m_animate);
     dx.control(IDC_SOUND_CHECK, m_chkSound);
-    dx.text(IDC_TOTAL_MIN, m_totalMin);
-    dx.text(IDC_TOTAL_SEC, m_totalSec);
+    if (m_isPcm == 0 && m_hMedia != platform::media::kNullMedia && m_lengthMs == 0 &&
+        platform::media::isStreamUrl(m_curPath)) {
+        // A stream of no known length (a radio): it has no total time, nor "0:00".
+        std::string none;
+        dx.text(IDC_TOTAL_MIN, none);
+        dx.text(IDC_TOTAL_SEC, none);
+    } else {
+        dx.text(IDC_TOTAL_MIN, m_totalMin);
+        dx.text(IDC_TOTAL_SEC, m_totalSec);
+    }
     dx.text(IDC_ELAPSED_MIN, m_elapsedMin);
     dx.text(IDC_ELAPSED_SEC, m_elapsedSecShown);
     if (m_tempoNotice.empty()) {

@@ -285,6 +285,8 @@ private:
     void LoadCommandKeys();
     // What Open does with the files chosen in the dialog; false when the file cannot be read.
     bool OpenChosen(const std::vector<std::string>& chosen);
+    // What Open does with a stream's URL from outside; false when it cannot be played.
+    bool OpenStream(const std::string& url);
     // The Open of a finished recording, in place of the file dialog.
     void OpenRecording();
     // The Open of the speed change's output, in place of the file dialog.

@@ -8,6 +8,7 @@
 #include "shell/resource.h"
 
 #include "platform/media/media_window.h"
+#include "platform/media/stream_url.h"
 #include "platform/mm/file_error.h"
 #include "platform/trace/trace.h"
 #include "platform/ui/prompt.h"
@@ -124,6 +125,12 @@ void CPlyraDlg::OpenAndPlay(const std::vector<std::string>& paths)
         m_waitingFromOutside = paths;
         return;
     }
+    if (media::isStreamUrl(paths.front())) {
+        m_recordPending = 0;
+        m_stretchPending = 0;
+        if (OpenStream(paths.front()) && m_autoPlay == 0) OnPlay();
+        return;
+    }
     // A file from outside that cannot be opened says why, as Open does, and changes nothing:
     // what played plays on, under its own title.
     std::string error;
@@ -195,6 +202,30 @@ bool CPlyraDlg::OpenChosen(const std::vector<std::string>& chosen)
         if (m_firstOpen == 0) StopAndRewind();
         if (!CreateMediaWindow(m_curPath)) return false;
     }
+    m_playing = 0;
+    m_paused = 0;
+    m_loaded = 1;
+    if (m_autoPlay == 1) OnPlay();
+    return true;
+}
+
+bool CPlyraDlg::OpenStream(const std::string& url)
+{
+    // As a file opens, but nothing of it is on the disk: nothing to measure, no folder to go
+    // to, and the takes stay beside the last file opened.
+    if (m_playCount < kPlaylistSize) m_playlist[static_cast<std::size_t>(m_playCount++)] = url;
+    EndTempoNotice();
+    if (m_loaded == 1) ReleaseMedium({.stopFirst = true, .closeWindow = true});
+    m_curPath = url;
+    m_fileName = media::streamName(url);
+    m_title = titleOf(m_fileName);
+    m_fileExt = extensionOf(m_fileName);
+    m_isPcm = 0;
+    m_fileBytes = 0;
+    m_rawLengthUs = 0;
+    updateData(false);
+    if (m_firstOpen == 0) StopAndRewind();
+    if (!CreateMediaWindow(m_curPath)) return false;
     m_playing = 0;
     m_paused = 0;
     m_loaded = 1;
@@ -294,6 +325,8 @@ bool CPlyraDlg::CreateMediaWindow(std::string path)
     const std::string reason = created ? media::getError(m_hMedia) : std::string();
     if (reason.empty()) return true;
     ForgetMedium();
-    appMessageBox("'" + FileNameOf(path) + "' cannot be played: " + reason, MB_OK | MB_ICONEXCLAMATION);
+    // A stream is named whole: its URL says where it failed to come from.
+    const std::string name = media::isStreamUrl(path) ? path : FileNameOf(path);
+    appMessageBox("'" + name + "' cannot be played: " + reason, MB_OK | MB_ICONEXCLAMATION);
     return false;
 }

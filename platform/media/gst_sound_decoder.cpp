@@ -4,6 +4,7 @@
 // most kQueuedBuffers decoded buffers, so the decoder runs only as far ahead as the reader.
 
 #include "platform/media/sound_decoder.h"
+#include "platform/media/stream_url.h"
 
 #include "platform/media/detail/gst_ref.h"
 #include "platform/media/detail/gst_start.h"
@@ -86,7 +87,9 @@ public:
     DecodeOpen open(const std::string& path, std::int64_t startMs, std::string& error)
     {
         GError* rawError = nullptr;
-        std::unique_ptr<gchar, GFreeDeleter> uri(gst_filename_to_uri(path.c_str(), &rawError));
+        // A stream's URL is its URI already.
+        std::unique_ptr<gchar, GFreeDeleter> uri(isStreamUrl(path) ? g_strdup(path.c_str())
+                                                                   : gst_filename_to_uri(path.c_str(), &rawError));
         std::unique_ptr<GError, GFreeDeleter> uriError(rawError);
         if (!uri) {
             error = uriError ? uriError->message : "no URI for the path";

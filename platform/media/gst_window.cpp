@@ -3,6 +3,7 @@
 #include "platform/media/detail/gst_audio_sink.h"
 #include "platform/media/detail/gst_tempo_filter.h"
 #include "platform/media/detail/gst_video_skip.h"
+#include "platform/media/stream_url.h"
 #include "platform/mm/regular_file.h"
 #include "platform/trace/trace.h"
 
@@ -50,9 +51,10 @@ bool GstMediaWindow::load(const std::string& path, int prerollTimeoutMs)
         return false;
     }
     // Only a regular file: the source would wait in its open on a FIFO, on this thread, until
-    // another program writes to it; a device never ends.
+    // another program writes to it; a device never ends. A stream's URL is its URI already.
+    const bool stream = isStreamUrl(path);
     platform::mm::FileError::Cause refused = platform::mm::FileError::Cause::generic;
-    const int fd = platform::mm::tryOpenRegularForReading(path, &refused);
+    const int fd = stream ? -1 : platform::mm::tryOpenRegularForReading(path, &refused);
     if (fd >= 0) {
         ::close(fd);
     } else if (refused != platform::mm::FileError::Cause::generic) {
@@ -63,7 +65,8 @@ bool GstMediaWindow::load(const std::string& path, int prerollTimeoutMs)
         return false;
     }
     GError* rawError = nullptr;
-    std::unique_ptr<gchar, GFreeDeleter> uri(gst_filename_to_uri(path.c_str(), &rawError));
+    std::unique_ptr<gchar, GFreeDeleter> uri(stream ? g_strdup(path.c_str())
+                                                    : gst_filename_to_uri(path.c_str(), &rawError));
     std::unique_ptr<GError, GFreeDeleter> error(rawError);
     if (!uri) {
         m_lastError = error ? error->message : "no URI for the path";

@@ -6,6 +6,7 @@
 // The two files are steady tones of different pitch, so the pitch heard tells which one plays.
 
 #include "tests/e2e/bus_fixture.h"
+#include "tests/support/eventually.h"
 
 #include "shell/resource.h"
 
@@ -112,8 +113,8 @@ TEST_F(DesktopTest, FileOnTheCommandLineSecondStartAndMediaKeys)
     EXPECT_EQ(m_session->desktop().visibleWindows(escapeRegex(ProgramSession::kMainTitle)).size(), 1u);
     expectProperty("PlaybackStatus", "'Playing'");
 
-    // What the bus takes from others: only local files.
-    const ToolResult web = gdbusCall("org.mpris.MediaPlayer2.Player.OpenUri", {"'http://localhost/x.mp3'"});
+    // What the bus takes from others: local files and streams of the schemes it names, no other.
+    const ToolResult web = gdbusCall("org.mpris.MediaPlayer2.Player.OpenUri", {"'gopher://localhost/x.mp3'"});
     EXPECT_FALSE(web.status.isSuccess()) << web.out;
     expectProperty("Metadata", "other.wav");
     EXPECT_EQ(m_session->tracedBoxes(), std::vector<TracedBox>{}) << m_session->trace();
@@ -236,6 +237,71 @@ TEST_F(DesktopTest, WhatTheBusIsToldIsWhatTheWindowDoes)
     eventually([&] { return m_session->screenshot().differingPixels(before, label) == 0; }, Millis{3000}, Millis{50});
     EXPECT_EQ(m_session->screenshot().differingPixels(before, label), 0u) << "the REPEAT label is still shown";
     EXPECT_EQ(m_session->tracedBoxes(), std::vector<TracedBox>{}) << m_session->trace();
+}
+
+// Streams from a web server of the test's own: a file served whole plays with its length; a
+// radio (the same sound sent again and again, no length) plays with its position moving and no
+// length; a second start and the bus hand them over as their URLs; one that fails says why in
+// the window's box. The bus names the schemes it takes.
+TEST_F(DesktopTest, StreamsPlayFromTheirUrlsWithTheirLengthOrNoneAndAFailedOneSaysWhy)
+{
+    // Two seconds of a tone, without the VBR header that would tell the radio a length.
+    const std::string wav = m_files.file("radio.wav");
+    ASSERT_TRUE(runTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "2", "sine",
+                         std::to_string(kFirstHz), "vol", "0.5"},
+                        Environment::current(), kTool)
+                    .status.isSuccess());
+    const std::string mp3 = m_files.file("radio.mp3");
+    ASSERT_TRUE(runTool({"lame", "--quiet", "-t", wav, mp3}, Environment::current(), kTool).status.isSuccess());
+    SpawnOptions spawn;
+    spawn.argv = {"/usr/bin/python3", PLYRA_SOURCE_DIR "/tests/e2e/stream_server.py", mp3};
+    spawn.stdoutPath = m_files.file("server.out");
+    spawn.stderrPath = m_files.file("server.err");
+    ChildProcess server = ChildProcess::spawn(spawn);
+    std::string port;
+    ASSERT_TRUE(testsupport::eventually([&] {
+        port = readFile(m_files.file("server.out"));
+        return port.find('\n') != std::string::npos;
+    })) << readFile(m_files.file("server.err"));
+    const std::string site = "http://127.0.0.1:" + port.substr(0, port.find('\n'));
+
+    // `plyra URL`: the file served whole, with its length.
+    startProgram({site + "/finite/radio.mp3"});
+    ASSERT_TRUE(waitForTone(m_start, kFirstHz, Millis{8000})) << "the stream was not heard\n" << m_session->trace();
+    expectProperty("Metadata", "'xesam:url': <'" + site + "/finite/radio.mp3'>");
+    expectProperty("Metadata", "'mpris:length': <int64 2");
+    const std::string schemes =
+        gdbusCall("org.freedesktop.DBus.Properties.Get", {"org.mpris.MediaPlayer2", "SupportedUriSchemes"}).out;
+    EXPECT_NE(schemes.find("'http'"), std::string::npos) << schemes;
+    EXPECT_NE(schemes.find("'https'"), std::string::npos) << schemes;
+
+    // A second start hands the radio over; it plays with no length, its position moving.
+    const ToolResult second = runTool({programPath(), site + "/endless/radio.mp3"}, clientEnvironment(), kTool);
+    EXPECT_TRUE(second.status.isSuccess()) << second.status.describe() << "\n" << second.err;
+    expectProperty("Metadata", "/endless/radio.mp3");
+    EXPECT_EQ(property("Metadata").find("mpris:length"), std::string::npos) << property("Metadata");
+    ASSERT_TRUE(waitForTone(m_listener.heardSoFar(), kFirstHz, Millis{8000})) << "the radio was not heard";
+    const auto position = [&] {
+        const std::string p = property("Position");  // "(<int64 1234>,)"
+        const std::size_t at = p.find("int64 ");
+        return at == std::string::npos ? 0LL : std::stoll(p.substr(at + 6));
+    };
+    const long long before = position();
+    m_listener.listenFor(Millis{1500});
+    EXPECT_GT(position(), before + 1000000) << "the radio's position does not move";
+    // Past the sound sent once (2 s), it plays on.
+    m_listener.listenFor(Millis{1000});
+    expectProperty("PlaybackStatus", "'Playing'");
+    EXPECT_TRUE(waitForTone(m_listener.heardSoFar(), kFirstHz, Millis{2000})) << "the radio stopped";
+
+    // One that is not there: the window says why, naming it, and what played is gone.
+    const std::string missing = site + "/missing.mp3";
+    ASSERT_TRUE(gdbusCall("org.mpris.MediaPlayer2.Player.OpenUri", {"'" + missing + "'"}).status.isSuccess());
+    const MessageBoxSeen box = m_session->waitForMessageBox("Plyra");
+    EXPECT_EQ(box.text.rfind("'" + missing + "' cannot be played: ", 0), 0u) << box.text;
+    EXPECT_NE(box.text.find("Not Found"), std::string::npos) << box.text;
+    m_session->dismiss(box);
+    EXPECT_EQ(m_session->tracedBoxes().size(), 1u) << m_session->trace();
 }
 
 // --help and --version work where there is no display at all.

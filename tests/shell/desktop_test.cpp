@@ -8,6 +8,7 @@
 
 #include "platform/desktop/dropped_files.h"
 #include "platform/ui/detail/window_access.h"
+#include "tests/support/eventually_pumping.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -86,12 +87,14 @@ TEST_F(DesktopWindowTest, DroppedFilesOpenAndTheFirstPlaysWhereverTheyAreDropped
     EXPECT_TRUE(prompt.messages().empty());
 }
 
-TEST_F(DesktopWindowTest, AnythingButLocalFilesIsRefused)
+// A stream dropped (a link from a browser) opens as its URL; anything that is neither a local
+// file nor a stream the media engine reads is refused whole.
+TEST_F(DesktopWindowTest, DroppedStreamsOpenAsTheirUrlsAndAnythingElseIsRefused)
 {
     const std::string local = file("song.mp3", 5000);
     const QList<QList<QUrl>> refused = {
-        {QUrl(QStringLiteral("https://localhost/song.mp3"))},
-        {QUrl::fromLocalFile(QString::fromStdString(local)), QUrl(QStringLiteral("sftp://host/song.mp3"))},
+        {QUrl::fromLocalFile(QString::fromStdString(local)), QUrl(QStringLiteral("gopher://host/song.mp3"))},
+        {QUrl(QStringLiteral("mailto:someone@localhost"))},
         {},
     };
     for (const QList<QUrl>& urls : refused) {
@@ -99,6 +102,13 @@ TEST_F(DesktopWindowTest, AnythingButLocalFilesIsRefused)
         EXPECT_EQ(media(), nullptr);
         EXPECT_EQ(dlg->m_playCount, 0);
     }
+    const std::string stream = "https://localhost/radio/song.mp3?session=1";
+    EXPECT_TRUE(drop(window(), {QUrl(QString::fromStdString(stream))}));
+    ASSERT_TRUE(testsupport::eventuallyPumping([&] { return media() != nullptr; }));
+    EXPECT_EQ(media()->request().path, stream);
+    EXPECT_EQ(dlg->m_title, "song");
+    EXPECT_EQ(field(IDC_TOTAL_MIN), "");  // no length known: no total
+    EXPECT_TRUE(prompt.texts().empty());
 }
 
 TEST_F(DesktopWindowTest, AMissingFileGivesOpensFileErrorAndPlaysNothing)

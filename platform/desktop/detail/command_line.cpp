@@ -1,9 +1,11 @@
 #include "platform/desktop/detail/command_line.h"
 
 #include "platform/desktop/detail/name_bytes.h"
+#include "platform/media/stream_url.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QUrl>
 
 #include <algorithm>
 #include <filesystem>
@@ -37,7 +39,8 @@ void describe(QCommandLineParser& parser)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A file to open and play."),
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("A file, or the URL of a stream (http://...), to open and play."),
                                  QStringLiteral("[FILE]"));
 }
 
@@ -68,6 +71,24 @@ CommandLine parseCommandLine(const QStringList& arguments)
         return result;
     }
     if (files.size() == 1 && !files.front().isEmpty()) {
+        const std::string named = bytesOfText(files.front());
+        std::error_code exists;
+        if (media::isStreamUrl(named) && !std::filesystem::exists(named, exists)) {
+            result.file = named;
+            return result;
+        }
+        // A desktop that starts the program with a URL names a local file as a file: URL.
+        if (files.front().startsWith(QLatin1String("file:"), Qt::CaseInsensitive) &&
+            !std::filesystem::exists(named, exists)) {
+            const std::optional<std::string> local = localPathBytes(QUrl(files.front(), QUrl::StrictMode));
+            if (!local || local->empty() || local->front() != '/') {
+                result.ok = false;
+                result.error = "'" + named + "' names no local file";
+                return result;
+            }
+            result.file = std::filesystem::path(*local).lexically_normal().string();
+            return result;
+        }
         // Made absolute as a file name, not by QFileInfo: a name that begins with ':' would be
         // one of the toolkit's own resources there, not a file in the current folder.
         std::error_code ec;

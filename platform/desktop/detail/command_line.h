@@ -16,7 +16,9 @@ struct CommandLine {
     // Not ok only because of options the toolkit takes out of the command line itself
     // (-platform, -display, ...): those are judged again once it has.
     bool toolkitOptionsOnly = false;
-    std::optional<std::string> file;  // absolute, as the user named it (not resolved further)
+    // Absolute, as the user named it (not resolved further); a file: URL names its local file. A
+    // stream's URL (http://...) stays as it is, unless a file of that name is there.
+    std::optional<std::string> file;
 };
 
 // `arguments` as QCoreApplication gives them, the program's name first.

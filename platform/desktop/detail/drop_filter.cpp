@@ -1,6 +1,7 @@
 #include "platform/desktop/detail/drop_filter.h"
 
 #include "platform/desktop/detail/name_bytes.h"
+#include "platform/media/stream_url.h"
 
 #include "platform/ui/detail/guarded_call.h"
 
@@ -10,6 +11,8 @@
 #include <QMetaObject>
 #include <QMimeData>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace platform::desktop::detail {
 
@@ -29,12 +32,19 @@ DropFilter::~DropFilter()
         child->removeEventFilter(this);
 }
 
-std::vector<std::string> DropFilter::localFiles(const QMimeData* data)
+std::vector<std::string> DropFilter::openableItems(const QMimeData* data)
 {
     std::vector<std::string> files;
     if (data == nullptr || !data->hasUrls()) return files;
+    const std::vector<std::string> schemes = media::streamSchemes();
     for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile()) return {};
+        if (!url.isLocalFile()) {
+            // A stream (a link dragged from a browser) opens as its URL.
+            const std::string scheme = url.scheme().toLower().toStdString();
+            if (!url.isValid() || std::find(schemes.begin(), schemes.end(), scheme) == schemes.end()) return {};
+            files.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+            continue;
+        }
         // As bytes: a name that is not UTF-8 stays the name of its file.
         const std::optional<std::string> path = localPathBytes(url);
         if (!path || path->empty()) return {};
@@ -49,7 +59,7 @@ bool DropFilter::eventFilter(QObject*, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (localFiles(drag->mimeData()).empty()) {
+        if (openableItems(drag->mimeData()).empty()) {
             drag->ignore();
         } else {
             drag->setDropAction(Qt::CopyAction);
@@ -59,7 +69,7 @@ bool DropFilter::eventFilter(QObject*, QEvent* event)
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        const std::vector<std::string> files = localFiles(drop->mimeData());
+        const std::vector<std::string> files = openableItems(drop->mimeData());
         if (files.empty()) {
             drop->ignore();
             return true;

@@ -25,8 +25,9 @@ public:
     DropFilter(QWidget* window, Handler handler);
     ~DropFilter() override;
 
-    // The local files of a drag, in order; empty unless every item of it is a local file.
-    static std::vector<std::string> localFiles(const QMimeData* data);
+    // The local files and streams of a drag, in order; empty unless every item of it is a local
+    // file or the URL of a stream the media engine reads.
+    static std::vector<std::string> openableItems(const QMimeData* data);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

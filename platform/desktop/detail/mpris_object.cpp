@@ -1,5 +1,7 @@
 #include "platform/desktop/detail/mpris_object.h"
 
+#include "platform/media/stream_url.h"
+
 #include "platform/desktop/detail/local_file.h"
 #include "platform/desktop/detail/name_bytes.h"
 #include "platform/trace/trace.h"
@@ -42,6 +44,15 @@ QString statusText(PlaybackStatus status)
     return QStringLiteral("Stopped");
 }
 
+// Local files, and the streams the media engine reads.
+QStringList supportedUriSchemes()
+{
+    QStringList schemes{QStringLiteral("file")};
+    for (const std::string& scheme : media::streamSchemes())
+        schemes << QString::fromStdString(scheme);
+    return schemes;
+}
+
 QString trackIdOf(const Player& player)
 {
     const TrackInfo track = player.track();
@@ -60,7 +71,8 @@ QVariantMap metadataOf(const Player& player)
     if (!track.artist.empty())
         map.insert(QStringLiteral("xesam:artist"), QStringList{QString::fromStdString(track.artist)});
     if (!track.album.empty()) map.insert(QStringLiteral("xesam:album"), QString::fromStdString(track.album));
-    map.insert(QStringLiteral("xesam:url"), fileUriOfBytes(track.path));
+    map.insert(QStringLiteral("xesam:url"),
+               media::isStreamUrl(track.path) ? QString::fromStdString(track.path) : fileUriOfBytes(track.path));
     return map;
 }
 
@@ -89,7 +101,7 @@ constexpr Property kRootProperties[] = {
     {"HasTrackList", "b", "read", [](const Shown&) { return QVariant(false); }},
     {"Identity", "s", "read", [](const Shown&) { return QVariant(QStringLiteral("Plyra")); }},
     {"DesktopEntry", "s", "read", [](const Shown&) { return QVariant(QStringLiteral("plyra")); }},
-    {"SupportedUriSchemes", "as", "read", [](const Shown&) { return QVariant(QStringList{QStringLiteral("file")}); }},
+    {"SupportedUriSchemes", "as", "read", [](const Shown&) { return QVariant(supportedUriSchemes()); }},
     {"SupportedMimeTypes", "as", "read", [](const Shown& s) { return QVariant(s.mimeTypes); }},
 };
 
@@ -345,14 +357,21 @@ std::optional<MprisObject::Action> MprisObject::actionFor(const QDBusMessage& me
                 error = invalidArgs(message, QStringLiteral("OpenUri takes a URI (s)"));
                 return std::nullopt;
             }
-            const std::optional<std::string> path = localPathOfUri(args.at(0).toString());
+            const QString uri = args.at(0).toString();
+            std::optional<std::string> path = localPathOfUri(uri);
+            // A stream opens as its URL; whether it plays, the window's box says.
+            if (!path && supportedUriSchemes().contains(QUrl(uri, QUrl::StrictMode).scheme().toLower()) &&
+                media::isStreamUrl(uri.toStdString()))
+                path = uri.toStdString();
             if (!path) {
-                error = invalidArgs(message, QStringLiteral("only file: URIs of local files are opened"));
+                error = invalidArgs(message,
+                                    QStringLiteral("only local files and streams of the supported schemes are opened"));
                 return std::nullopt;
             }
             // A local file that cannot be opened is refused to the caller, and handed to the
             // window all the same, whose box says why where the user looks.
-            if (!isOpenableFile(*path)) error = invalidArgs(message, QString::fromStdString(refusalOf(*path)));
+            if (!media::isStreamUrl(*path) && !isOpenableFile(*path))
+                error = invalidArgs(message, QString::fromStdString(refusalOf(*path)));
             // Only the newest file from outside waits to be opened: a flood of calls opens one
             // file, the last, not each of them in turn.
             {

@@ -36,6 +36,10 @@ TEST(CommandLineTest, FileOptionsAndMistakes)
         {{"plyra", "--", "--odd.mp3"}, true, false, false, false, cwd + "/--odd.mp3"},
         {{"plyra", ":take.wav"}, true, false, false, false, cwd + "/:take.wav"},  // not a toolkit resource
         {{"plyra", "./a/../b.mp3"}, true, false, false, false, cwd + "/b.mp3"},
+        // A stream stays its URL; a file: URL, as a desktop passes it, names its local file.
+        {{"plyra", "https://radio.example/live?x=1"}, true, false, false, false, "https://radio.example/live?x=1"},
+        {{"plyra", "file:///music/a%20b.mp3"}, true, false, false, false, "/music/a b.mp3"},
+        {{"plyra", "file://otherhost/a.mp3"}, false, false, false, false, ""},
         {{"plyra", "--help"}, true, true, false, false, ""},
         {{"plyra", "-h"}, true, true, false, false, ""},
         {{"plyra", "--version"}, true, false, true, false, ""},

@@ -237,7 +237,7 @@ TEST_F(MprisTest, ExtremeNumbersFromTheBusStayInsideTheTrackAndTheVolume)
 // OpenUri opens a local file; one that cannot be opened (not there, a device, a folder) is
 // refused to the caller and still handed to the window, whose box says why. What names no
 // local file reaches nothing.
-TEST_F(MprisTest, OpenUriOpensLocalFilesAndTheWindowSaysWhyItRefusesOne)
+TEST_F(MprisTest, OpenUriOpensLocalFilesAndStreamsAndTheWindowSaysWhyItRefusesAFile)
 {
     const QString uri = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
     EXPECT_EQ(player_("OpenUri", {uri}).type(), QDBusMessage::ReplyMessage);
@@ -249,7 +249,11 @@ TEST_F(MprisTest, OpenUriOpensLocalFilesAndTheWindowSaysWhyItRefusesOne)
             << answer.errorMessage().toStdString();
         EXPECT_EQ(takeCalls(), std::vector<std::string>{std::string("open ") + path});
     }
+    // A stream opens as its URL; the window says whether it plays.
+    EXPECT_EQ(player_("OpenUri", {QStringLiteral("https://localhost/radio.mp3")}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(takeCalls(), std::vector<std::string>{"open https://localhost/radio.mp3"});
     for (const QString& refused : {QStringLiteral("/etc/passwd"), QStringLiteral("file:song.mp3"),
+                                   QStringLiteral("gopher://localhost/radio.mp3"), QStringLiteral("http:radio.mp3"),
                                    QStringLiteral("file://otherhost/tmp/x.mp3"), QStringLiteral("file:///a%00b.mp3")}) {
         EXPECT_EQ(player_("OpenUri", {refused}).errorName(), "org.freedesktop.DBus.Error.InvalidArgs")
             << refused.toStdString();
@@ -290,7 +294,11 @@ TEST_F(MprisTest, PropertiesSayWhatThePlayerShows)
 {
     EXPECT_EQ(get(kRootInterface, "Identity").toString(), "Plyra");
     EXPECT_EQ(get(kRootInterface, "DesktopEntry").toString(), "plyra");
-    EXPECT_EQ(get(kRootInterface, "SupportedUriSchemes").toStringList(), QStringList{"file"});
+    // Local files, and the streams the media engine has a source for (GStreamer's good plugins).
+    const QStringList schemes = get(kRootInterface, "SupportedUriSchemes").toStringList();
+    EXPECT_EQ(schemes.value(0), "file");
+    EXPECT_TRUE(schemes.contains("http") && schemes.contains("https")) << schemes.join(' ').toStdString();
+    EXPECT_FALSE(schemes.contains("gopher"));
     EXPECT_EQ(get(kRootInterface, "SupportedMimeTypes").toStringList(), QStringList{"audio/mpeg"});
     EXPECT_TRUE(get(kRootInterface, "CanRaise").toBool());
 
