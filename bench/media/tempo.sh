@@ -1,31 +1,43 @@
 #!/usr/bin/env bash
-# The live tempo's benchmark: our media window at rate 1.25 and 0.8 against mpv's
-# `--no-video --speed=RATE` (its pitch-keeping filter) in the same run.
-#  1. Cost: the process CPU (user + system, from /usr/bin/time) of playing a 60 s MP3 to its end,
-#     ours and mpv's in paired runs whose order alternates from round to round; each round's ratio,
-#     and the goal (ours at most mpv's) judged on the median of the rounds' ratios.
-#  2. Quality of what is heard: each side plays the re-timing bench's speech, music and 440 Hz
-#     tone, the sink's monitor is recorded, and the re-timing bench's measures (log-spectral
-#     distance, pitch in cents) are taken on the recording (tempo_quality.py).
-# Installs what it needs from Debian when it is missing (mpv is the bench's own, not the
-# program's), builds bench_tempo_play (see plyra_bench_build: PLYRA_BENCH_DIR, PLYRA_JOBS) and
-# runs on the test bed's PulseAudio. PLYRA_BENCH_RUNS sets the rounds (3); --cost or --quality
-# runs one part only.
+# The live tempo and pitch's benchmark, all of it heard on the test bed's PulseAudio:
+#  1. Cost: the process CPU (user + system, from /usr/bin/time) of playing 20 s of a real
+#     recording (the re-timing bench's orchestra, as an MP3) to its end at rates 0.5, 0.83, 1.21
+#     and 2.0, ours (bench_tempo_play) and mpv's (--no-video --speed=RATE) in paired runs whose
+#     order alternates from round to round; each round's ratio, and the goal (ours at most 0.7 ×
+#     mpv's) judged on the median of the rounds' ratios.
+#  2. Quality: the re-timing bench's real recordings played by ours, mpv and scaletempo (the
+#     pipeline of gst-play-1.0) at those rates, and pitched by ours and Rubber Band's command line,
+#     recorded from the sink's monitor and measured with the re-timing bench's measures
+#     (tempo_quality.py says how).
+#  3. Latency: how soon a change of tempo or pitch is heard, and whether the sound stops
+#     (tempo_latency.cpp).
+# Installs what it needs from Debian when it is missing (mpv and Rubber Band are the bench's own,
+# not the program's), fetches the recordings into PLYRA_QUALITY_CACHE (/tmp/plyra-bench-recordings
+# unless set; PLYRA_QUALITY_DIR names the re-timing bench's folder), builds the bench programs (see plyra_bench_build: PLYRA_BENCH_DIR, PLYRA_JOBS).
+# PLYRA_BENCH_RUNS sets the rounds of the cost (3); --cost, --quality or --latency runs one part;
+# further arguments go to tempo_quality.py (--items, --rates, --shifts). About 25 minutes in all.
 set -euo pipefail
 source "$(dirname "$0")/../lib/bench.sh"
 
 parts=${1:-all}
-plyra_bench_packages mpv python3 python3-numpy sox lame espeak-ng pulseaudio-utils time
+[ $# -gt 0 ] && shift
+plyra_bench_packages mpv rubberband-cli python3 python3-numpy sox ffmpeg lame festival festvox-kallpc16k \
+  pulseaudio-utils time
 
-plyra_bench_build bench_tempo_play >/dev/null
+plyra_bench_build bench_tempo_play bench_tempo_latency >/dev/null
 player=$PLYRA_BENCH_DIR/bench/media/bench_tempo_play
 runs=${PLYRA_BENCH_RUNS:-3}
+rates="0.5 0.83 1.21 2.0"
+cache=${PLYRA_QUALITY_CACHE:-/tmp/plyra-bench-recordings}
+mkdir -p "$cache"
+# The re-timing bench's recordings and measures.
+quality_dir=${PLYRA_QUALITY_DIR:-bench/stretch/quality}
 
 work=$(mktemp -d /tmp/plyra-bench-tempo.XXXXXX)
 unset DISPLAY WAYLAND_DISPLAY
-plyra_pulse_start >/dev/null
 cleanup() {
   plyra_pulse_stop
+  plyra_pulse_stop_servers
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -43,23 +55,33 @@ measure() {
   awk '{ printf "%.2f %.2f\n", $1 + $2, $3 }' "$work/time"
 }
 
+# The orchestra of the re-timing bench, 20 s (its 15 s and the first 5 again), as a 44.1 kHz MP3.
+cost_file() {
+  /usr/bin/python3 - "$cache" "$quality_dir" <<'PY'
+import os, sys
+sys.path.insert(0, sys.argv[2])
+import recordings
+recordings.make_items(sys.argv[1], os.path.join(sys.argv[1], "items"))
+PY
+  sox "$cache/items/orchestra.wav" "$cache/items/orchestra.wav" "$work/20s.wav" trim 0 20
+  lame --quiet -b 192 "$work/20s.wav" "$work/20s.mp3"
+}
+
 cost() {
-  # A minute of music-like sound: plucked chords over a little noise, 44.1 kHz stereo MP3.
-  sox -n -r 44100 -c 2 -b 16 "$work/60s.wav" synth 60 pluck C3 pluck E3 pluck G3 pinknoise \
-    remix 1,2v0.3 3,4v0.3 gain -n -3
-  lame --quiet "$work/60s.wav" "$work/60s.mp3"
-  echo "CPU of playing a 60 s MP3 to its end (44.1 kHz stereo); $runs rounds, order alternating"
+  plyra_pulse_start >/dev/null
+  cost_file
+  echo "CPU of playing 20 s of an orchestra (MP3, 44.1 kHz stereo) to its end; $runs rounds, order alternating"
   printf '%-5s %-6s %-14s %-14s %s\n' rate round "ours s (wall)" "mpv s (wall)" ratio
-  for rate in 1.25 0.8; do
+  for rate in $rates; do
     : >"$work/ratios"
     for round in $(seq "$runs"); do
       ours='' theirs=''
       if [ $((round % 2)) -eq 1 ]; then
-        read -r ours oursWall < <(measure "$player" "$work/60s.mp3" "$rate")
-        read -r theirs theirsWall < <(measure mpv "${mpv_args[@]}" --speed="$rate" "$work/60s.mp3")
+        read -r ours oursWall < <(measure "$player" "$work/20s.mp3" "$rate")
+        read -r theirs theirsWall < <(measure mpv "${mpv_args[@]}" --speed="$rate" "$work/20s.mp3")
       else
-        read -r theirs theirsWall < <(measure mpv "${mpv_args[@]}" --speed="$rate" "$work/60s.mp3")
-        read -r ours oursWall < <(measure "$player" "$work/60s.mp3" "$rate")
+        read -r theirs theirsWall < <(measure mpv "${mpv_args[@]}" --speed="$rate" "$work/20s.mp3")
+        read -r ours oursWall < <(measure "$player" "$work/20s.mp3" "$rate")
       fi
       if [ -z "${ours:-}" ] || [ -z "${theirs:-}" ]; then
         echo "round $round at rate $rate did not play to its end" >&2
@@ -70,7 +92,7 @@ cost() {
       printf '%-5s %-6s %-14s %-14s %s\n' "$rate" "$round" "$ours ($oursWall)" "$theirs ($theirsWall)" "$ratio"
     done
     med=$(median <"$work/ratios")
-    met=$(awk '$1 <= 1.0' "$work/ratios" | wc -l)
+    met=$(awk '$1 <= 0.7' "$work/ratios" | wc -l)
     if [ "$met" -eq "$runs" ]; then
       verdict=met
     elif [ "$met" -eq 0 ]; then
@@ -78,21 +100,34 @@ cost() {
     else
       verdict="within the noise ($met of $runs rounds met it)"
     fi
-    echo "rate $rate: median ratio $med (goal at most 1.00): $verdict"
+    echo "rate $rate: median ratio $med (goal at most 0.70): $verdict"
   done
+  plyra_pulse_stop
 }
 
 quality() {
   echo
-  echo "What the sink's monitor hears at rates 1.25 / 0.8"
-  /usr/bin/python3 bench/media/tempo_quality.py "$player" "$work"
+  plyra_pulse_start_servers 4 >/dev/null
+  /usr/bin/python3 bench/media/tempo_quality.py "$player" "$work/quality" "$cache" "$PLYRA_SOUND_SERVERS" \
+    --quality-dir "$quality_dir" "$@"
+  plyra_pulse_stop_servers
+}
+
+latency() {
+  echo
+  echo "How soon a change is heard on the sink's monitor (tempo_latency.cpp)"
+  plyra_pulse_start >/dev/null
+  "$PLYRA_BENCH_DIR/bench/media/bench_tempo_latency" "$work" 8 2>/dev/null | grep -v '^    '
+  plyra_pulse_stop
 }
 
 case $parts in
 --cost) cost ;;
---quality) quality ;;
+--quality) quality "$@" ;;
+--latency) latency ;;
 *)
   cost
-  quality
+  quality "$@"
+  latency
   ;;
 esac

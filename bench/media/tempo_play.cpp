@@ -1,6 +1,8 @@
 // Plays one file to its end through our media window at a tempo and a pitch, as the player does
-// for the ] [ } { keys: `bench_tempo_play FILE RATE [SEMITONES]`. Exits 0 once the end was reached, 1 otherwise. The
-// tempo benchmark (tempo.sh) times it beside mpv and records what the sink's monitor hears.
+// for the ] [ } { keys: `bench_tempo_play [--scaletempo] FILE RATE [SEMITONES]`. Exits 0 once the
+// end was reached, 1 otherwise. The tempo benchmark (tempo.sh) times it beside mpv and records
+// what the sink's monitor hears. --scaletempo plays without the player's re-timing: playbin with
+// GStreamer's scaletempo, the pipeline gst-play-1.0 builds.
 
 #include "platform/media/media_window.h"
 #include "shell/MediaTempoEngine.h"
@@ -17,15 +19,20 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const bool scaletempo = argc > 1 && std::string(argv[1]) == "--scaletempo";
+    if (scaletempo) {
+        --argc;
+        ++argv;
+    }
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: bench_tempo_play FILE RATE [SEMITONES]\n");
+        std::fprintf(stderr, "usage: bench_tempo_play [--scaletempo] FILE RATE [SEMITONES]\n");
         return 2;
     }
     const std::string path = argv[1];
     const double rate = std::strtod(argv[2], nullptr);
     const int semitones = argc == 4 ? std::atoi(argv[3]) : 0;
     namespace media = platform::media;
-    InstallMediaTempoEngine();
+    if (!scaletempo) InstallMediaTempoEngine();
     media::registerClass();
     const media::MediaHandle h = media::create(nullptr, 0xC00A, path);
     const std::int32_t length = media::getLength(h);

@@ -1,104 +1,175 @@
 #!/usr/bin/env python3
-"""How faithful the live tempo sounds: the re-timing bench's speech, music and 440 Hz tone played
-at a rate by our media window and by mpv (--no-video --speed=RATE), recorded from the sink's
-monitor, and measured with the re-timing bench's measures: log-spectral distance against the
-input (the recording's frames against the input's at t * rate) and the pitch of the tone in cents.
+"""What the live tempo and pitch sound like on the sink's monitor, beside the peers, on the real
+recordings of the re-timing bench (bench/stretch/quality: cut from Debian's packages at run time).
 
-    tempo_quality.py PLAYER WORKDIR [--rates 1.25,0.8]
+    tempo_quality.py PLAYER WORK CACHE SERVERS [--rates 0.5,0.83,1.21,2.0] [--items a,b]
+                     [--shifts 7,-5] [--quality-dir DIR]
 
-PLAYER is bench_tempo_play. Runs on the test bed's PulseAudio (PULSE_SERVER), whose default sink
-is ci_sink at 48 kHz: the recording is brought back to the fixtures' 44.1 kHz with sox, and the
-silence before and after the sound is cut off before measuring.
+PLAYER is bench_tempo_play. SERVERS is the folder of the test bed's PulseAudio servers (s0, s1,
+...; scripts/lib/testbed.sh): the plays run at the same time, one on each server, each recorded
+from its own sink's monitor (48 kHz stereo), brought back to the item's rate with sox and cut to
+where its sound is. Tempo: ours (bench_tempo_play FILE RATE), mpv (--no-video --speed=RATE) and
+scaletempo (playbin with GStreamer's scaletempo as its audio filter and a seek at the rate: the
+pipeline gst-play-1.0 builds, whose rate only its keys change; bench_tempo_play --scaletempo plays
+it). Measured against the item at factor 1 / rate with the re-timing bench's measures (LSD, mel
+LSD, onset recall). Pitch: ours (bench_tempo_play FILE 1.0 SEMITONES, from the monitor) and Rubber
+Band's command line (rubberband -p SEMITONES, its file), each against the item played faster by
+the ratio (sox speed: pitch and tempo together, the ideal shift's spectrum and onsets) at factor
+ratio: the pitch error in cents, LSD, mel LSD and onset recall.
 """
 
 import argparse
 import os
-import shutil
 import signal
 import subprocess
 import sys
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "stretch", "quality"))
-import quality  # noqa: E402  (the re-timing bench's fixtures and measures)
-
-MONITOR = "ci_sink.monitor"
-GOAL_LSD_DB = 3.0
-GOAL_CENTS = 5.0
+ITEMS = "orchestra,choir,pluck,drums,electronic,woman,man"
 
 
-def record_while(play, dst):
-    """Records the monitor (48 kHz stereo) while `play` runs, then brings it to 44.1 kHz."""
+def server_env(folder):
+    env = dict(os.environ)
+    env.update(PULSE_RUNTIME_PATH=folder, PULSE_STATE_PATH=os.path.join(folder, "state"),
+               PULSE_SERVER="unix:" + os.path.join(folder, "native"), PULSE_COOKIE=os.path.join(folder, "cookie"))
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def trim(x, floor_db=-50):
+    """x from its first to its last frame above floor_db under its loudest."""
+    level = np.abs(x).max(axis=1)
+    loud = np.nonzero(level > level.max() * 10 ** (floor_db / 20))[0]
+    return x[loud[0]:loud[-1] + 1] if len(loud) else x
+
+
+def record_while(play, dst, rate, env, wavfile):
+    """Records the server's monitor while `play` runs; the recording at `rate`, cut to its sound."""
     raw = dst + ".48k.wav"
-    rec = subprocess.Popen(["parecord", "-d", MONITOR, "--rate=48000", "--channels=2", "--format=s16le",
-                            "--file-format=wav", raw], stderr=subprocess.PIPE)
+    rec = subprocess.Popen(["parecord", "-d", "ci_sink.monitor", "--rate=48000", "--channels=2", "--format=s16le",
+                            "--file-format=wav", raw], env=env, stderr=subprocess.DEVNULL)
     try:
         time.sleep(0.3)  # parecord connects before the player's first sound
-        subprocess.run(play, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        subprocess.run(play, check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         time.sleep(0.5)  # the sink's last buffer
     finally:
         rec.send_signal(signal.SIGINT)
         rec.wait(timeout=10)
-    quality.run(["sox", raw, "-r", str(quality.RATE), "-b", "16", dst])
-    return trim(quality.read_wav(dst))
-
-
-def trim(x):
-    """The recording from its first to its last sample above 50 dB under its loudest."""
-    level = np.abs(x).max(axis=1)
-    loud = np.nonzero(level > level.max() * 10 ** (-50 / 20))[0]
-    return x[loud[0]:loud[-1] + 1] if len(loud) else x
+    wavfile.run(["sox", raw, "-r", str(rate), "-b", "16", dst, "rate", "-v"])
+    os.remove(raw)
+    y, _ = wavfile.read_wav(dst)
+    return trim(y)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("player")
     ap.add_argument("work")
-    ap.add_argument("--rates", default="1.25,0.8")
+    ap.add_argument("cache")
+    ap.add_argument("servers")
+    ap.add_argument("--rates", default="0.5,0.83,1.21,2.0")
+    ap.add_argument("--items", default=ITEMS)
+    ap.add_argument("--shifts", default="7,-5")
+    ap.add_argument("--quality-dir", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                                          "stretch", "quality"))
     args = ap.parse_args()
+    sys.path.insert(0, os.path.abspath(args.quality_dir))
+    import measures  # the re-timing bench's measures
+    import recordings
+    import wavfile
+
     rates = [float(r) for r in args.rates.split(",")]
-    fx = quality.make_fixtures(args.work)
-    inputs = {k: quality.read_wav(fx[k]) for k in ("speech", "music", "tone")}
+    shifts = [int(s) for s in args.shifts.split(",")] if args.shifts else []
+    wanted = args.items.split(",")
+    items = [i for i in recordings.make_items(args.cache, os.path.join(args.cache, "items")) if i[0] in wanted]
+    servers = sorted(os.path.join(args.servers, d) for d in os.listdir(args.servers) if d.startswith("s"))
+    os.makedirs(args.work, exist_ok=True)
 
-    methods = [("ours", lambda f, r: [args.player, f, f"{r}"])]
-    if shutil.which("mpv"):
-        methods.append(("mpv", lambda f, r: ["mpv", "--no-config", "--no-video", "--no-terminal", "--ao=pulse",
-                                             f"--speed={r}", f]))
-    else:
-        print("mpv is not installed: our figures only", file=sys.stderr)
-
-    rows = []
-    for name, command in methods:
-        res = {}
+    players = {
+        "ours": lambda f, r: [args.player, f, f"{r}"],
+        "mpv": lambda f, r: ["mpv", "--no-config", "--no-video", "--no-terminal", "--ao=pulse", f"--speed={r}", f],
+        "scaletempo": lambda f, r: [args.player, "--scaletempo", f, f"{r}"],
+    }
+    jobs = []
+    for name, path, in ((n, p) for n, _, p in items):
         for r in rates:
-            heard = {k: record_while(command(fx[k], r), os.path.join(args.work, f"{name}-{r}-{k}.wav"))
-                     for k in inputs}
-            factor = 1.0 / r  # the re-timing bench's factor: output length / input length
-            res[r] = {
-                "speech": quality.log_spectral_distance(inputs["speech"], heard["speech"], factor),
-                "music": quality.log_spectral_distance(inputs["music"], heard["music"], factor),
-                "pitch": quality.pitch_cents(heard["tone"]),
-                "length": len(heard["tone"]) / quality.RATE / (len(inputs["tone"]) / quality.RATE / r),
-            }
-        rows.append((name, res))
+            for who in players:
+                jobs.append(("tempo", who, name, path, r))
+        for s in shifts:
+            jobs.append(("pitch", "ours", name, path, s))
+            jobs.append(("pitch", "rubberband", name, path, s))
 
-    measures = [
-        ("log-spectral distance, speech (dB)", lambda m: f"{m['speech']:.1f}"),
-        ("log-spectral distance, music (dB)", lambda m: f"{m['music']:.1f}"),
-        ("pitch of 440 Hz (cents)", lambda m: f"{m['pitch']:+.2f}".replace("-", "−")),
-        ("tone's length heard / expected", lambda m: f"{m['length']:.3f}"),
-    ]
-    label = " / ".join(f"{r:g}" for r in rates)
-    quality.print_table(f"measure (rate {label})", rows, rates, measures)
+    free = list(servers)
 
-    ours = rows[0][1]
-    worst_lsd = max(max(ours[r]["speech"], ours[r]["music"]) for r in rates)
-    worst_cents = max(abs(ours[r]["pitch"]) for r in rates)
-    print(f"ours: worst log-spectral distance {worst_lsd:.1f} dB (goal at most {GOAL_LSD_DB:g}): "
-          f"{'met' if worst_lsd <= GOAL_LSD_DB else 'missed'}; worst pitch {worst_cents:.2f} cents "
-          f"(goal within {GOAL_CENTS:g}): {'met' if worst_cents <= GOAL_CENTS else 'missed'}")
+    def one(job):
+        kind, who, name, path, value = job
+        x, rate = wavfile.read_wav(path)
+        dst = os.path.join(args.work, f"{kind}-{who}-{name}-{value}.wav")
+        if kind == "tempo":
+            server = free.pop()
+            try:
+                y = record_while(players[who](path, value), dst, rate, server_env(server), wavfile)
+            finally:
+                free.append(server)
+            return job, measures.measure_recording(trim(x), y, rate, 1.0 / value)
+        ratio = 2 ** (value / 12)
+        ref = dst + ".ref.wav"
+        wavfile.run(["sox", path, "-b", "16", ref, "speed", f"{ratio:.9f}", "rate", "-v", str(rate)])
+        xr, _ = wavfile.read_wav(ref)
+        if who == "ours":
+            server = free.pop()
+            try:
+                y = record_while([args.player, path, "1.0", str(value)], dst, rate, server_env(server), wavfile)
+            finally:
+                free.append(server)
+        else:
+            wavfile.run(["rubberband", "-q", "-p", str(value), path, dst])
+            y, _ = wavfile.read_wav(dst)
+            y = trim(y)
+        return job, measures.measure_recording(trim(xr), y, rate, ratio)
+
+    # The plays take each a server; rubberband's runs need none but count among the workers.
+    with ThreadPoolExecutor(max_workers=len(servers)) as pool:
+        results = list(pool.map(one, jobs))
+
+    def mean(kind, who, value, key):
+        v = [m[key] for (k, w, _, _, val), m in results if k == kind and w == who and val == value
+             and not np.isnan(m[key])]
+        return float(np.mean(v)) if v else float("nan")
+
+    n = len(items)
+    print(f"Tempo on the sink's monitor, mean of {n} recordings ({', '.join(i[0] for i in items)})")
+    print()
+    print("| measure | rate | ours | mpv | scaletempo (gst-play's) | ours ≤ mpv |")
+    print("|---|---|---|---|---|---|")
+    for key, label, better in (("lsd", "LSD (dB)", "low"), ("mel", "mel LSD (dB)", "low"),
+                               ("recall", "onset recall", "high")):
+        for r in rates:
+            o, m, s = (mean("tempo", w, r, key) for w in ("ours", "mpv", "scaletempo"))
+            met = o <= m + 1e-9 if better == "low" else o >= m - 1e-9
+            print(f"| {label} | {r:g} | {o:.3f} | {m:.3f} | {s:.3f} | {'met' if met else 'missed'} |")
+    if shifts:
+        print()
+        print(f"Pitch alone (tempo kept) against Rubber Band's command line, mean of {n} recordings; each")
+        print("against the item played faster by the ratio (sox speed)")
+        print()
+        print("| measure | semitones | ours (monitor) | rubberband -p | ours ≤ Rubber Band |")
+        print("|---|---|---|---|---|")
+        for key, label, better in (("shift", "pitch error (cents)", "low"), ("lsd", "LSD (dB)", "low"),
+                                   ("mel", "mel LSD (dB)", "low"), ("recall", "onset recall", "high")):
+            for s in shifts:
+                o, rb = mean("pitch", "ours", s, key), mean("pitch", "rubberband", s, key)
+                met = o <= rb + 1e-9 if better == "low" else o >= rb - 1e-9
+                print(f"| {label} | {s:+d} | {o:.3f} | {rb:.3f} | {'met' if met else 'missed'} |")
+    print()
+    print("Per recording:")
+    for (kind, who, name, _, value), m in sorted(results, key=lambda r: (r[0][0], r[0][4], r[0][2], r[0][1])):
+        print(f"  {kind} {value:g} {name:12s} {who:11s} lsd {m['lsd']:.2f} mel {m['mel']:.2f} "
+              f"recall {m['recall']:.2f} shift {m['shift']:.2f}")
 
 
 if __name__ == "__main__":
