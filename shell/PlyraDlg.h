@@ -260,6 +260,7 @@ public:
     // Record button; OnPlayEnd may run on the playback thread (it only posts a caption).
     void OnRecButton();
     void OnPlayEnd() override;
+    void OnRecordingLost() override;
     // A signal asked the program to end (SIGTERM, SIGINT, SIGHUP): a take in progress ends as
     // its Stop ends it, then the window and with it the program.
     void OnEndSignal();

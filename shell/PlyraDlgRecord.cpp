@@ -53,6 +53,17 @@ void CPlyraDlg::OnRecButton()
     }
 }
 
+void CPlyraDlg::OnRecordingLost()
+{
+    // The take has ended with its input, as Stop ends it: the button reads "Play", which plays
+    // it back. A Stop pressed meanwhile has done this already.
+    if (m_btnRec.text() != "Stop") return;
+    m_recLabel.showWindow(SW_HIDE);
+    m_recordPending = 1;
+    StopRecording();
+    m_btnRec.setText("Play");
+}
+
 void CPlyraDlg::OnEndSignal()
 {
     // The take ends through the Stop's own StopRecording; no box then waits for an answer that

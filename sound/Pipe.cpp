@@ -44,6 +44,7 @@ CPipe::~CPipe()
 
 void CPipe::Shutdown()
 {
+    *m_alive = false;
     bool recording = false;
     {
         std::lock_guard lock(m_writerLock);
@@ -170,8 +171,12 @@ void CPipe::WriteRecordedBuffer(CBuffer* buffer)
 void CPipe::RecordingDeviceLost(void* owner)
 {
     // On the recording thread, the recorder already stopped: what was recorded is in the file.
-    const std::string text = InputFailureText(static_cast<CPipe*>(owner)->m_recorder);
-    platform::ui::postToWindowThread([text] { platform::ui::appMessageBox("The recording stopped. " + text); });
+    CPipe* pipe = static_cast<CPipe*>(owner);
+    const std::string text = InputFailureText(pipe->m_recorder);
+    platform::ui::postToWindowThread([text, pipe, alive = pipe->m_alive] {
+        platform::ui::appMessageBox("The recording stopped. " + text);
+        if (*alive) pipe->OnRecordingLost();
+    });
 }
 
 void CPipe::ReportWriteFailure(const std::string& path, int reason)

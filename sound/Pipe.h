@@ -21,6 +21,7 @@
 #include "sound/SoundIn.h"
 #include "sound/SoundOut.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -37,6 +38,10 @@ public:
     // file could not be opened. May run on the playback thread; an override must not wait for
     // the window thread.
     virtual void OnPlayEnd() {}
+
+    // The recorder's device went away during a take, which has ended with what it had recorded.
+    // Runs on the window thread after the box that says so (not once Shutdown has begun).
+    virtual void OnRecordingLost() {}
 
     // Ends a recording as a complete file, stops a playback, waits until both devices gave back
     // all their buffers, then ends the two threads; nothing of the pipe runs on them afterwards.
@@ -93,4 +98,7 @@ private:
     std::mutex m_readerLock;
     std::string m_writerPath;    // guarded by m_writerLock: the file m_writer writes
     bool m_writeFailed = false;  // guarded by m_writerLock: shown once per recording
+    // False from Shutdown on: a box posted by a sound thread then calls no virtual of the pipe.
+    // The flag is read and written on the window thread only.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -121,6 +121,26 @@ TEST_F(RecordButtonTest, StopSaysHowMuchSoundTheInputLost)
     }
 }
 
+// A take whose input goes away (its sound server ended) ends with what it had recorded, one box
+// says why, and the button reads what its next press does: "Play" plays the take back.
+TEST_F(RecordButtonTest, ATakeWhoseInputGoesAwayEndsAndTheButtonReadsPlay)
+{
+    audio.backend.setTransferFailureAfter(4500);  // in the fifth buffer
+    click();
+    ASSERT_EQ(caption(), "Stop");
+    audio.capture(4500);
+    audio.backend.advanceFrames(250);  // the read that fails
+    ASSERT_TRUE(eventuallyPumping([&] { return caption() != "Stop"; }));
+    EXPECT_EQ(caption(), "Play");
+    EXPECT_FALSE(labelShown());
+    EXPECT_EQ(dlg->m_recordPending, 1);
+    ASSERT_EQ(prompt.texts().size(), 1u);
+    EXPECT_EQ(prompt.texts()[0].rfind("The recording stopped. ", 0), 0u) << prompt.texts()[0];
+    EXPECT_GE(readBytes(recording()).size(), 46u + 4500 * 2);
+    click();  // plays the take back
+    EXPECT_EQ(caption(), "Stop.");
+}
+
 TEST_F(RecordButtonTest, StopDuringThePlaybackCutsItAndShowsRec)
 {
     click();
