@@ -103,19 +103,21 @@ void CPlyraDesktop::previous()
 void CPlyraDesktop::setPosition(std::int64_t us)
 {
     if (!canSeek()) return;
-    // As a release of the position slider's thumb at that place.
-    const std::int64_t ms = std::clamp<std::int64_t>(us / 1000, 0, m_dlg.ViewForDesktop().lengthMs);
-    m_dlg.m_posSlider.setPos(static_cast<int>(ms));
-    m_dlg.sendMessage(Message::notify(IDC_POS_SLIDER, NM_RELEASEDCAPTURE));
+    m_dlg.SeekTo(std::max<std::int64_t>(us, 0) / 1000);
 }
 
 void CPlyraDesktop::setVolume(double volume)
 {
     // As the volume slider moved there (its top is the loudest); the slider's paint hands the
-    // level on while the sound box is ticked.
+    // level on while the sound box is ticked. A level asked for with the sound off turns it on,
+    // as a click on the box does: what is heard is what was asked for.
     if (std::isnan(volume)) return;  // no level at all: nothing moves
     const int level = static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 1000));
     m_dlg.m_volSlider.setPos(1000 - level);
+    if (level > 0 && m_dlg.m_chkSound.getCheck() != BST_CHECKED) {
+        m_dlg.m_chkSound.setCheck(BST_CHECKED);
+        command(IDC_SOUND_CHECK);
+    }
     m_dlg.sendMessage(Message::notify(IDC_VOLUME_SLIDER, NM_CUSTOMDRAW));
 }
 
@@ -231,6 +233,10 @@ double CPlyraDesktop::rate() const
 
 bool CPlyraDesktop::canSeek() const
 {
+    // Where the window's slider seeks: the media window's medium; raw PCM (raw files, takes and
+    // re-timed results on that path) while it plays, held or not. The take's play-back by the
+    // Rec button has no position to go to.
     const CPlyraDlg::DesktopView v = m_dlg.ViewForDesktop();
-    return v.loaded && !v.rawPcm && v.media != media::kNullMedia;
+    if (!v.loaded || v.takePlaysBack) return false;
+    return v.rawPcm ? v.rawPlays : v.media != media::kNullMedia;
 }

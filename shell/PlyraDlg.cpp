@@ -141,6 +141,10 @@ bool CPlyraDlg::OnInitDialog()
     m_volSlider.setLineSize(10);
     m_volSlider.setPageSize(100);
     m_volSlider.setWheelStep(50);
+    // Sound on from the start, at that level, on every path: raw PCM and the take's play-back go
+    // through the wave device, which would otherwise play at full level under a clear box.
+    m_chkSound.setCheck(BST_CHECKED);
+    SetOutputVolume(platform::media::kNullMedia, m_volumeLevel);
     // No transfer to the controls here: the format fields show 0 until the next one.
 
     DescribeControls();

@@ -65,7 +65,7 @@ public:
     platform::ui::Region m_windowRgn;
     std::array<std::string, kPlaylistSize> m_playlist;
     int m_lengthMs = 0;              // ms on the media path, whole seconds on the raw PCM path
-    std::int64_t m_rawLengthUs = 0;  // the raw PCM path's exact length, from its Play on; 0 before
+    std::int64_t m_rawLengthUs = 0;  // the raw PCM path's exact length, from its Open on
     int m_volumeLevel = 500;
     double m_doorOpen = 0.0;
     int m_mediaRunning = 0;
@@ -190,6 +190,10 @@ public:
         double tempo = 1.0;
     };
     DesktopView ViewForDesktop() const;
+    // The desktop's seek: the sound goes on from `ms` after the start (within the medium), as a
+    // release of the position slider there would, but to the millisecond on the raw PCM path too
+    // (whose slider counts whole seconds). Raw PCM moves only while it plays, held or not.
+    void SeekTo(std::int64_t ms);
 
     // Transport.
     void OnPlay();
@@ -323,6 +327,14 @@ private:
     // The elapsed time from where the sound is: the media window's position, or the wave-out
     // player's on the raw PCM path; shown at once.
     void ElapsedFromPosition();
+    // ElapsedFromPosition, and the position slider put there: after a pause or a stop, the
+    // window shows where the sound stopped, not where the last tick found it.
+    void ShowWhereTheSoundIs();
+    // Seconds of the raw PCM path's sound heard, from where the player last started.
+    double RawSecondsHeard() const;
+    // The raw PCM file's exact length as Open finds it (its header's, or the fields'), for the
+    // desktop before it plays; Play works it out again from the fields then.
+    void RawLengthAtOpen(const std::optional<StretchWaveFormat>& header);
     // The media window's length when it differs from m_lengthMs (known only late): the total
     // time and the position slider's range follow it.
     void TakeMediaLength();

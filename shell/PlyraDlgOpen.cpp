@@ -191,11 +191,13 @@ bool CPlyraDlg::OpenChosen(const std::vector<std::string>& chosen)
     m_rawLengthUs = 0;
     if (m_isPcm == 1) {
         // A take saved as .pcm shows its own format at once; Play reads the header again.
+        std::optional<StretchWaveFormat> header;
         try {
-            TakeRawPcmHeader();
+            header = TakeRawPcmHeader();
         } catch (const platform::mm::FileError&) {
             // Just measured, now unreadable: Play reads it again and says why.
         }
+        RawLengthAtOpen(header);
     }
 
     if (m_isPcm == 0) {
@@ -245,10 +247,12 @@ void CPlyraDlg::OpenRecording()
     m_recordPending = 0;
     // The fields show the take's own format (its header's channels and rate), whichever path
     // plays it; a take that cannot be read says so when it is measured or played.
+    std::optional<StretchWaveFormat> header;
     try {
-        TakeResultFormat(RawPcmHeader(m_curPath));
+        header = RawPcmHeader(m_curPath);
     } catch (const platform::mm::FileError&) {
     }
+    TakeResultFormat(header);
     if (m_isPcm == 0) {
         if (m_firstOpen == 0) StopAndRewind();
         if (!CreateMediaWindow(m_curPath)) return;
@@ -259,7 +263,7 @@ void CPlyraDlg::OpenRecording()
         m_fileName = m_curPath;
         m_wave.m_name = m_fileName;
         m_fileExt = "pcm";
-        m_rawLengthUs = 0;
+        RawLengthAtOpen(header);
         updateData(false);
     }
     // Open has opened the take even when no file was opened before it: Play plays it.

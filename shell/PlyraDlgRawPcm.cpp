@@ -37,6 +37,18 @@ std::optional<StretchWaveFormat> CPlyraDlg::TakeRawPcmHeader()
     return header;
 }
 
+void CPlyraDlg::RawLengthAtOpen(const std::optional<StretchWaveFormat>& header)
+{
+    if (header) {
+        m_rawLengthUs = RawPcmLengthUs(header->dataBytes, header->channels, 16, header->samplesPerSec);
+    } else if (RawPcmFieldsFit(m_channels, m_bits, m_kHz)) {
+        m_rawLengthUs = RawPcmLengthUs(static_cast<std::uint64_t>(std::max<std::int64_t>(m_fileBytes, 0)), m_channels,
+                                       m_bits, static_cast<std::uint32_t>(std::lround(double(m_kHz) * 1000.0)));
+    } else {
+        m_rawLengthUs = 0;
+    }
+}
+
 void CPlyraDlg::PlayRawPcm()
 {
     StartAnimation();

@@ -102,6 +102,7 @@ void CPlyraDlg::OnPauseMenu()
     } else {
         m_mediaRunning = 0;
         media::pause(m_hMedia);
+        ShowWhereTheSoundIs();
     }
 }
 
@@ -109,6 +110,7 @@ void CPlyraDlg::OnStopMenu()
 {
     media::seek(m_hMedia, -1);
     m_mediaRunning = 0;
+    if (m_isPcm == 0) ShowWhereTheSoundIs();
 }
 
 void CPlyraDlg::OnPauseButton()
@@ -121,12 +123,30 @@ void CPlyraDlg::OnPauseButton()
         StartAnimation();
         m_paused = 0;
     }
-    if (m_isPcm == 0)
+    if (m_isPcm == 0) {
         OnPauseMenu();
-    else if (m_paused == 1)
+    } else if (m_paused == 1) {
         m_waveOut.Pause();
-    else
+        ShowWhereTheSoundIs();
+    } else {
         m_waveOut.Restart();
+    }
+}
+
+void CPlyraDlg::ShowWhereTheSoundIs()
+{
+    // Stopped, the time shows 0 already; and the fields the user is typing are left alone.
+    if (m_playing != 1) return;
+    ElapsedFromPosition();
+    m_posSlider.setPos(m_isPcm == 0 ? media::getPosition(m_hMedia) : static_cast<int>(m_elapsed));
+}
+
+double CPlyraDlg::RawSecondsHeard() const
+{
+    // The frame heard, in the file's own time whatever the tempo.
+    const std::uint32_t rate = m_wave.GetFormat().nSamplesPerSec;
+    const std::int64_t frames = RawFramePosition();
+    return frames > 0 && rate > 0 ? static_cast<double>(frames) / rate : 0.0;
 }
 
 void CPlyraDlg::ElapsedFromPosition()
@@ -134,10 +154,7 @@ void CPlyraDlg::ElapsedFromPosition()
     if (m_isPcm == 0) {
         m_elapsed = media::getPosition(m_hMedia) / 1000.0;
     } else {
-        // The frame heard, in the file's own time whatever the tempo.
-        const std::uint32_t rate = m_wave.GetFormat().nSamplesPerSec;
-        const std::int64_t frames = RawFramePosition();
-        m_elapsed = frames > 0 && rate > 0 ? static_cast<double>(frames) / rate : 0.0;
+        m_elapsed = RawSecondsHeard();
     }
     m_elapsedSec = static_cast<int>(m_elapsed);
     m_elapsedSecShown = m_elapsedSec % 60;
@@ -274,7 +291,10 @@ void CPlyraDlg::OnSeekRelease(std::intptr_t& result)
 {
     if (m_isPcm != 0) {
         // The slider counts whole seconds on the raw PCM path.
-        if (m_playing == 1) PlayRawFrom(std::int64_t(m_posSlider.getPos()) * m_wave.GetFormat().nSamplesPerSec);
+        if (m_playing == 1) {
+            PlayRawFrom(std::int64_t(m_posSlider.getPos()) * m_wave.GetFormat().nSamplesPerSec);
+            ++m_positionJumps;
+        }
         result = 0;
         return;
     }
@@ -290,6 +310,20 @@ void CPlyraDlg::OnSeekRelease(std::intptr_t& result)
     result = 0;
 }
 
+void CPlyraDlg::SeekTo(std::int64_t ms)
+{
+    if (m_isPcm != 0) {
+        if (m_playing != 1) return;
+        PlayRawFrom(ms * std::int64_t(m_wave.GetFormat().nSamplesPerSec) / 1000);
+        ++m_positionJumps;
+        return;
+    }
+    // As a release of the position slider's thumb at that place.
+    m_posSlider.setPos(static_cast<int>(std::clamp<std::int64_t>(ms, 0, m_lengthMs)));
+    std::intptr_t result = 0;
+    OnSeekRelease(result);
+}
+
 void CPlyraDlg::OnForward()
 {
     if (m_isPcm != 0) {
@@ -299,7 +333,10 @@ void CPlyraDlg::OnForward()
         const std::uint64_t frameBytes = std::uint64_t(format.nChannels) * format.wBitsPerSample / 8u;
         const std::int64_t target = RawFramePosition() + rate * kSkipMs / 1000;
         // Only within what the wave holds: past it, nothing changes.
-        if (frameBytes > 0 && target < std::int64_t(m_wave.GetNumBytes() / frameBytes)) PlayRawFrom(target);
+        if (frameBytes > 0 && target < std::int64_t(m_wave.GetNumBytes() / frameBytes)) {
+            PlayRawFrom(target);
+            ++m_positionJumps;
+        }
         return;
     }
     media::pause(m_hMedia);
@@ -316,6 +353,7 @@ void CPlyraDlg::OnBack()
         if (m_playing != 1) return;
         const std::int64_t rate = m_wave.GetFormat().nSamplesPerSec;
         PlayRawFrom(std::max<std::int64_t>(RawFramePosition() - rate * kSkipMs / 1000, 0));
+        ++m_positionJumps;
         return;
     }
     media::pause(m_hMedia);

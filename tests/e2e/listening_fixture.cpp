@@ -41,6 +41,12 @@ std::optional<std::size_t> Listener::soundWithin(std::size_t from, Millis within
     return std::nullopt;
 }
 
+double Listener::levelOf(std::size_t from, std::size_t to)
+{
+    listenUntil(to);
+    return rms(monitor().samples(from, to));
+}
+
 std::optional<std::size_t> Listener::toneWithin(std::size_t from, double hz, double toleranceHz, Millis within)
 {
     const std::size_t step = samplesIn(Millis{20});

@@ -39,6 +39,8 @@ public:
     std::optional<std::size_t> silenceWithin(std::size_t from, Millis within, Millis holds = Millis{400});
     // The pitch of the 100 ms that end at `at`.
     double pitchBefore(std::size_t at);
+    // The RMS level of what was heard in [from, to) (waiting until it was heard), -1..1 scale.
+    double levelOf(std::size_t from, std::size_t to);
     // The pitches of the loud ones of `count` pieces of `piece` from `from` on, lowest first.
     std::vector<double> loudPitches(std::size_t from, Millis piece, int count);
     // The middle one of `sorted`, 0 when there is none. The median of a few pieces' pitches is

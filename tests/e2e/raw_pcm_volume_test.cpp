@@ -1,5 +1,5 @@
-// Raw PCM plays at the level of the volume slider: with the sound box ticked, the slider at its
-// bottom silences it while it plays.
+// Raw PCM plays at the level of the volume slider: the sound box is ticked from the start, and
+// the slider at its bottom silences it while it plays.
 
 #include "tests/e2e/listening_fixture.h"
 
@@ -12,8 +12,7 @@ using RawPcmVolumeTest = ListeningTest;
 
 TEST_F(RawPcmVolumeTest, TheVolumeSliderAtItsBottomSilencesRawPcm)
 {
-    open(rawTone("tone", 6));                 // 1 channel, 16 bits, 8 kHz: the fields as they start
-    session().clickControl(IDC_SOUND_CHECK);  // sound on: the slider's level is handed over
+    open(rawTone("tone", 6));  // 1 channel, 16 bits, 8 kHz: the fields as they start
     ASSERT_TRUE(soundWithin(click(IDC_PLAY), kFirstSoundWithin)) << "no sound after Play" << session().trace();
     // Clicks at the bottom of the groove page the thumb down to the bottom.
     const platform::ui::Rect groove = layout().windowRectOf(IDC_VOLUME_SLIDER);

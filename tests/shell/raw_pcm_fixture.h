@@ -41,6 +41,14 @@ protected:
         return path;
     }
 
+    // The volume slider at its top: the device is given the file's bytes as they are (the
+    // window starts at half level).
+    void fullLevel()
+    {
+        dlg->m_volSlider.setPos(0);
+        send(platform::ui::Message::notify(1005, platform::ui::NM_CUSTOMDRAW));
+    }
+
     void setFormat(const char* channels, const char* bits, const char* kHz)
     {
         setField(1061, channels);

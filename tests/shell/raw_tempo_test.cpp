@@ -27,6 +27,7 @@ protected:
     // A 10 s mono file at 8 kHz, playing.
     void play()
     {
+        fullLevel();
         open(pcm("ramp.pcm", 10 * kRateHz));
         setFormat("1", "16", "8");
         command(IDC_PLAY);

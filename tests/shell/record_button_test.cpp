@@ -65,6 +65,9 @@ TEST_F(RecordButtonTest, RecordsPlaysBackAndReturnsToRec)
 
     CPlyraDesktop desktop(*dlg);
     EXPECT_EQ(desktop.status(), platform::desktop::PlaybackStatus::stopped);
+    // The volume slider at its top: the take is heard as it was recorded, to the byte.
+    dlg->m_volSlider.setPos(0);
+    dlg->sendMessage(platform::ui::Message::notify(IDC_VOLUME_SLIDER, platform::ui::NM_CUSTOMDRAW));
     click();
     EXPECT_EQ(caption(), "Stop.");
     EXPECT_TRUE(audio.backend.record(Direction::playback).open);

@@ -385,8 +385,8 @@ TEST_F(WaveOutPlayer, AFileCutShortWhileItPlaysEndsWhereTheFileNowEnds)
         ASSERT_TRUE(player.Play(-1, -1)) << player.GetErrorText();
         std::filesystem::resize_file(path, cutTo);
         hear(heardBytes / 2, (before + heardBytes) / 2);
-        ASSERT_TRUE(eventually([&] { return !player.IsPlaying(); }));
-        EXPECT_TRUE(player.IsAtEnd());
+        // The notices that find the file cut may come after the device has played the last chunk.
+        ASSERT_TRUE(eventually([&] { return !player.IsPlaying() && player.IsAtEnd(); }));
         EXPECT_TRUE(player.WasCut());
         const Bytes all = heard();
         EXPECT_EQ(Bytes(all.begin() + std::ptrdiff_t(before), all.end()),
