@@ -99,6 +99,9 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
 {
     if (m_speedJob.Running()) return;
     if (m_loaded != 1) return;
+    // From where the sound is at the press, the media window's position or the raw player's: the
+    // last tick's reading may be up to a second behind, which would be heard again.
+    if (m_playing == 1) ElapsedFromPosition();
 
     // A WAV file or the recording: its data chunk, with its own channels and rate. A WAV file of
     // another sample format, and every other medium, is decoded.

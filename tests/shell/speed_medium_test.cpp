@@ -264,3 +264,34 @@ TEST_F(RawPcmTest, TheResultPlayingWhileWrittenShowsItsFinalLength)
 }
 
 }  // namespace
+
+// SI and SD start where the sound is at the press: the raw player's position, or the media
+// window's, not where the last one-second tick found it.
+TEST_F(RawPcmTest, SpeedButtonsStartWhereTheSoundIsAtThePress)
+{
+    // Raw PCM: 3.37 s heard, the last tick at 2 s.
+    const std::string raw = pcm("long.pcm", 8000 * 6);
+    open(raw);
+    command(IDC_PLAY);
+    hear(2000);
+    tick();
+    hear(1370);
+    command(IDC_SLOW_DOWN);
+    ASSERT_TRUE(finished(*dlg));
+    EXPECT_NEAR(dlg->m_stretchStart, 3.37, 0.002);
+    EXPECT_NEAR(double(sizeOf(raw + "x2.pcm")) / 2, (6 - 3.37) * 8000 * 0.8, 100) << "frames of the result";
+
+    // A 16-bit WAV file in the media window: at 2.5 s, the last tick at 1 s.
+    const std::string wav = (folder / "tone.wav").string();
+    ASSERT_NO_FATAL_FAILURE(make({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", wav, "synth", "6", "sine", "440"}));
+    engine.setLength(wav, 6000);
+    open(wav);
+    command(IDC_PLAY);
+    media()->setPosition(1000);
+    tick();
+    media()->setPosition(2500);
+    command(IDC_SPEED_UP);
+    ASSERT_TRUE(finished(*dlg));
+    EXPECT_FLOAT_EQ(dlg->m_stretchStart, 2.5f);
+    EXPECT_NEAR(double(sizeOf(wav + "x2.pcm")) / 2, (6 - 2.5) * 8000 * 1.33, 100) << "frames of the result";
+}
