@@ -302,6 +302,9 @@ private:
     // the fields. Raises FileError when the file cannot be read.
     std::optional<StretchWaveFormat> TakeRawPcmHeader();
     void SpeedButton(float factor, float& buttonFactor);
+    // Where the speed change writes the current sound's result: its path followed by "x2.pcm";
+    // a stream's name so followed in the current folder.
+    std::string ResultPath() const;
     // The part of the buttons shared by every kind of sound, from the title to the closed media
     // window (steps 5 to 12 of the buttons).
     void BeginSpeedChange(float factor, float& buttonFactor);

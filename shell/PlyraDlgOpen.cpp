@@ -277,7 +277,7 @@ void CPlyraDlg::OpenStretched()
 {
     m_isPcm = 1;
     if (m_loaded == 1) ReleaseMedium({.stopFirst = true});  // the speed buttons closed the media window already
-    m_fileName = StretchedPath(m_curPath);
+    m_fileName = ResultPath();
     m_rawLengthUs = 0;
     m_curPath = m_fileName;
     // A result still being written is measured (and played) where it is written.

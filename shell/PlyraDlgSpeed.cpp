@@ -17,6 +17,7 @@
 
 #include "platform/media/media_window.h"
 #include "platform/media/sound_decoder.h"
+#include "platform/media/stream_url.h"
 #include "platform/mm/file_error.h"
 #include "platform/trace/trace.h"
 #include "platform/ui/prompt.h"
@@ -24,9 +25,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 using namespace platform::ui;
 
@@ -103,6 +106,18 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
     // last tick's reading may be up to a second behind, which would be heard again.
     if (m_playing == 1) ElapsedFromPosition();
 
+    // A stream is decoded as any medium, when it has an end: a live one (a radio, no length)
+    // goes on for ever, and there is no "rest of it" to re-time.
+    if (platform::media::isStreamUrl(m_curPath)) {
+        TakeMediaLength();  // a stream's length comes as it arrives
+        if (m_lengthMs <= 0) {
+            appMessageBox("'" + m_curPath + "' is a live stream: it cannot be re-timed.", MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        SpeedDecoded(factor, buttonFactor);
+        return;
+    }
+
     // A WAV file or the recording: its data chunk, with its own channels and rate. A WAV file of
     // another sample format, and every other medium, is decoded.
     std::optional<StretchWaveFormat> wave;
@@ -149,7 +164,7 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
 
     StretchFileJob job;
     job.input = m_curPath;
-    job.output = StretchedPath(m_curPath);
+    job.output = ResultPath();
     job.factor = m_speedFactor;
     job.stretchStart = m_stretchStart;
     job.lengthSec = m_lengthMs;
@@ -174,6 +189,15 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
         return StretchFile(job);
     };
     SpeedChange(std::move(output), std::move(work), wave, reserve);
+}
+
+std::string CPlyraDlg::ResultPath() const
+{
+    // A stream has no folder of its own: its result goes to the current one, under its name.
+    if (!platform::media::isStreamUrl(m_curPath)) return StretchedPath(m_curPath);
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::current_path(ec);
+    return StretchedPath((folder / platform::media::streamName(m_curPath)).string());
 }
 
 void CPlyraDlg::BeginSpeedChange(float factor, float& buttonFactor)
@@ -230,7 +254,7 @@ void CPlyraDlg::SpeedDecoded(float factor, float& buttonFactor)
     options.form = kForm;
     options.channels = format.channels;
     options.rateHz = format.rateHz;
-    std::string output = StretchedPath(m_curPath);
+    std::string output = ResultPath();
     // The length a container tells may be off (an MP3 without an index): twice what it says, or
     // a long film's worth when it says nothing. Only address space: pages are used as written.
     const std::uint64_t frameBytes = std::uint64_t(format.channels) * 2u;

@@ -17,13 +17,14 @@ void BusSessionTest::TearDown()
     m_listener.stopListening();
 }
 
-void BusSessionTest::startProgram(const std::vector<std::string>& args)
+void BusSessionTest::startProgram(const std::vector<std::string>& args, const std::string& workingDir)
 {
     m_listener.listen(m_files.file("monitor.raw"));
     SessionOptions options;
     options.program = programPath();
     options.args = args;
     options.env = {{"DBUS_SESSION_BUS_ADDRESS", m_bus.address()}};
+    options.workingDir = workingDir;
     m_start = m_listener.heardSoFar();
     m_session = std::make_unique<ProgramSession>(options);
 }

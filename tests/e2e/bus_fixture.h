@@ -27,7 +27,8 @@ protected:
 
     // Starts the program with `args` on the bus, listening from just before; where that was
     // on the monitor's timeline is in m_start.
-    void startProgram(const std::vector<std::string>& args);
+    // `workingDir`: its current folder; empty: the test's own.
+    void startProgram(const std::vector<std::string>& args, const std::string& workingDir = {});
     // What a client of the session on the same display sees: the program's X server and bus.
     Environment clientEnvironment() const;
     ToolResult gdbusCall(const std::string& method, const std::vector<std::string>& args = {});

@@ -266,10 +266,18 @@ TEST_F(DesktopTest, StreamsPlayFromTheirUrlsWithTheirLengthOrNoneAndAFailedOneSa
     const std::string site = "http://127.0.0.1:" + port.substr(0, port.find('\n'));
 
     // `plyra URL`: the file served whole, with its length.
-    startProgram({site + "/finite/radio.mp3"});
+    startProgram({site + "/finite/radio.mp3"}, m_files.path());
     ASSERT_TRUE(waitForTone(m_start, kFirstHz, Millis{8000})) << "the stream was not heard\n" << m_session->trace();
     expectProperty("Metadata", "'xesam:url': <'" + site + "/finite/radio.mp3'>");
     expectProperty("Metadata", "'mpris:length': <int64 2");
+    // SI re-times what it holds from the point reached; the result, in the current folder under
+    // the stream's name, plays at the same pitch.
+    m_session->clickControl(IDC_SPEED_UP);
+    m_session->waitForTraced("speed change done: ");
+    EXPECT_TRUE(waitForTone(m_listener.heardSoFar() - Listener::samplesIn(Millis{300}), kFirstHz, Millis{3000}))
+        << "the re-timed stream was not heard";
+    EXPECT_TRUE(std::filesystem::exists(m_files.file("radio.mp3x2.pcm")));
+    m_session->clickControl(IDC_CLOSE);
     const std::string schemes =
         gdbusCall("org.freedesktop.DBus.Properties.Get", {"org.mpris.MediaPlayer2", "SupportedUriSchemes"}).out;
     EXPECT_NE(schemes.find("'http'"), std::string::npos) << schemes;
@@ -294,6 +302,13 @@ TEST_F(DesktopTest, StreamsPlayFromTheirUrlsWithTheirLengthOrNoneAndAFailedOneSa
     expectProperty("PlaybackStatus", "'Playing'");
     EXPECT_TRUE(waitForTone(m_listener.heardSoFar(), kFirstHz, Millis{2000})) << "the radio stopped";
 
+    // A live stream has no rest to re-time: one box says so, and it plays on.
+    m_session->clickControl(IDC_SLOW_DOWN);
+    const MessageBoxSeen live = m_session->waitForMessageBox("Plyra");
+    EXPECT_EQ(live.text, "'" + site + "/endless/radio.mp3' is a live stream: it cannot be re-timed.");
+    m_session->dismiss(live);
+    expectProperty("PlaybackStatus", "'Playing'");
+
     // One that is not there: the window says why, naming it, and what played is gone.
     const std::string missing = site + "/missing.mp3";
     ASSERT_TRUE(gdbusCall("org.mpris.MediaPlayer2.Player.OpenUri", {"'" + missing + "'"}).status.isSuccess());
@@ -301,7 +316,7 @@ TEST_F(DesktopTest, StreamsPlayFromTheirUrlsWithTheirLengthOrNoneAndAFailedOneSa
     EXPECT_EQ(box.text.rfind("'" + missing + "' cannot be played: ", 0), 0u) << box.text;
     EXPECT_NE(box.text.find("Not Found"), std::string::npos) << box.text;
     m_session->dismiss(box);
-    EXPECT_EQ(m_session->tracedBoxes().size(), 1u) << m_session->trace();
+    EXPECT_EQ(m_session->tracedBoxes().size(), 2u) << m_session->trace();
 }
 
 // --help and --version work where there is no display at all.
