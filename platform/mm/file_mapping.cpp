@@ -20,21 +20,13 @@ FileMapping::FileMapping(const std::string& path, std::uint64_t reserveBytes) : 
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) throw FileError(FileError::Cause::access_denied, path);
     // Only a regular file: a FIFO or a device is refused, never waited on.
-    m_fd = openRegularForReading(path);
+    m_fd = OwnedFd(openRegularForReading(path));
     struct stat st {};
-    if (fstat(m_fd, &st) != 0) {
-        const int e = errno;
-        ::close(m_fd);
-        throw FileError::fromErrno(e, path);
-    }
+    if (fstat(m_fd.get(), &st) != 0) throw FileError::fromErrno(errno, path);
     m_mapped = std::max<std::uint64_t>(std::uint64_t(st.st_size), reserveBytes);
     if (m_mapped == 0) return;  // nothing to map: no bytes
-    void* p = mmap(nullptr, m_mapped, PROT_READ, MAP_SHARED, m_fd, 0);
-    if (p == MAP_FAILED) {
-        const int e = errno;
-        ::close(m_fd);
-        throw FileError::fromErrno(e, path);
-    }
+    void* p = mmap(nullptr, m_mapped, PROT_READ, MAP_SHARED, m_fd.get(), 0);
+    if (p == MAP_FAILED) throw FileError::fromErrno(errno, path);
     m_data = static_cast<std::uint8_t*>(p);
     // Played from start to end: read ahead generously, drop behind.
     madvise(p, m_mapped, MADV_SEQUENTIAL);
@@ -43,13 +35,12 @@ FileMapping::FileMapping(const std::string& path, std::uint64_t reserveBytes) : 
 FileMapping::~FileMapping()
 {
     if (m_data) munmap(m_data, m_mapped);
-    if (m_fd >= 0) ::close(m_fd);
 }
 
 std::uint64_t FileMapping::fileBytes() const
 {
     struct stat st {};
-    if (fstat(m_fd, &st) != 0) return 0;
+    if (fstat(m_fd.get(), &st) != 0) return 0;
     return std::min<std::uint64_t>(std::uint64_t(st.st_size), m_mapped);
 }
 
@@ -58,7 +49,7 @@ std::uint64_t FileMapping::read(std::uint64_t offset, void* to, std::uint64_t by
     auto* out = static_cast<std::uint8_t*>(to);
     std::uint64_t done = 0;
     while (done < bytes) {
-        const ssize_t got = ::pread(m_fd, out + done, bytes - done, off_t(offset + done));
+        const ssize_t got = ::pread(m_fd.get(), out + done, bytes - done, off_t(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;  // the file's end, or an error: what was read is what there is
         done += std::uint64_t(got);

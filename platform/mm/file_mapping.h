@@ -11,6 +11,8 @@
 // Threads: the bytes may be read from any thread, through data() or read(). The mapping is
 // unmapped when the object goes.
 
+#include "platform/mm/owned_fd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,7 +23,7 @@ class FileMapping {
 public:
     // Maps `path` read-only, `reserveBytes` long or as long as the file if that is more.
     // Raises FileError naming the path when the file cannot be opened or mapped.
-    FileMapping(const std::string& path, std::uint64_t reserveBytes = 0);
+    explicit FileMapping(const std::string& path, std::uint64_t reserveBytes = 0);
     ~FileMapping();
     FileMapping(const FileMapping&) = delete;
     FileMapping& operator=(const FileMapping&) = delete;
@@ -40,7 +42,7 @@ public:
 
 private:
     std::string m_path;
-    int m_fd = -1;
+    OwnedFd m_fd;
     std::uint8_t* m_data = nullptr;
     std::uint64_t m_mapped = 0;
 };
