@@ -2,6 +2,7 @@
 // played by the wave-out player; a file that begins with a RIFF WAVE header of 16-bit PCM plays
 // its data chunk in the header's format.
 
+#include "shell/FormatRefused.h"
 #include "shell/PlyraDlg.h"
 #include "shell/RawPcmHeader.h"
 #include "shell/RawPcmLength.h"
@@ -20,8 +21,6 @@
 using namespace platform::ui;
 
 namespace {
-
-constexpr const char* kFormatRefused = "Format non support";
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "shell/DecodedSource.h"
 #include "shell/FileLength.h"
 #include "shell/FileName.h"
+#include "shell/FormatRefused.h"
 #include "shell/PlyraDlg.h"
 #include "shell/RawPcmLength.h"
 #include "shell/resource.h"
@@ -37,7 +38,6 @@ namespace {
 
 constexpr float kSpeedUpFactor = 1.33f;
 constexpr float kSlowDownFactor = 0.8f;
-constexpr const char* kFormatRefused = "Format non support";
 
 // The input copied and spliced where the timing needs it, all channels at the same places, so
 // that the pitch, the attacks and stereo stay (see StretchSplice.h).
