@@ -16,11 +16,17 @@
 //
 // The figures include what parec adds to the monitor's timeline, and for the tempo the wait for the
 // next click (up to one spacing at the new rate).
+//
+// Then the same on the raw PCM path: the same sounds as raw files played by the wave-out player
+// through ALSA's default device, its tempo and pitch changed as the window's keys change them.
 
 #include "platform/media/media_window.h"
 #include "shell/MediaTempoEngine.h"
 #include "tests/support/sink_monitor.h"
 #include "tests/support/sound_measure.h"
+#include "wave/Wave.h"
+#include "wave/WaveDevice.h"
+#include "wave/WaveOut.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -163,6 +169,12 @@ Round pitchRound(const testsupport::Samples& s, std::size_t call, double hz)
     return r;
 }
 
+void writeRaw(const std::string& path, const std::vector<std::int16_t>& s)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(s.data()), static_cast<std::streamsize>(s.size() * 2));
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -254,5 +266,58 @@ int main(int argc, char** argv)
                                                     return 1000.0;
                                                 },
                                                 pitchRound));
+
+    // The raw PCM path: the wave-out player takes the window's settings (CWaveOut::SetLive).
+    const auto listenRaw = [&](const std::vector<std::int16_t>& sound, auto change, auto measure) {
+        const std::string path = work + "/sound.pcm";
+        writeRaw(path, sound);
+        CWave wave;
+        wave.m_rateHz = kRate;
+        wave.m_bitsPerSample = 16;
+        wave.m_numChannels = 1;
+        wave.Load(path);
+        CWaveOut player;
+        player.SetWave(wave);
+        player.SetDevice(CWaveDevice());
+        std::vector<Round> out;
+        if (!player.Open()) {
+            std::fprintf(stderr, "raw PCM: %s\n", player.GetErrorText().c_str());
+            return out;
+        }
+        player.Play(-1, -1);
+        pump(800);
+        for (int i = 0; i < rounds; ++i) {
+            const std::size_t call = monitor.position();
+            WaveLiveSettings live;
+            const double target = change(live, i);
+            player.SetLive(live);
+            pump(1300);
+            out.push_back(measure(monitor.samples(call - kRate / 10, monitor.position()), kRate / 10, target));
+            pump(100);
+        }
+        player.Close();
+        return out;
+    };
+    report("raw PCM: tempo 1.0 <-> 2.0", listenRaw(
+                                             clickTrain(60),
+                                             [](WaveLiveSettings& live, int i) {
+                                                 live.rate = i % 2 == 0 ? 2.0 : 1.0;
+                                                 return live.rate;
+                                             },
+                                             tempoRound));
+    report("raw PCM: tempo 0.25 <-> 4.0", listenRaw(
+                                              clickTrain(60),
+                                              [](WaveLiveSettings& live, int i) {
+                                                  live.rate = i % 2 == 0 ? 0.25 : 4.0;
+                                                  return live.rate;
+                                              },
+                                              tempoRound));
+    report("raw PCM: pitch 0 <-> +7, on a tone", listenRaw(
+                                                     tone(40),
+                                                     [](WaveLiveSettings& live, int i) {
+                                                         live.semitones = i % 2 == 0 ? 7 : 0;
+                                                         return 1000 * std::exp2(live.semitones / 12.0);
+                                                     },
+                                                     pitchRound));
     return 0;
 }
