@@ -93,7 +93,10 @@ TEST_F(PackageTest, InstallIntoADestdirHoldsTheFilesAndTheValidatorsPass)
 
     const ToolResult entry = run({"desktop-file-validate", (share / "applications/plyra.desktop").string()});
     EXPECT_EQ(entry.out + entry.err, "") << "the validator has remarks";
-    run({"appstreamcli", "validate", "--no-net", (share / "metainfo/plyra.metainfo.xml").string()});
+    // Not even a pedantic note (an upper-case id was one).
+    const ToolResult appstream =
+        run({"appstreamcli", "validate", "--pedantic", "--no-net", (share / "metainfo/plyra.metainfo.xml").string()});
+    EXPECT_EQ(appstream.out.find("P: "), std::string::npos) << appstream.out;
     const std::string metainfo = readFile((share / "metainfo/plyra.metainfo.xml").string());
     EXPECT_NE(metainfo.find("<release version=\"" PLYRA_VERSION "\""), std::string::npos) << metainfo;
 
