@@ -6,6 +6,7 @@
 #include "platform/media/sound_decoder.h"
 #include "platform/media/stream_url.h"
 
+#include "platform/media/detail/gst_message_error.h"
 #include "platform/media/detail/gst_ref.h"
 #include "platform/media/detail/gst_start.h"
 #include "platform/media/detail/gst_video_skip.h"
@@ -68,12 +69,7 @@ void onPadAdded(GstElement*, GstPad* pad, gpointer data)
 
 std::string errorText(GstMessage* message)
 {
-    GError* raw = nullptr;
-    gchar* debug = nullptr;
-    gst_message_parse_error(message, &raw, &debug);
-    std::unique_ptr<GError, GFreeDeleter> error(raw);
-    std::unique_ptr<gchar, GFreeDeleter> details(debug);
-    return error ? error->message : "the medium cannot be decoded";
+    return detail::errorOf(message).message("the medium cannot be decoded");
 }
 
 class GstSoundDecoder final : public SoundDecoder {

@@ -1,5 +1,6 @@
 // The bus of a media window: one handler per message type, all on the window thread.
 
+#include "platform/media/detail/gst_message_error.h"
 #include "platform/media/detail/gst_window.h"
 #include "platform/trace/trace.h"
 
@@ -73,19 +74,15 @@ void GstMediaWindow::onEndOfStream()
 // next play() loads the medium afresh.
 void GstMediaWindow::onError(GstMessage* message)
 {
-    GError* raw = nullptr;
-    gchar* rawDebug = nullptr;
-    gst_message_parse_error(message, &raw, &rawDebug);
-    std::unique_ptr<GError, GFreeDeleter> error(raw);
-    std::unique_ptr<gchar, GFreeDeleter> debug(rawDebug);
-    trace("media: error from %s: %s (%s)", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), error ? error->message : "",
-          debug ? debug.get() : "");
+    const GstMessageError parsed = errorOf(message);
+    const GError* error = parsed.error.get();
+    trace("media: error from %s: %s (%s)", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), parsed.message(),
+          parsed.details());
     if (m_failed) return;  // the first error says why; the rest follow from it
-    m_lastError = error ? error->message : "unknown error";
+    m_lastError = parsed.message("unknown error");
     // A format no plugin decodes: say which plugin is missing and what brings it.
-    const bool pluginMissing =
-        error && (g_error_matches(error.get(), GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN) ||
-                  g_error_matches(error.get(), GST_STREAM_ERROR, GST_STREAM_ERROR_CODEC_NOT_FOUND));
+    const bool pluginMissing = error && (g_error_matches(error, GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN) ||
+                                         g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_CODEC_NOT_FOUND));
     if (pluginMissing) {
         std::vector<MissingPlugin> sound;
         for (const MissingPlugin& m : m_missing)
@@ -114,12 +111,7 @@ bool GstMediaWindow::fromOutput(GstObject* source) const
 
 void GstMediaWindow::onWarning(GstMessage* message)
 {
-    GError* raw = nullptr;
-    gchar* rawDebug = nullptr;
-    gst_message_parse_warning(message, &raw, &rawDebug);
-    std::unique_ptr<GError, GFreeDeleter> warning(raw);
-    std::unique_ptr<gchar, GFreeDeleter> debug(rawDebug);
-    trace("media: warning from %s: %s", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), warning ? warning->message : "");
+    trace("media: warning from %s: %s", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), warningOf(message).message());
 }
 
 void GstMediaWindow::onStateChanged(GstMessage* message)

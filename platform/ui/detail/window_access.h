@@ -1,5 +1,7 @@
 #pragma once
-// From our window objects to their Qt widgets. Internal to platform/ui.
+// From our window objects to their Qt widgets: for the platform layer only (platform/ui, and
+// platform/desktop, which hands dropped files and the bus's raise to our windows) and its tests.
+// Code above platform/ never sees Qt.
 
 class QWidget;
 
