@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -54,6 +55,7 @@ protected:
     struct Heard {
         double speed = 0;
         double pitchHz = 0;
+        double quietest = 0;  // the lowest level of its 20 ms pieces over the loudest one's
     };
     Heard listen(MediaHandle h, SinkMonitor& monitor, int wallMs)
     {
@@ -66,7 +68,11 @@ protected:
         // The sink plays some 250 ms behind the position: the last part is still to come.
         const std::size_t to = monitor.position();
         const Samples heard = monitor.samples(from + SinkMonitor::samplesIn(std::chrono::milliseconds(300)), to);
-        return Heard{static_cast<double>(p2 - p1) / static_cast<double>(wall), pitchHz(heard, SinkMonitor::kRate)};
+        const std::vector<double> pieces = levels(heard, SinkMonitor::samplesIn(std::chrono::milliseconds(20)));
+        const double loudest = pieces.empty() ? 0 : *std::max_element(pieces.begin(), pieces.end());
+        const double quietest = pieces.empty() ? 0 : *std::min_element(pieces.begin(), pieces.end());
+        return Heard{static_cast<double>(p2 - p1) / static_cast<double>(wall), pitchHz(heard, SinkMonitor::kRate),
+                     loudest > 0 ? quietest / loudest : 0};
     }
 
     media_test::MediaFiles files;
@@ -116,6 +122,29 @@ TEST_F(GstreamerRateTest, ThePitchMovesBySemitonesWithTheTempoKeptAndCombinesWit
     }
     media::setPitch(h, 20);
     EXPECT_EQ(media::getPitch(h), media::kMaxPitch);
+}
+
+TEST_F(GstreamerRateTest, AtTheEndsOfTheRangeThePositionRunsAtTheRateAndTheToneIsNeverSilent)
+{
+    const MediaHandle h = open(files.wav());
+    SinkMonitor monitor(files.path("monitor.raw"), std::chrono::milliseconds(8000));
+    media::play(h);
+    pumpFor(300);
+    const struct {
+        double rate;
+        int listenMs;  // the 5 s medium holds what each is heard for
+    } steps[] = {{media::kMaxRate, 700}, {media::kMinRate, 1600}};
+    for (const auto step : steps) {
+        SCOPED_TRACE(testing::Message() << "rate " << step.rate);
+        media::seek(h, 300);
+        media::play(h);
+        media::setRate(h, step.rate);
+        pumpFor(250);
+        const Heard heard = listen(h, monitor, step.listenMs);
+        EXPECT_NEAR(heard.speed, step.rate, step.rate * 0.08);
+        EXPECT_NEAR(heard.pitchHz, kToneHz, 10);
+        EXPECT_GT(heard.quietest, 0.5) << "a piece of the tone was silent or faded";
+    }
 }
 
 TEST_F(GstreamerRateTest, RatesOutsideTheRangeAreClampedAndWhatIsNotANumberChangesNothing)
