@@ -24,7 +24,6 @@ protected:
         media()->clearCalls();
     }
 
-    State state() const { return {dlg->m_playing, dlg->m_paused, dlg->m_mediaRunning, dlg->m_animRunning == 1}; }
     void expectState(State s)
     {
         EXPECT_EQ(dlg->m_playing, s.playing);

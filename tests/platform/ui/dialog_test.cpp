@@ -303,7 +303,15 @@ TEST_F(DialogTest, RegionIsAnEllipseInWindowCoordinates)
         EXPECT_TRUE(r.contains(in)) << in.x << "," << in.y;
     for (Point out : {Point{3, 42}, Point{100, 42}, Point{52, 3}, Point{52, 80}})
         EXPECT_FALSE(r.contains(out)) << out.x << "," << out.y;
-    EXPECT_FALSE(dlg.windowRgn().isEmpty());
+    // The window takes that shape: it gives the same region back, and its widget is masked to
+    // it (what the window system clips input and drawing to).
+    const Region taken = dlg.windowRgn();
+    const QWidget* frame = platform::ui::detail::qtWidget(&dlg);
+    ASSERT_NE(frame, nullptr);
+    for (Point p : {Point{52, 42}, Point{5, 5}, Point{99, 79}, Point{5, 42}, Point{3, 42}, Point{52, 78}}) {
+        EXPECT_EQ(taken.contains(p), r.contains(p)) << p.x << "," << p.y;
+        EXPECT_EQ(frame->mask().contains(QPoint(p.x, p.y)), r.contains(p)) << p.x << "," << p.y;
+    }
 }
 
 }  // namespace
