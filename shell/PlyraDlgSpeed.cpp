@@ -368,12 +368,21 @@ void CPlyraDlg::SpeedChangeDone(const StretchFileResult& result, std::optional<S
     // sound of nothing writes none and says so.
     const bool played =
         result.error.empty() && (result.status == StretchStatus::Done || result.status == StretchStatus::NothingLeft);
+    // The sound re-timed was cut short by another program while it was read: the result plays,
+    // silent past where the sound then ended, and says so once.
+    const auto sayIfCut = [&] {
+        if (played && result.inputCut)
+            appMessageBox("'" + FileNameOf(m_stretchSource.curPath) +
+                              "' was cut short while it was re-timed: the rest of the result is silence.",
+                          MB_OK | MB_ICONEXCLAMATION);
+    };
     if (m_growing != 0) {
         const bool following = m_growing == 1;
         m_growing = 0;
         if (played && !following) {
             std::string error;
             m_fileBytes = MeasureFile(m_fileName, error).value_or(m_fileBytes);
+            sayIfCut();
             return;
         }
         if (played) {
@@ -381,6 +390,7 @@ void CPlyraDlg::SpeedChangeDone(const StretchFileResult& result, std::optional<S
             std::string error;
             const std::optional<std::int64_t> bytes = MeasureFile(m_fileName, error);
             FollowGrowingResult(std::uint64_t(bytes.value_or(m_fileBytes)));
+            sayIfCut();
             return;
         }
         // What played is gone with the failed run: nothing of it stays to play or count.
@@ -395,4 +405,5 @@ void CPlyraDlg::SpeedChangeDone(const StretchFileResult& result, std::optional<S
     }
     TakeResultFormat(wave);
     OnPlay();
+    sayIfCut();
 }

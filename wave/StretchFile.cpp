@@ -33,16 +33,38 @@ File OpenInput(const std::string& path)
     return File(platform::mm::fopenRegularForReading(path));
 }
 
-// The samples from a file's offset on, little-endian 16-bit whatever the processor's order.
+// The samples from a file's offset on, little-endian 16-bit whatever the processor's order:
+// `bytes` of them, as the file held when the run began.
 class CFileSource : public CStretchSource {
 public:
-    CFileSource(const std::string& path, std::uint64_t offset) : m_path(path), m_file(OpenInput(path))
+    CFileSource(const std::string& path, std::uint64_t offset, std::uint64_t bytes)
+        : m_path(path), m_file(OpenInput(path)), m_left(bytes)
     {
         if (offset != 0 && std::fseek(m_file.get(), long(offset), SEEK_SET) != 0)
             throw FileError::fromErrno(errno, path);
     }
 
     std::size_t Read(std::int16_t* samples, std::size_t count) override
+    {
+        const std::size_t n = ReadSamples(samples, count);
+        // Fewer than asked before the end the file had: another program cut it short.
+        if (n < count && std::uint64_t(n) * 2 < m_left) m_cut = true;
+        m_left -= std::min<std::uint64_t>(m_left, std::uint64_t(n) * 2);
+        return n;
+    }
+
+    std::int64_t Skip(std::int64_t count) override
+    {
+        if (std::fseek(m_file.get(), long(count * 2), SEEK_CUR) != 0) throw FileError::fromErrno(errno, m_path);
+        m_left -= std::min<std::uint64_t>(m_left, std::uint64_t(count) * 2);
+        return count;
+    }
+
+    // The file ended before the samples it held when the run began had all been read.
+    bool Cut() const { return m_cut; }
+
+private:
+    std::size_t ReadSamples(std::int16_t* samples, std::size_t count)
     {
         if constexpr (std::endian::native == std::endian::little) {
             // The file's order is the processor's: read straight into the samples, no copy.
@@ -59,15 +81,10 @@ public:
         return n;
     }
 
-    std::int64_t Skip(std::int64_t count) override
-    {
-        if (std::fseek(m_file.get(), long(count * 2), SEEK_CUR) != 0) throw FileError::fromErrno(errno, m_path);
-        return count;
-    }
-
-private:
     std::string m_path;
     File m_file;
+    std::uint64_t m_left;  // bytes the file held from the read point on, at the run's start
+    bool m_cut = false;
     std::vector<unsigned char> m_bytes;
 };
 
@@ -145,13 +162,13 @@ StretchFileResult StretchFile(const StretchFileJob& job)
 {
     StretchFileResult result;
     try {
-        CFileSource source(job.input, job.offset);
         std::uint64_t bytes = 0;
         {
             const File f = OpenInput(job.input);
             const std::uint64_t length = FileLength(f.get(), job.input);
             bytes = length > job.offset ? std::min(job.bytes, length - job.offset) : 0;
         }
+        CFileSource source(job.input, job.offset, bytes);
         OutputFile output(job.output, job.intoNode ? OutputNodes::write_into : OutputNodes::refuse, kWriteBuffer);
         {
             CFileSink sink(output, job.onWritten);
@@ -160,6 +177,7 @@ StretchFileResult StretchFile(const StretchFileJob& job)
             result.status = r.status;
             result.layout = r.layout;
         }
+        result.inputCut = source.Cut();
         // A sound of nothing leaves nothing; nothing after the point reached is an empty result.
         if (result.status == StretchStatus::Done || result.status == StretchStatus::NothingLeft) {
             output.commit();

@@ -45,6 +45,9 @@ struct StretchFileResult {
     StretchLayout layout;
     std::string error;     // when not empty: a file could not be read or written; the sentence names it
     bool written = false;  // the output now holds what this run wrote
+    // The input was cut short by another program while it was read: past where it then ended,
+    // the result is silence (the run is still Done).
+    bool inputCut = false;
     bool Ok() const { return error.empty() && status == StretchStatus::Done; }
 };
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -119,6 +120,39 @@ TEST(StretchFile, FailedOrCancelledRunsLeaveNoOutput)
     const StretchFileResult missing = StretchFile(job);
     EXPECT_NE(missing.error.find("missing.pcm"), std::string::npos) << missing.error;
     EXPECT_FALSE(std::filesystem::exists(job.output));
+}
+
+// An input that another program cuts short while it is re-timed: the run keeps its result, whose
+// part past the input's new end is silence (as the known length asks), and says the input was
+// cut; a whole run does not.
+TEST(StretchFile, AnInputCutShortWhileItIsReadEndsTheResultThereAndSaysSo)
+{
+    wavetest::TempDir dir;
+    const std::string input = (dir / "in.pcm").string();
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "whole");
+        wavetest::writeBytes(input, wavetest::pattern(4000000));  // 250 s of 8 kHz mono
+        StretchFileJob job;
+        job.input = input;
+        job.output = (dir / "out.pcm").string();
+        job.factor = 1.33f;
+        job.lengthSec = 250;
+        bool once = false;
+        job.options.onProgress = [&](double) {
+            if (cut && !once) std::filesystem::resize_file(input, 400000);  // to 25 s, long read already
+            once = true;
+            return true;
+        };
+        const StretchFileResult r = StretchFile(job);
+        EXPECT_EQ(r.status, StretchStatus::Done);
+        EXPECT_TRUE(r.error.empty()) << r.error;
+        EXPECT_TRUE(r.written);
+        EXPECT_EQ(r.inputCut, cut);
+        const Bytes out = wavetest::readBytes(job.output);
+        EXPECT_NEAR(double(out.size()) / 16000, 250 * 1.33, 0.1);
+        const bool silentTail = std::all_of(out.end() - 16000 * 100, out.end(), [](std::uint8_t b) { return b == 0; });
+        EXPECT_EQ(silentTail, cut) << "the last 100 s";
+    }
 }
 
 // Headers the speed change reads, reads where the chunks are, or refuses with the reason:
