@@ -43,6 +43,7 @@ public:
     bool atEnd() override { return !m_record->closed() && m_record->atEnd(); }
     std::string errorText() override { return m_record->closed() ? std::string() : m_record->error(); }
     bool failedOnItsOwn() override { return !m_record->closed() && m_record->failedWhilePlaying(); }
+    bool lostItsOutput() override { return !m_record->closed() && m_record->lostOutput(); }
     PlayState playState() override
     {
         if (m_record->isPlaying()) return PlayState::playing;
@@ -96,6 +97,14 @@ void ScriptedMediaWindow::failWhilePlaying(const std::string& reason)
     m_paused = false;
 }
 
+void ScriptedMediaWindow::loseOutput(const std::string& reason)
+{
+    m_error = reason;
+    m_lostOutput = true;
+    m_playing = false;
+    m_paused = false;
+}
+
 void ScriptedMediaWindow::reachEnd()
 {
     m_positionMs = m_lengthMs;
@@ -129,6 +138,11 @@ void ScriptedMediaWindow::receive(const MediaCall& call)
         m_loopToMs = std::max(m_loopFromMs, static_cast<std::int32_t>(std::stol(call.text)));
         break;
     case MediaOp::play:
+        // A lost output is made anew.
+        if (m_lostOutput) {
+            m_lostOutput = false;
+            m_error.clear();
+        }
         // At the end already, or with nothing opened, there is nothing to play; the end is
         // reached at once.
         m_playing = m_error.empty() && m_positionMs < m_lengthMs;

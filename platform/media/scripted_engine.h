@@ -72,6 +72,10 @@ public:
     // Its decoding fails now, for `reason`: stopped, and it cannot be played any more.
     void failWhilePlaying(const std::string& reason);
     bool failedWhilePlaying() const { return m_failedWhilePlaying; }
+    // Its sound output goes away now (the sound server ended), saying `reason`: stopped; the next
+    // play makes a new output and plays, as a real window does.
+    void loseOutput(const std::string& reason);
+    bool lostOutput() const { return m_lostOutput; }
 
     // While hidden, the length is not known yet: lengthMs() answers 0, and the medium still
     // plays within its length, as a stream without a length in its header does.
@@ -114,6 +118,7 @@ private:
     bool m_lengthHidden = false;
     std::string m_error;
     bool m_failedWhilePlaying = false;
+    bool m_lostOutput = false;
     MediaTags m_tags;
     int m_volume = 1000;
     int m_activeTimerMs = 0;

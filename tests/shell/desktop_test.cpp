@@ -121,6 +121,28 @@ TEST_F(DesktopWindowTest, AMissingFileGivesOpensFileErrorAndPlaysNothing)
     EXPECT_EQ(player->status(), PlaybackStatus::stopped);
 }
 
+// The sound output goes away while a medium plays (its sound server ended): it stops as at its
+// end, one box says so with the output's words, the bus says Stopped, and Play plays it again.
+TEST_F(DesktopWindowTest, AMediumWhoseOutputGoesAwayStopsWithOneBoxAndPlaysAgain)
+{
+    open(file("song.mp3", 5000));
+    command(IDC_PLAY);
+    media()->advance(1000);
+    tick();
+    ASSERT_EQ(player->status(), PlaybackStatus::playing);
+    media()->loseOutput("pa_stream_writable_size() failed: Connection terminated");
+    tick();
+    tick();
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{
+                                  "No sound output device: pa_stream_writable_size() failed: Connection terminated"});
+    EXPECT_EQ(dlg->m_playing, 0);
+    EXPECT_EQ(player->status(), PlaybackStatus::stopped);
+    command(IDC_PLAY);
+    EXPECT_TRUE(media()->isPlaying());
+    EXPECT_EQ(player->status(), PlaybackStatus::playing);
+    EXPECT_EQ(prompt.texts().size(), 1u);
+}
+
 TEST_F(DesktopWindowTest, BusControlsAreTheWindowsButtons)
 {
     EXPECT_EQ(player->status(), PlaybackStatus::stopped);

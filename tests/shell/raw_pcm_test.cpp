@@ -325,6 +325,34 @@ TEST_F(RawPcmTest, NoOutputDeviceIsToldAsSuchNotAsARefusedFormat)
     EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Format non support"});
 }
 
+// The device goes away while raw PCM plays (its sound server ended): the sound stops as at its
+// end, one box says there is no sound output, the desktop is told it stopped, and Play plays the
+// file again once there is a device.
+TEST_F(RawPcmTest, ADeviceThatGoesAwayWhilePlayingEndsItWithOneBox)
+{
+    using platform::desktop::PlaybackStatus;
+    CPlyraDesktop desktop(*dlg);
+    open(pcm("tone.pcm", 8000 * 4));
+    backend.setTransferFailureAfter(4000);
+    command(IDC_PLAY);
+    ASSERT_EQ(desktop.status(), PlaybackStatus::playing);
+    ASSERT_TRUE(testsupport::eventually([&] {
+        backend.advanceMs(10);
+        return !dlg->m_waveOut.IsPlaying();
+    }));
+    tick();
+    tick();
+    ASSERT_EQ(prompt.texts().size(), 1u);
+    EXPECT_EQ(prompt.texts()[0].rfind("No sound output device: ", 0), 0u) << prompt.texts()[0];
+    EXPECT_EQ(dlg->m_playing, 0);
+    EXPECT_EQ(desktop.status(), PlaybackStatus::stopped);
+    backend.setTransferFailureAfter(std::nullopt);
+    command(IDC_PLAY);
+    EXPECT_TRUE(dlg->m_waveOut.IsPlaying());
+    EXPECT_EQ(desktop.status(), PlaybackStatus::playing);
+    EXPECT_EQ(prompt.texts().size(), 1u);
+}
+
 TEST_F(RawPcmTest, AFileOfAnyLengthPlaysWithItsWholeLength)
 {
     // Sparse: 5 GiB on no disk space, more than 32 bits count.
