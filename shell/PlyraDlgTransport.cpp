@@ -233,7 +233,7 @@ void CPlyraDlg::OnTimer(int id)
                 const bool cut = m_waveOut.WasCut();
                 // An output that went away while it played (its sound server ended) ends it as
                 // at its end too, and says why; Play plays it again once there is an output.
-                const bool lost = m_waveOut.LostDevice();
+                const std::optional<std::string> lost = m_waveOut.LostDevice();
                 StopAndRewind();
                 m_elapsed = 0.0;
                 m_elapsedSec = 0;
@@ -242,7 +242,7 @@ void CPlyraDlg::OnTimer(int id)
                                       "' ended early: the file was cut short while it played.",
                                   MB_OK | MB_ICONEXCLAMATION);
                 } else if (lost) {
-                    appMessageBox(OutputLostText(m_waveDevice.MissingOutputDevice(m_wave), {}), MB_OK);
+                    appMessageBox(OutputLostText(m_waveDevice.MissingOutputDevice(m_wave), *lost), MB_OK);
                 } else if (m_repeat == 1) {
                     OnPlay();
                     ++m_positionJumps;

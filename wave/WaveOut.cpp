@@ -1,5 +1,7 @@
 #include "wave/WaveOut.h"
 
+#include "platform/mm/wave_missing.h"
+
 #include "platform/mm/wave_header_flags.h"
 
 #include <algorithm>
@@ -54,7 +56,6 @@ void CWaveOut::SetWave(const CWave& wave)
     ResetLocked();
     m_playWave = wave;
     m_cut = false;
-    m_lost = false;
 }
 
 void CWaveOut::SetDevice(const CWaveDevice& device)
@@ -95,7 +96,6 @@ bool CWaveOut::Play(std::int64_t from, std::int64_t to)
     m_end = std::min<std::uint64_t>(last * align, m_playWave.GetNumBytes());
     m_pos = std::min<std::uint64_t>(first * align, m_end);
     m_cut = false;
-    m_lost = false;
     m_toEnd = to < 0;
     return StartRangeLocked();
 }
@@ -218,10 +218,10 @@ bool CWaveOut::WasCut() const
     return m_cut;
 }
 
-bool CWaveOut::LostDevice() const
+std::optional<std::string> CWaveOut::LostDevice() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_lost;
+    if (!m_hWaveOut) return std::nullopt;
+    return waveOutDeviceLost(m_hWaveOut);
 }
 
 std::int32_t CWaveOut::GetPosition()
@@ -419,7 +419,6 @@ bool CWaveOut::QueueNextChunkLocked(HWAVEOUT handle)
     // A failed prepare leaves the header filled and the index advanced.
     if (CheckErrorLocked(waveOutPrepareHeader(handle, &header, kHeaderSize))) return false;
     if (CheckErrorLocked(waveOutWrite(handle, &header, kHeaderSize))) {
-        if (m_lastError == MMSYSERR_NODRIVER) m_lost = true;
         waveOutUnprepareHeader(handle, &header, kHeaderSize);
         header.lpData = nullptr;
         header.dwBufferLength = 0;

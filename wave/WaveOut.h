@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,9 +105,9 @@ public:
     // The range played last ended before its end because the wave's file had been cut short
     // (or could no longer be read) when its next chunk was read. Until the next Play or SetWave.
     bool WasCut() const;
-    // The range played last ended before its end because the device went away (its sound
-    // server ended) and took no more chunks. Until the next Play or SetWave.
-    bool LostDevice() const;
+    // The device's words when it went away while it played (its sound server ended): it takes
+    // no more chunks. Nothing while it works, and without a handle. Owner's thread.
+    std::optional<std::string> LostDevice() const;
     // Samples played since open or the last reset; -1 without a handle or on an error.
     std::int32_t GetPosition();
     // The frame of the wave heard now, in the wave's own time whatever the tempo (round the
@@ -158,7 +159,6 @@ private:
     std::uint64_t m_end = 0;                        // guarded: byte offset where the range ends
     std::uint64_t m_pos = 0;                        // guarded: byte offset of the next chunk to queue
     bool m_cut = false;                             // guarded: see WasCut
-    bool m_lost = false;                            // guarded: see LostDevice
     bool m_toEnd = false;                           // guarded: the range playing ends at the wave's end
     std::uint32_t m_chunkSize = kDefaultChunkSize;  // guarded
     platform::mm::HWAVEOUT m_hWaveOut = nullptr;    // owner's thread only

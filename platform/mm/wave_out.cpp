@@ -3,6 +3,7 @@
 #include "platform/mm/wave.h"
 #include "platform/mm/wave_calls.h"
 #include "platform/mm/wave_error_text.h"
+#include "platform/mm/wave_missing.h"
 
 namespace platform::mm {
 namespace {
@@ -64,6 +65,16 @@ MMRESULT waveOutRestart(HWAVEOUT h)
 MMRESULT waveOutGetPosition(HWAVEOUT h, MMTIME* time, std::uint32_t timeSize)
 {
     return calls().with(h, [&](detail::WaveStream& s) { return s.position(time, timeSize); });
+}
+
+std::optional<std::string> waveOutDeviceLost(HWAVEOUT h)
+{
+    std::optional<std::string> lost;
+    calls().with(h, [&](detail::WaveStream& s) {
+        lost = s.failure();
+        return MMSYSERR_NOERROR;
+    });
+    return lost;
 }
 
 }  // namespace platform::mm

@@ -124,6 +124,13 @@ MMRESULT WaveStream::queue(WAVEHDR* header, std::uint32_t headerSize)
     return MMSYSERR_NOERROR;
 }
 
+std::optional<std::string> WaveStream::failure() const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_deviceFailed) return std::nullopt;
+    return m_failure;
+}
+
 MMRESULT WaveStream::pause()
 {
     if (m_direction == audio::Direction::capture) return stop();
@@ -395,6 +402,7 @@ void WaveStream::writeScratch(std::unique_lock<std::mutex>& lock)
     if (t.error.status != audio::DeviceStatus::ok && t.error.status != audio::DeviceStatus::woken) {
         traceWarning("wave out: %s", t.error.text.c_str());
         m_deviceFailed = true;
+        m_failure = t.error.text;
         m_scratch.clear();
         return;
     }
@@ -471,6 +479,7 @@ void WaveStream::serviceInput(std::unique_lock<std::mutex>& lock)
     if (m_dropPending || !m_wantRunning) return;  // stopped meanwhile: what was read is dropped
     if (t.error.status != audio::DeviceStatus::ok && t.error.status != audio::DeviceStatus::woken) {
         traceWarning("wave in: %s", t.error.text.c_str());
+        m_failure = t.error.text;
         // Nothing more will be recorded: the headers come back with what they hold, and no
         // new one is taken, so the owner learns that the device is gone.
         m_deviceFailed = true;

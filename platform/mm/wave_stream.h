@@ -37,6 +37,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -66,6 +68,9 @@ public:
     // Input: frames the device captured but lost because no header had room for longer than
     // its buffer holds; since open.
     MMRESULT loss(MMTIME* time, std::uint32_t timeSize);
+
+    // The device's words when a transfer failed for good (see m_deviceFailed); nothing before.
+    std::optional<std::string> failure() const;
 
     // Pushes a notice without a header (open, close). Caller's thread; no lock needed.
     void notify(std::uint32_t message);
@@ -133,6 +138,7 @@ private:
     bool m_closing = false;
     bool m_writing = false;       // output: the service is in a device write (it waits for room there)
     bool m_deviceFailed = false;  // a transfer failed for good: headers return unplayed
+    std::string m_failure;        // what the device said then
 };
 
 }  // namespace platform::mm::detail

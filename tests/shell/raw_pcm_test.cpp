@@ -342,8 +342,9 @@ TEST_F(RawPcmTest, ADeviceThatGoesAwayWhilePlayingEndsItWithOneBox)
     }));
     tick();
     tick();
-    ASSERT_EQ(prompt.texts().size(), 1u);
-    EXPECT_EQ(prompt.texts()[0].rfind("No sound output device: ", 0), 0u) << prompt.texts()[0];
+    // The device answers again already: what it said as it went is the reason.
+    EXPECT_EQ(prompt.texts(),
+              std::vector<std::string>{"No sound output device: virtual device: write failed (injected failure)"});
     EXPECT_EQ(dlg->m_playing, 0);
     EXPECT_EQ(desktop.status(), PlaybackStatus::stopped);
     backend.setTransferFailureAfter(std::nullopt);

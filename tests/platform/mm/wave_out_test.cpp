@@ -4,6 +4,7 @@
 
 #include "platform/audio/backend.h"
 #include "platform/audio/virtual_device.h"
+#include "platform/mm/wave_missing.h"
 
 #include <gtest/gtest.h>
 
@@ -295,8 +296,10 @@ TEST_F(WaveOutService, AFailingDeviceGivesEveryHeaderBackAndTakesNoMore)
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, outNotify(Mode::function, log, thread)), MMSYSERR_NOERROR);
     std::vector<std::vector<char>> blocks{pattern(1600, 1), pattern(1600, 2)};
     std::vector<WAVEHDR> headers = headersOver(blocks);
+    EXPECT_EQ(waveOutDeviceLost(h), std::nullopt);
     ASSERT_TRUE(prepareAndHandOver(h, headers));
     ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 2));
+    EXPECT_EQ(waveOutDeviceLost(h), "virtual device: write failed (injected failure)");
     // A header written after the failure is refused: there is no device now (the owner stops
     // refilling and says so), and nothing waits for a device that is gone.
     EXPECT_EQ(waveOutWrite(h, &headers[0], sizeof headers[0]), MMSYSERR_NODRIVER);
