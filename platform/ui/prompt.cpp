@@ -1,17 +1,15 @@
 #include "platform/ui/prompt.h"
 
 #include "platform/trace/trace.h"
-#include "platform/ui/detail/file_name_bytes.h"
 #include "platform/ui/detail/modal_runs.h"
+#include "platform/ui/detail/open_file_dialog.h"
 #include "platform/ui/detail/qt_look.h"
 #include "platform/ui/detail/window_access.h"
 #include "platform/ui/window_thread.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStringList>
@@ -115,20 +113,13 @@ private:
     {
         QWidget* owner = detail::qtWidget(request.owner);
         int result = QDialog::Rejected;
-        QStringList chosen;
+        std::string chosen;
         {
-            QFileDialog dialog(owner, QString::fromStdString(request.title));
-            dialog.setFileMode(QFileDialog::ExistingFile);
-            dialog.setAcceptMode(QFileDialog::AcceptOpen);
-            // Qt's own dialog: the same on every desktop, and it takes the application's colours.
-            dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-            dialog.setOption(QFileDialog::ReadOnly, true);
-            const QStringList list = filters(request.filter);
-            dialog.setNameFilters(list);
-            if (request.selectedFilter >= 0 && request.selectedFilter < list.size())
-                dialog.selectNameFilter(list[request.selectedFilter]);
+            // Our own dialog: it lists every file of a folder, whatever its name's bytes (the
+            // toolkit's leaves out names that are not UTF-8), and takes the application's colours.
+            detail::OpenFileDialog dialog(owner, QString::fromStdString(request.title), filters(request.filter),
+                                          request.selectedFilter);
             detail::applyDialogColors(&dialog);
-            withoutNamePopup(dialog);
             if (detail::modalRunsEnded()) {
                 trace("open-file dialog not shown: the program is ending");
                 return std::nullopt;
@@ -136,30 +127,15 @@ private:
             trace("open-file dialog");
             const detail::ModalRun run([&dialog] { dialog.reject(); });
             result = dialog.exec();
-            chosen = dialog.selectedFiles();
+            chosen = dialog.chosen();
         }
         repaintNow(owner);
         giveKeyboardBack(owner);
         // Said once the dialog and its windows are gone and the owner has the keyboard: from
         // here on, input goes to the window again.
         trace("open-file dialog closed");
-        if (result != QDialog::Accepted) return std::nullopt;
-        std::vector<std::string> paths;
-        // As the system's bytes: a name that is not UTF-8 shows with a replacement character.
-        for (const QString& f : chosen)
-            paths.push_back(detail::fileNameBytes(f));
-        if (paths.empty()) return std::nullopt;
-        return paths;
-    }
-
-    // The name field completes into a list that pops up as the folder is read, and hides and
-    // shows again with each key. That list holds the keyboard while it is up: keys typed as it
-    // hides went to it and were lost (Return among them), and one still up as the dialog closed
-    // kept the keyboard from the window. The folder's list below the field still follows what
-    // is typed.
-    static void withoutNamePopup(QFileDialog& dialog)
-    {
-        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setCompleter(nullptr);
+        if (result != QDialog::Accepted || chosen.empty()) return std::nullopt;
+        return std::vector<std::string>{chosen};
     }
 
     // Where the dialog was, the owner shows the dialog's last picture until it paints again:

@@ -8,6 +8,7 @@
 
 #include "shell/resource.h"
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -85,6 +86,31 @@ TEST_F(FirstUseTest, TypedFormatSurvivesTheTicksAndTheRawFilePlaysAtItsPitch)
     const auto heard = soundAfter([&] { session().clickControl(IDC_PLAY); }, "Play of the raw file");
     ASSERT_TRUE(heard);
     EXPECT_NEAR(heard->pitch, 1000.0, 50.0) << "the raw file did not play as 2 ch at 44.1 kHz";
+    EXPECT_EQ(session().tracedBoxes(), std::vector<TracedBox>{}) << session().trace();
+    session().clickControl(IDC_CLOSE);
+}
+
+// A file whose name is not UTF-8 (made in another locale) is in the Open dialog's list of its
+// folder, and chosen there with the keyboard it opens and plays.
+TEST_F(FirstUseTest, TheOpenDialogListsAFileWhoseNameIsNotUtf8AndOpensIt)
+{
+    const std::string folder = file("other-locale");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string tone = folder + "/caf\xe9.wav";
+    make({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", tone, "synth", "3", "sine", "700", "vol", "0.5"});
+
+    session().clickControl(IDC_OPEN);
+    session().waitForOtherWindowFocused();
+    session().waitForTraced("open-file dialog");
+    session().type(folder);
+    session().key("Return");     // into the folder
+    session().key("shift+Tab");  // its list, of one file
+    session().key("Home");
+    session().key("Return");
+    session().waitForTraced("open-file dialog closed");
+    const auto heard = soundAfter([&] { session().clickControl(IDC_PLAY); }, "Play of the file chosen in the list");
+    ASSERT_TRUE(heard) << session().trace();
+    EXPECT_NEAR(heard->pitch, 700.0, 35.0);
     EXPECT_EQ(session().tracedBoxes(), std::vector<TracedBox>{}) << session().trace();
     session().clickControl(IDC_CLOSE);
 }
