@@ -35,6 +35,7 @@ CPipe::CPipe()
     m_recorder.m_deviceLost = &CPipe::RecordingDeviceLost;
     m_player.m_callback = &CPipe::PlayCallback;
     m_player.m_owner = this;
+    m_player.m_deviceLost = &CPipe::PlaybackDeviceLost;
 }
 
 CPipe::~CPipe()
@@ -177,6 +178,27 @@ void CPipe::RecordingDeviceLost(void* owner)
         platform::ui::appMessageBox("The recording stopped. " + text);
         if (*alive) pipe->OnRecordingLost();
     });
+}
+
+void CPipe::PlaybackDeviceLost(void* owner)
+{
+    // On the playback thread, the player already stopped: the playback ends as at the end of the
+    // take, and says why there is no sound.
+    CPipe* pipe = static_cast<CPipe*>(owner);
+    std::optional<std::string> missing;
+    bool ended = false;
+    {
+        std::lock_guard lock(pipe->m_readerLock);
+        if (pipe->m_reader != nullptr) {
+            missing = platform::mm::waveOutMissingDevice(*pipe->m_reader->GetFormat());
+            delete pipe->m_reader;
+            pipe->m_reader = nullptr;
+            ended = true;
+        }
+    }
+    if (ended) pipe->OnPlayEnd();
+    const std::string text = "No sound output device: " + missing.value_or(pipe->m_player.LostReason());
+    platform::ui::postToWindowThread([text] { platform::ui::appMessageBox(text); });
 }
 
 void CPipe::ReportWriteFailure(const std::string& path, int reason)

@@ -93,6 +93,9 @@ private:
     static void ReportWriteFailure(const std::string& path, int reason);
     // The recorder's device went away during a take: shows why from the window thread.
     static void RecordingDeviceLost(void* owner);
+    // The player's device went away during a playback: ends it as at its end, and shows why
+    // from the window thread.
+    static void PlaybackDeviceLost(void* owner);
 
     std::mutex m_writerLock;
     std::mutex m_readerLock;

@@ -3,6 +3,7 @@
 #include "sound/Buffer.h"
 #include "sound/ThreadMessageMap.h"
 
+#include "platform/mm/wave_missing.h"
 #include "platform/trace/trace.h"
 
 #include <chrono>
@@ -86,6 +87,8 @@ bool CSoundOut::Start(const WAVEFORMATEX* format)
             return false;
         }
         m_playing = true;
+        m_lostReason.clear();
+        m_lostUntold = false;
         // Buffers may come back before the last one is queued: the device stays open until
         // Start is done with it.
         m_starting = true;
@@ -123,6 +126,13 @@ std::int32_t CSoundOut::AddOutputBufferToQueue(CBuffer* buffer)
     rc = waveOutWrite(m_hWaveOut, header, kHeaderBytes);
     if (rc != MMSYSERR_NOERROR) {
         ReportWaveOutError(rc, "in AddOutputBufferToQueue()");
+        // The device went away: nothing more is filled, and the owner is told once the buffers
+        // still out are back.
+        if (const std::optional<std::string> lost = waveOutDeviceLost(m_hWaveOut); lost && m_playing.load()) {
+            m_playing = false;
+            m_lostReason = *lost;
+            m_lostUntold = true;
+        }
         waveOutUnprepareHeader(m_hWaveOut, header, kHeaderBytes);
         delete[] header->lpData;
         delete header;
@@ -153,13 +163,17 @@ void CSoundOut::OnWOM_DONE(std::uintptr_t device, std::intptr_t param)
         CBuffer buffer(header->lpData, static_cast<std::int32_t>(header->dwBufferLength));
         m_callback(&buffer, m_owner);
 
-        std::lock_guard lock(m_deviceLock);
+        std::unique_lock lock(m_deviceLock);
         if (buffer.m_length > 0 && m_playing.load()) {
             const std::int32_t before = m_queuedBuffers;
             AddOutputBufferToQueue(&buffer);
             trace("WOM_DONE : refill buffer\n");
             delete header;
             if (m_queuedBuffers == before) EndIfNothingQueued();  // the block was released: it cannot be queued
+            const bool tell = m_lostUntold && m_queuedBuffers == 0;
+            if (tell) m_lostUntold = false;
+            lock.unlock();
+            if (tell && m_deviceLost != nullptr) m_deviceLost(m_owner);
             return;
         }
         if (buffer.m_length <= 0 && m_playing.load()) {
@@ -172,8 +186,20 @@ void CSoundOut::OnWOM_DONE(std::uintptr_t device, std::intptr_t param)
     delete[] header->lpData;
     delete header;
     trace("WOM_DONE : remove buffer\n");
+    bool tell = false;
+    {
+        std::lock_guard lock(m_deviceLock);
+        CloseIfDone();
+        tell = m_lostUntold && m_queuedBuffers == 0;
+        if (tell) m_lostUntold = false;
+    }
+    if (tell && m_deviceLost != nullptr) m_deviceLost(m_owner);
+}
+
+std::string CSoundOut::LostReason() const
+{
     std::lock_guard lock(m_deviceLock);
-    CloseIfDone();
+    return m_lostReason;
 }
 
 void CSoundOut::EndIfNothingQueued()

@@ -27,6 +27,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 class CBuffer;
 
@@ -64,6 +65,12 @@ public:
     // Set by the owner before the first Start.
     SoundDataCallback m_callback = nullptr;
     void* m_owner = nullptr;
+    // Called with m_owner on the playback thread, with no lock held, once per playback, when the
+    // device went away while it played (the sound server ended): it takes no more buffers, the
+    // playback has stopped and every buffer is back. May be null.
+    void (*m_deviceLost)(void* owner) = nullptr;
+    // The device's words when it went away during the last playback; empty otherwise.
+    std::string LostReason() const;
 
 protected:
     bool initInstance() override;
@@ -83,6 +90,8 @@ private:
     platform::mm::HWAVEOUT m_hWaveOut = nullptr;  // guarded by m_deviceLock
     std::atomic<platform::thread::ThreadId> m_threadId{0};
     std::int32_t m_queuedBuffers = 0;  // guarded by m_deviceLock
+    std::string m_lostReason;          // guarded by m_deviceLock: see LostReason
+    bool m_lostUntold = false;         // guarded by m_deviceLock: m_deviceLost is still to be called
 
     mutable std::mutex m_deviceLock;
     mutable std::condition_variable m_idle;  // with m_deviceLock: the device closed

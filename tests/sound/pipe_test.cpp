@@ -233,6 +233,32 @@ TEST_F(PipeTest, AnInputDeviceThatGoesAwayEndsTheTakeWithAMessageAndAWholeFile)
     EXPECT_TRUE(isTone(samples16(data)));
 }
 
+// The output goes away while the take plays back (the sound server ended): the playback ends as
+// at the take's end (OnPlayEnd, so the button reads Rec again) and one box says why.
+TEST_F(PipeTest, AnOutputThatGoesAwayEndsThePlaybackWithOneBox)
+{
+    TestPipe pipe;
+    pipe.m_pathPrefix = prefix;
+    ASSERT_TRUE(pipe.StartRecording());
+    audio.capture(20000);
+    ASSERT_TRUE(pipe.waitForWritten(10));
+    pipe.StopRecording();
+    audio.backend.setTransferFailureAfter(3000);
+    pipe.StartPlayback();
+    ASSERT_TRUE(eventually([&] {
+        audio.backend.advanceMs(10);
+        return pipe.playEnds.load() > 0;
+    }));
+    ASSERT_TRUE(prompt.waitForMessages(1, 5000));
+    ASSERT_TRUE(pipe.player().WaitUntilIdle(5000));
+    EXPECT_EQ(prompt.texts(),
+              std::vector<std::string>{"No sound output device: virtual device: write failed (injected failure)"});
+    EXPECT_EQ(pipe.playEnds.load(), 1);
+    EXPECT_FALSE(pipe.player().IsPlaying());
+    pipe.StopPlayback();
+    EXPECT_EQ(prompt.texts().size(), 1u);
+}
+
 TEST_F(PipeTest, PlaybackWithoutAReadableRecording)
 {
     struct Case {
