@@ -242,9 +242,10 @@ bool GstMediaWindow::seekAtRate(std::int32_t ms)
     const bool looping = loops(ms);
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE |
                                                  (looping ? GST_SEEK_FLAG_SEGMENT : GST_SEEK_FLAG_NONE));
+    // The stop is always set: left unset, a seek would keep the stop of a loop's segment.
+    const gint64 stop = looping ? static_cast<gint64>(m_loopToMs) * GST_MSECOND : gint64(GST_CLOCK_TIME_NONE);
     return gst_element_seek(m_pipeline.get(), m_rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
-                            static_cast<gint64>(ms) * GST_MSECOND, looping ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
-                            looping ? static_cast<gint64>(m_loopToMs) * GST_MSECOND : GST_CLOCK_TIME_NONE);
+                            static_cast<gint64>(ms) * GST_MSECOND, GST_SEEK_TYPE_SET, stop);
 }
 
 // pulsesink makes its sound server stream when the pipeline prerolls, and that stream's clock

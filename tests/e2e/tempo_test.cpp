@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -53,6 +54,26 @@ protected:
             if (!r.status.isSuccess()) throw std::runtime_error(argv.front() + " failed: " + r.err);
         }
         return GetParam() == Medium::mp3 ? mp3 : pcm;
+    }
+
+    // Presses the loop key and waits for its `count`-th notice (the title's text holds the
+    // position, so the trace line is not known in advance).
+    void pressLoopKey(std::size_t count)
+    {
+        m_session->key("backslash");
+        const auto notices = [&] {
+            const std::string trace = m_session->trace();
+            std::size_t n = 0;
+            for (std::size_t at = trace.find("plyra.trace: loop: "); at != std::string::npos;
+                 at = trace.find("plyra.trace: loop: ", at + 1))
+                ++n;
+            return n;
+        };
+        const auto deadline = Clock::now() + Millis{5000};
+        while (notices() < count) {
+            ASSERT_LT(Clock::now(), deadline) << "no notice of the loop key " << count << ":\n" << m_session->trace();
+            m_listener.listenFor(Millis{20});
+        }
     }
 
     void setRate(const std::string& value)
@@ -161,6 +182,41 @@ TEST_P(LiveTempoTest, KeysAndTheBusChangeTheTempoWithThePitchKept)
     EXPECT_NE(property("Rate").find("4.0"), std::string::npos) << "Rate 0 pauses; the rate stays";
 
     EXPECT_EQ(m_session->tracedBoxes(), std::vector<TracedBox>{}) << "a key showed a box";
+}
+
+TEST_P(LiveTempoTest, TheLoopKeyPlaysTheStretchBetweenItsMarksAgainAndAgain)
+{
+    startProgram({tone(30)});
+    ASSERT_TRUE(m_listener.toneWithin(m_start, kToneHz, 20, Millis{5000})) << "the tone was not heard";
+    m_session->key("bracketright");  // at a tempo, as one practises
+    m_session->waitForTraced("tempo: x1.10");
+    const double fromMs = position().positionMs;
+    pressLoopKey(1);
+    m_listener.listenFor(Millis{1500});
+    const double toMs = position().positionMs;
+    pressLoopKey(2);
+    ASSERT_GT(toMs - fromMs, 1200);
+    // Round and round: the position stays between the marks (give or take a device write), and
+    // the tone goes on without a gap.
+    const std::size_t from = m_listener.heardSoFar();
+    double lowest = toMs, highest = fromMs;
+    for (int i = 0; i < 20; ++i) {
+        m_listener.listenFor(Millis{200});
+        const double at = position().positionMs;
+        lowest = std::min(lowest, at);
+        highest = std::max(highest, at);
+    }
+    EXPECT_GT(lowest, fromMs - 300);
+    EXPECT_LT(highest, toMs + 300);
+    EXPECT_LT(lowest, fromMs + 600) << "the loop did not come round to its start";
+    EXPECT_FALSE(m_listener.silenceWithin(from, Millis{3900}, Millis{50})) << "a gap in the loop";
+    EXPECT_NEAR(Listener::median(m_listener.loudPitches(from, Millis{200}, 20)), kToneHz, kPitchToleranceHz);
+
+    pressLoopKey(3);
+    ASSERT_NE(m_session->trace().find("loop: loop off"), std::string::npos);
+    m_listener.listenFor(Millis{2500});
+    EXPECT_GT(position().positionMs, toMs + 1000) << "cleared, the loop still held the sound";
+    EXPECT_EQ(m_session->tracedBoxes(), std::vector<TracedBox>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, LiveTempoTest, ::testing::Values(Medium::mp3, Medium::raw),

@@ -222,8 +222,12 @@ TEST_F(GstreamerRateTest, ALoopPlaysItsStretchAgainAndAgainWithoutAGapAtTheRate)
     for (std::size_t at = from + SinkMonitor::samplesIn(std::chrono::milliseconds(300)); at + piece <= to; at += piece)
         ASSERT_GT(rms(monitor.samples(at, at + piece)), 0.05) << "a gap at " << at;
 
-    // Cleared, it plays on to the end.
+    // Cleared, it plays on from where it was, to the end.
     media::setLoop(h, 0, 0);
+    pumpFor(400);
+    EXPECT_FALSE(media::isAtEnd(h));
+    EXPECT_GT(media::getPosition(h), 1000);
+    EXPECT_LT(media::getPosition(h), 2500);
     EXPECT_TRUE(eventuallyPumping([&] { return media::isAtEnd(h); }, Millis(5000)));
 }
 
