@@ -128,7 +128,13 @@ public:
         gint64 ns = 0;
         if (gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &ns) && ns >= 0)
             m_format.durationMs = ns / GST_MSECOND;
-        if (startMs > 0) {
+        if (startMs > 0 && (isStreamUrl(path) || !seekable())) {
+            // A stream may say it seeks and then fail to (a server that takes no ranges), and a
+            // source that cannot seek cannot: decoded from its start, what comes before the point
+            // is let go as it is read.
+            m_skipSamples = std::uint64_t(startMs) * std::uint64_t(m_format.rateHz) / 1000u *
+                            std::uint64_t(std::max(m_format.channels, 1));
+        } else if (startMs > 0) {
             const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
             if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, flags, startMs * GST_MSECOND)) {
                 error = "the medium cannot be decoded from the point reached";
@@ -157,6 +163,12 @@ public:
                 if (m_ended || !next()) break;
                 continue;
             }
+            if (m_skipSamples > 0) {
+                const auto skip = std::size_t(std::min<std::uint64_t>((m_bytes - m_offset) / 2, m_skipSamples));
+                m_offset = skip == 0 ? m_bytes : m_offset + skip * 2;
+                m_skipSamples -= skip;
+                continue;
+            }
             const std::size_t n = std::min((m_bytes - m_offset) / 2, count - done);
             std::memcpy(samples + done, m_sample.map.data + m_offset, n * 2);
             m_offset += n * 2;
@@ -169,6 +181,16 @@ public:
     void cancel() override { m_cancelled.store(true); }
 
 private:
+    // Whether the pipeline can seek in time (a file can; a stream whose server takes no ranges cannot).
+    bool seekable() const
+    {
+        GstQuery* query = gst_query_new_seeking(GST_FORMAT_TIME);
+        gboolean can = FALSE;
+        if (gst_element_query(m_pipeline.get(), query)) gst_query_parse_seeking(query, nullptr, &can, nullptr, nullptr);
+        gst_query_unref(query);
+        return can != FALSE;
+    }
+
     DecodeOpen noSound(std::string& error)
     {
         error = "the medium has no sound";
@@ -273,6 +295,7 @@ private:
     std::size_t m_bytes = 0;
     std::size_t m_offset = 0;
     bool m_ended = false;
+    std::uint64_t m_skipSamples = 0;  // decoded samples still to let go before the point
     std::atomic<bool> m_cancelled{false};
 };
 
