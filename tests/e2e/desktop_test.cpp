@@ -270,8 +270,15 @@ TEST_F(DesktopTest, StreamsPlayFromTheirUrlsWithTheirLengthOrNoneAndAFailedOneSa
     ASSERT_TRUE(waitForTone(m_start, kFirstHz, Millis{8000})) << "the stream was not heard\n" << m_session->trace();
     expectProperty("Metadata", "'xesam:url': <'" + site + "/finite/radio.mp3'>");
     expectProperty("Metadata", "'mpris:length': <int64 2");
-    // SI re-times what it holds from the point reached; the result, in the current folder under
-    // the stream's name, plays at the same pitch.
+    // SI re-times what it holds from the point reached (past its start: a server that cannot
+    // seek, as this one, is read from the start); the result, in the current folder under the
+    // stream's name, plays at the same pitch.
+    const auto position = [&] {
+        const std::string p = property("Position");  // "(<int64 1234>,)"
+        const std::size_t at = p.find("int64 ");
+        return at == std::string::npos ? 0LL : std::stoll(p.substr(at + 6));
+    };
+    ASSERT_TRUE(testsupport::eventually([&] { return position() > 500000; }, Millis{5000}));
     m_session->clickControl(IDC_SPEED_UP);
     m_session->waitForTraced("speed change done: ");
     EXPECT_TRUE(waitForTone(m_listener.heardSoFar() - Listener::samplesIn(Millis{300}), kFirstHz, Millis{3000}))
@@ -289,11 +296,6 @@ TEST_F(DesktopTest, StreamsPlayFromTheirUrlsWithTheirLengthOrNoneAndAFailedOneSa
     expectProperty("Metadata", "/endless/radio.mp3");
     EXPECT_EQ(property("Metadata").find("mpris:length"), std::string::npos) << property("Metadata");
     ASSERT_TRUE(waitForTone(m_listener.heardSoFar(), kFirstHz, Millis{8000})) << "the radio was not heard";
-    const auto position = [&] {
-        const std::string p = property("Position");  // "(<int64 1234>,)"
-        const std::size_t at = p.find("int64 ");
-        return at == std::string::npos ? 0LL : std::stoll(p.substr(at + 6));
-    };
     const long long before = position();
     m_listener.listenFor(Millis{1500});
     EXPECT_GT(position(), before + 1000000) << "the radio's position does not move";
