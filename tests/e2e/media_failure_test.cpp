@@ -1,8 +1,11 @@
 // Files that cannot be played, and a sound server that goes away: one box naming the file and
 // the reason, after which nothing counts or plays; and after the test bed's sound server was
-// stopped and started again at the same address, the next Play is heard.
+// stopped and started again at the same address, the next Play is heard. With no sound server at
+// all (no card, or a PipeWire desktop whose server is not running), each sound says there is no
+// device.
 
 #include "tests/e2e/listening_fixture.h"
+#include "tests/support/pipewire_alsa.h"
 #include "tests/support/sound_server.h"
 
 #include "shell/resource.h"
@@ -15,6 +18,18 @@ namespace e2e {
 namespace {
 
 using MediaFailureTest = ListeningTest;
+
+// Three seconds of a tone as an MP3 file in `files`, through sox and lame.
+std::string toneMp3(const WorkDir& files)
+{
+    const std::string wav = files.file("tone.wav");
+    const std::string mp3 = files.file("tone.mp3");
+    const bool made = runTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "3", "sine", "440"},
+                              Environment::current(), Millis{20000})
+                          .status.isSuccess() &&
+                      runTool({"lame", "--quiet", wav, mp3}, Environment::current(), Millis{20000}).status.isSuccess();
+    return made ? mp3 : std::string();
+}
 
 TEST_F(MediaFailureTest, ACorruptAndAnEmptyFileEachShowOneBoxAndNothingCountsAfterwards)
 {
@@ -88,12 +103,8 @@ TEST_F(MediaFailureTest, WhenTheSoundServerEndsWhilePlayingOneBoxSaysSoAndTheNex
 TEST(MediaWithoutSoundTest, PlayOfAnMp3SaysThereIsNoSoundOutput)
 {
     WorkDir files("plyra-e2e-nosound");
-    const std::string wav = files.file("tone.wav");
-    const std::string mp3 = files.file("tone.mp3");
-    ASSERT_TRUE(runTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "3", "sine", "440"},
-                        Environment::current(), Millis{20000})
-                    .status.isSuccess());
-    ASSERT_TRUE(runTool({"lame", "--quiet", wav, mp3}, Environment::current(), Millis{20000}).status.isSuccess());
+    const std::string mp3 = toneMp3(files);
+    ASSERT_FALSE(mp3.empty());
     const std::string noDevices = files.file("empty-alsa.conf");  // ALSA's "default" is unknown
     std::ofstream(noDevices).put('\n');
     SessionOptions options;
@@ -114,6 +125,52 @@ TEST(MediaWithoutSoundTest, PlayOfAnMp3SaysThereIsNoSoundOutput)
     std::this_thread::sleep_for(Millis{2200});
     EXPECT_EQ(session.screenshot().differingPixels(before, elapsed), 0u) << "the elapsed time counts";
     EXPECT_EQ(session.tracedBoxes().size(), 1u) << session.trace();
+    if (HasFailure()) std::cerr << "kept in " << session.keepFiles() << "\n" << session.trace();
+}
+
+// A PipeWire desktop whose PipeWire server is not running: ALSA's "default" is PipeWire's plugin,
+// which answers "Host is down", and no PulseAudio server answers either. Raw PCM and a media file
+// say so at Play, Rec at its press, once each; none of them plays or records in silence.
+TEST(MediaWithoutSoundTest, OnPipeWireWithNoServerRawPcmAMediaFileAndRecEachSayThereIsNoDevice)
+{
+    WorkDir files("plyra-e2e-pipewire");
+    const std::optional<std::string> config = testsupport::pipewireAlsaConfig(files.path());
+    if (!config) {
+        if (testsupport::soundServerRequired())
+            FAIL() << "no PipeWire plugin: the test bed sets PLYRA_PIPEWIRE_ALSA_DEB";
+        GTEST_SKIP() << "no PipeWire plugin (PLYRA_PIPEWIRE_ALSA_DEB is set by scripts/test)";
+    }
+    const std::string mp3 = toneMp3(files);
+    ASSERT_FALSE(mp3.empty());
+    const std::string raw = files.file("tone.pcm");
+    std::ofstream(raw, std::ios::binary) << std::string(32000, '\x10');
+
+    SessionOptions options;
+    options.program = programPath();
+    options.env = {{"PULSE_SERVER", "unix:" + files.file("no-server")},
+                   {"ALSA_CONFIG_PATH", *config},
+                   {"PIPEWIRE_RUNTIME_DIR", files.makePrivateDir("no-pipewire")}};
+    options.workingDir = files.path();
+    ProgramSession session(options);
+    const std::string output = "No sound output device: cannot open ALSA device \"default\" for playback: Host is down";
+    const std::string input = "No sound input device: cannot open ALSA device \"default\" for capture: Host is down";
+    std::vector<TracedBox> expected;
+    for (const std::string& file : {raw, mp3}) {
+        SCOPED_TRACE(file);
+        session.clickControl(IDC_OPEN);
+        session.chooseInFileDialog(file);
+        session.clickControl(IDC_PLAY);
+        const MessageBoxSeen box = session.waitForMessageBox("Plyra");
+        EXPECT_EQ(box.text, output);
+        session.dismiss(box);
+        expected.push_back({"Plyra", output});
+    }
+    session.clickControl(IDC_REC);
+    const MessageBoxSeen box = session.waitForMessageBox("Plyra");
+    EXPECT_EQ(box.text, input);
+    session.dismiss(box);
+    expected.push_back({"Plyra", input});
+    EXPECT_EQ(session.tracedBoxes(), expected) << session.trace();
     if (HasFailure()) std::cerr << "kept in " << session.keepFiles() << "\n" << session.trace();
 }
 

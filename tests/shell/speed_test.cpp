@@ -145,31 +145,42 @@ TEST_F(RawPcmTest, RecordingIsRetimedAtItsOwnRate)
     EXPECT_EQ(field(IDC_KHZ), "22");
 }
 
-// A WAV file, a take or a raw file that begins as a WAVE file whose header cannot be read is
-// refused: its bytes re-timed as samples would re-time the header too.
-TEST_F(RawPcmTest, AWaveHeaderThatCannotBeReadIsRefused)
+// What SI refuses says so in one box and leaves no file: a WAV file, a take or a raw file that
+// begins as a WAVE file whose header cannot be read (its bytes re-timed as samples would re-time
+// the header too), and a sound of nothing (an empty raw file, a WAV file or a take that is a
+// header only).
+TEST_F(RawPcmTest, WhatCannotBeRetimedIsRefusedInOneBoxAndLeavesNoFile)
 {
+    const std::string headerOnly(
+        "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data\0\0\0\0", 44);
+    const std::string samples(4000, '\x11');
     struct Case {
         const char* name;
         const char* file;
-        std::string head;
+        std::string bytes;
+        const char* says;
     };
     const Case cases[] = {
-        {"RF64", "big.wav", std::string("RF64\xff\xff\xff\xffWAVEds64\x1c\0\0\0", 20)},
-        {"RIFX", "mac.wav", std::string("RIFX\0\0\x0f\xa4WAVEfmt \0\0\0\x10", 20)},
-        {"no fmt chunk", "odd.wav", std::string("RIFF\xa4\x0f\0\0WAVEdata\x98\x0f\0\0", 20)},
-        {"a raw file with a header cut short", "cut.pcm", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0", 22)},
+        {"RF64", "big.wav", std::string("RF64\xff\xff\xff\xffWAVEds64\x1c\0\0\0", 20) + samples, "Format non support"},
+        {"RIFX", "mac.wav", std::string("RIFX\0\0\x0f\xa4WAVEfmt \0\0\0\x10", 20) + samples, "Format non support"},
+        {"no fmt chunk", "odd.wav", std::string("RIFF\xa4\x0f\0\0WAVEdata\x98\x0f\0\0", 20) + samples,
+         "Format non support"},
+        {"a raw file with a header cut short", "cut.pcm",
+         std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0", 22) + samples, "Format non support"},
+        {"an empty raw file", "empty.pcm", "", "The file holds no sound."},
+        {"a WAV file of a header only", "silent.wav", headerOnly, "The file holds no sound."},
+        {"a take of a header only", "take.pcm", headerOnly, "The file holds no sound."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = (folder / c.file).string();
-        std::ofstream(path, std::ios::binary) << c.head << std::string(4000, '\x11');
-        engine.setLength(path, 2000);
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        engine.setLength(path, c.bytes.size() > 1000 ? 2000 : 0);
         prompt.clear();
         open(path);
         command(IDC_SPEED_UP);
         ASSERT_TRUE(finished(*dlg));
-        EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Format non support"});
+        EXPECT_EQ(prompt.texts(), std::vector<std::string>{c.says});
         EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
         EXPECT_EQ(dlg->m_stretchPending, 0);
     }
@@ -228,28 +239,9 @@ TEST_F(RawPcmTest, AWavFileAndATakeNamedPcmAreRetimedInTheirOwnFormat)
     }
 }
 
-// A sound of nothing (an empty raw file, a WAV file or a take that is a header only) has nothing
-// to re-time: SI says so in one box and writes no file. A result of the longest name a file may
-// have is written as any other.
-TEST_F(RawPcmTest, ASoundOfNothingSaysSoAndTheLongestNameIsWritten)
+// A result of the longest name a file may have is written as any other.
+TEST_F(RawPcmTest, AResultOfTheLongestNameIsWritten)
 {
-    const auto headerOnly = [&](const char* name) {
-        const std::string path = (folder / name).string();
-        std::ofstream out(path, std::ios::binary);
-        out.write("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data\0\0\0\0", 44);
-        return path;
-    };
-    for (const std::string& path : {pcm("empty.pcm", 0), headerOnly("silent.wav"), headerOnly("take.pcm")}) {
-        SCOPED_TRACE(path);
-        prompt.clear();
-        engine.setLength(path, 0);
-        open(path);
-        command(IDC_SPEED_UP);
-        ASSERT_TRUE(finished(*dlg));
-        EXPECT_EQ(prompt.texts(), std::vector<std::string>{"The file holds no sound."});
-        EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
-        EXPECT_EQ(dlg->m_stretchPending, 0);
-    }
     const std::string longest = pcm(std::string(245, 'n') + ".pcm", 8000);  // its result's name: 255 bytes
     prompt.clear();
     open(longest);
