@@ -1,5 +1,5 @@
-// Choosing a kernel: once per run, by kind; Fast takes the vector kernel where the processor has
-// it and the portable one elsewhere. All give the same bits.
+// Choosing a kernel: once per run, by kind; Fast takes the widest vector kernel the processor
+// runs (AVX-512, then AVX2) and the portable one elsewhere. All give the same bits.
 
 #include "wave/StretchKernel.h"
 
@@ -48,6 +48,7 @@ void CStretchKernel::Match(const std::int16_t* window, const std::int16_t* patte
 bool StretchKernelAvailable(StretchKernelKind kind)
 {
     if (kind == StretchKernelKind::Avx2) return MakeStretchKernelAvx2(1, 1) != nullptr;
+    if (kind == StretchKernelKind::Avx512) return MakeStretchKernelAvx512(1, 1) != nullptr;
     return true;
 }
 
@@ -57,7 +58,9 @@ std::unique_ptr<CStretchKernel> MakeStretchKernel(StretchKernelKind kind, int ha
     case StretchKernelKind::Reference: return MakeStretchKernelReference(halfWidth, channels);
     case StretchKernelKind::Portable: return MakeStretchKernelPortable(halfWidth, channels);
     case StretchKernelKind::Avx2: return MakeStretchKernelAvx2(halfWidth, channels);
+    case StretchKernelKind::Avx512: return MakeStretchKernelAvx512(halfWidth, channels);
     case StretchKernelKind::Fast:
+        if (auto kernel = MakeStretchKernelAvx512(halfWidth, channels)) return kernel;
         if (auto kernel = MakeStretchKernelAvx2(halfWidth, channels)) return kernel;
         return MakeStretchKernelPortable(halfWidth, channels);
     }

@@ -73,7 +73,11 @@ bool StretchKernelAvailable(StretchKernelKind kind);
 // available one. Null when `kind` is not available here.
 std::unique_ptr<CStretchKernel> MakeStretchKernel(StretchKernelKind kind, int halfWidth, int channels = 1);
 
-// The makers of each kind, one per file; the Avx2 one gives null where the processor lacks it.
+// The makers of each kind, one per file; the Avx2 and Avx512 ones give null where the processor
+// lacks them.
 std::unique_ptr<CStretchKernel> MakeStretchKernelReference(int halfWidth, int channels);
 std::unique_ptr<CStretchKernel> MakeStretchKernelPortable(int halfWidth, int channels);
 std::unique_ptr<CStretchKernel> MakeStretchKernelAvx2(int halfWidth, int channels);
+// `vnni`: the correlation's multiply-adds in one instruction where the processor has VNNI; false
+// takes the two-instruction path everywhere (the same sums; for the tests).
+std::unique_ptr<CStretchKernel> MakeStretchKernelAvx512(int halfWidth, int channels, bool vnni = true);

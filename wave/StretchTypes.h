@@ -23,6 +23,7 @@ enum class StretchKernelKind {
     Reference,  // every product as the sums are defined, plainly
     Portable,   // only the products of frame samples, many shifts at once, plain C++
     Avx2,       // as Portable, in AVX2 and FMA registers (x86-64 processors that have them)
+    Avx512,     // the splicing form's correlation in AVX-512 registers, the rest as Avx2 (AVX-512BW)
     Fast,       // the fastest of the above that this processor runs
 };
 

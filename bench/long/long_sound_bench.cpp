@@ -170,6 +170,7 @@ int firstSound(const std::string& what, const std::string& medium, bool decoded)
         StretchOptions options;
         options.form = StretchForm::Splice;
         options.channels = channels;
+        options.rateHz = int(rate);
         worker = std::thread([&, decoder, options] {
             CDecodedSource source(decoder, medium);
             result = StretchSourceToFile(source, output, 1.33f, 0, options, onWritten);
@@ -187,6 +188,7 @@ int firstSound(const std::string& what, const std::string& medium, bool decoded)
         job.lengthSec = int(header->dataBytes / (header->channels * 2u) / header->samplesPerSec);
         job.options.form = StretchForm::Splice;
         job.options.channels = header->channels;
+        job.options.rateHz = int(header->samplesPerSec);
         job.onWritten = onWritten;
         channels = header->channels;
         rate = header->samplesPerSec;

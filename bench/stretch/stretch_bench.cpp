@@ -8,6 +8,7 @@
 // splicing form wrote its reference's bits.
 
 #include "wave/Stretch.h"
+#include "wave/StretchKernel.h"
 #include "wave/StretchMemory.h"
 
 #include <benchmark/benchmark.h>
@@ -64,11 +65,13 @@ enum class Run {
     SpliceReference,
     SplicePortable,
     SpliceAvx2,
+    SpliceAvx512,
 };
 
 bool Splices(Run run)
 {
-    return run == Run::SpliceReference || run == Run::SplicePortable || run == Run::SpliceAvx2;
+    return run == Run::SpliceReference || run == Run::SplicePortable || run == Run::SpliceAvx2 ||
+           run == Run::SpliceAvx512;
 }
 
 const char* KindName(Run run)
@@ -81,6 +84,7 @@ const char* KindName(Run run)
     case Run::SpliceReference: return "splice-reference";
     case Run::SplicePortable: return "splice-portable";
     case Run::SpliceAvx2: return "splice-avx2";
+    case Run::SpliceAvx512: return "splice-avx512";
     }
     return "?";
 }
@@ -103,7 +107,8 @@ void Retime(benchmark::State& state, float factor, Run run)
                 options.channels = 2;
                 options.kernel = run == Run::SpliceReference  ? StretchKernelKind::Reference
                                  : run == Run::SplicePortable ? StretchKernelKind::Portable
-                                                              : StretchKernelKind::Avx2;
+                                 : run == Run::SpliceAvx2     ? StretchKernelKind::Avx2
+                                                              : StretchKernelKind::Avx512;
             }
             CStretchSpanSource source(Input());
             CStretchVectorSink sink;
@@ -169,6 +174,7 @@ int main(int argc, char** argv)
     kinds.push_back(Run::SpliceReference);
     kinds.push_back(Run::SplicePortable);
     if (StretchKernelAvailable(StretchKernelKind::Avx2)) kinds.push_back(Run::SpliceAvx2);
+    if (StretchKernelAvailable(StretchKernelKind::Avx512)) kinds.push_back(Run::SpliceAvx512);
     for (float factor : factors) {
         for (Run kind : kinds) {
             auto* b = benchmark::RegisterBenchmark(Name(factor, kind).c_str(), Retime, factor, kind);

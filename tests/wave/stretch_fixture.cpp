@@ -1,5 +1,7 @@
 #include "stretch_fixture.h"
 
+#include "wave/StretchKernel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -87,6 +89,14 @@ double CrossingFrequency(const Samples& s, double rate)
         }
     }
     return crossings < 2 ? 0.0 : double(crossings - 1) * rate / (last - first);
+}
+
+std::vector<StretchKernelKind> FastKernels()
+{
+    std::vector<StretchKernelKind> kinds;
+    for (StretchKernelKind kind : {StretchKernelKind::Portable, StretchKernelKind::Avx2, StretchKernelKind::Avx512})
+        if (StretchKernelAvailable(kind)) kinds.push_back(kind);
+    return kinds;
 }
 
 }  // namespace stretchtest

@@ -2,6 +2,8 @@
 // What the speed change's tests re-time and measure: sounds of known make and the pitch of a
 // re-timed tone.
 
+#include "wave/StretchTypes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,6 +26,9 @@ Samples SpeechLike(std::size_t n);
 
 // Full-scale square waves of changing period and runs at both rails.
 Samples Extremes(std::size_t n);
+
+// The vector kernels this processor runs, besides the reference: each must give its bits.
+std::vector<StretchKernelKind> FastKernels();
 
 // Average frequency from the rising zero crossings, interpolated between samples.
 double CrossingFrequency(const Samples& s, double rate);

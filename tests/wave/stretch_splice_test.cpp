@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -355,14 +356,20 @@ TEST(StretchSplice, KernelSumsAreTheReferences)
     std::minstd_rand generator(3);
     std::uniform_int_distribution<int> value(-32768, 32767);
     const auto reference = MakeStretchKernel(StretchKernelKind::Reference, 1);
-    for (StretchKernelKind kind : {StretchKernelKind::Portable, StretchKernelKind::Avx2, StretchKernelKind::Fast}) {
-        const auto kernel = MakeStretchKernel(kind, 1);
-        if (!kernel) continue;
+    // Every kernel that runs here, and the AVX-512 one without VNNI too.
+    std::vector<std::unique_ptr<CStretchKernel>> kernels;
+    for (StretchKernelKind kind : FastKernels())
+        kernels.push_back(MakeStretchKernel(kind, 1));
+    if (auto plain = MakeStretchKernelAvx512(1, 1, false)) kernels.push_back(std::move(plain));
+    for (std::size_t which = 0; which < kernels.size(); ++which) {
+        CStretchKernel* kernel = kernels[which].get();
+        const int kind = int(kernel->Kind());
         for (int n : {1, 15, 16, 17, 255, 256, 300, 1100}) {
             for (int lags : {1, 3, 4, 5, 17, 769}) {
                 for (int pattern = 0; pattern < 4; ++pattern) {
-                    SCOPED_TRACE("kernel " + std::to_string(int(kind)) + " n " + std::to_string(n) + " lags " +
-                                 std::to_string(lags) + " pattern " + std::to_string(pattern));
+                    SCOPED_TRACE("kernel " + std::to_string(which) + " (kind " + std::to_string(kind) + ") n " +
+                                 std::to_string(n) + " lags " + std::to_string(lags) + " pattern " +
+                                 std::to_string(pattern));
                     Samples window(static_cast<std::size_t>(n + lags - 1)), match(static_cast<std::size_t>(n));
                     for (auto& v : window)
                         v = pattern == 0 ? std::int16_t(value(generator)) : std::int16_t(-32768);
@@ -382,7 +389,8 @@ TEST(StretchSplice, KernelSumsAreTheReferences)
     }
 }
 
-// Whole runs: every kernel and any pieces the source hands out give the whole-buffer run's output.
+// Whole runs: every kernel this processor runs and any pieces the source hands out give the
+// whole-buffer run's output.
 TEST(StretchSplice, SameOutputFromEveryKernelAndInAnyPieces)
 {
     struct Sound {
@@ -410,8 +418,7 @@ TEST(StretchSplice, SameOutputFromEveryKernelAndInAnyPieces)
                     options.kernel = StretchKernelKind::Reference;
                     EXPECT_TRUE(StretchPcm16(sound.samples, factor, start, 1, options).samples == want.out);
                 }
-                for (StretchKernelKind kind : {StretchKernelKind::Portable, StretchKernelKind::Avx2}) {
-                    if (!StretchKernelAvailable(kind)) continue;
+                for (StretchKernelKind kind : FastKernels()) {
                     EXPECT_TRUE(Retime(sound.samples, sound.channels, factor, start, 1, kind).out == want.out);
                 }
                 for (std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(4093)}) {

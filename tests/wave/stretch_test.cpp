@@ -408,7 +408,8 @@ TEST(StretchKernels, AgreeWithTheReferenceOnRandomFrames)
     for (int L : {1, 2, 3, 5, 16, 31, 33, 64, 102, 170, 200, 512}) {
         SCOPED_TRACE("L " + std::to_string(L));
         const auto reference = MakeStretchKernel(StretchKernelKind::Reference, L);
-        for (StretchKernelKind kind : {StretchKernelKind::Portable, StretchKernelKind::Avx2, StretchKernelKind::Fast}) {
+        for (StretchKernelKind kind : {StretchKernelKind::Portable, StretchKernelKind::Avx2, StretchKernelKind::Avx512,
+                                       StretchKernelKind::Fast}) {
             const auto kernel = MakeStretchKernel(kind, L);
             if (!kernel) {
                 EXPECT_FALSE(StretchKernelAvailable(kind));
@@ -435,8 +436,8 @@ TEST(StretchKernels, CrossFadeAgreesWithThePlainLoop)
 {
     std::minstd_rand generator(5);
     std::uniform_int_distribution<int> value(-32768, 32767);
-    for (StretchKernelKind kind :
-         {StretchKernelKind::Reference, StretchKernelKind::Portable, StretchKernelKind::Avx2}) {
+    for (StretchKernelKind kind : {StretchKernelKind::Reference, StretchKernelKind::Portable, StretchKernelKind::Avx2,
+                                   StretchKernelKind::Avx512}) {
         const auto kernel = MakeStretchKernel(kind, 170);
         if (!kernel) continue;
         for (int D : {1, 2, 3, 6, 1369, 1641, 1707, 2045}) {
@@ -475,8 +476,7 @@ TEST(StretchKernels, GiveTheReferenceBitsOnRealLookingSound)
         {"rails", Extremes(n)},
         {"lowest rail", dc},
     };
-    std::vector<StretchKernelKind> kinds = {StretchKernelKind::Portable};
-    if (StretchKernelAvailable(StretchKernelKind::Avx2)) kinds.push_back(StretchKernelKind::Avx2);
+    const std::vector<StretchKernelKind> kinds = FastKernels();
     for (const Sound& sound : sounds) {
         for (float factor : {1.33f, 0.8f}) {
             for (float start : {0.0f, 0.4f}) {
