@@ -9,23 +9,6 @@ namespace {
 // chunk takes few calls and the engine holds little more than it needs.
 constexpr std::size_t kInputBlockFrames = 1024;
 
-// The seam of a loop in a wave of `total` frames: the frames from `from` on fade into those from
-// `into` on over `frames`, and the input goes on at into + frames. After the loop's end when the
-// wave holds the frames there, else before both ends; shorter where the loop or the wave's start
-// leaves less room, and 0 (a plain jump from the end to the start) when there is none.
-struct Seam {
-    std::int64_t from = 0;
-    std::int64_t into = 0;
-    std::int64_t frames = 0;
-};
-Seam SeamOf(const WaveLoop& loop, std::int64_t seamFrames, std::int64_t total)
-{
-    const std::int64_t frames = std::min(seamFrames, (loop.toFrame - loop.fromFrame) / 2);
-    if (loop.toFrame + frames <= total) return {loop.toFrame, loop.fromFrame, frames};
-    const std::int64_t before = std::min(frames, loop.fromFrame);
-    return {loop.toFrame - before, loop.fromFrame - before, before};
-}
-
 // The fade's weight of frame k of n: a smoothstep, whose weights and their mirror add up to 1,
 // so a sound faded into itself keeps its level.
 double SeamWeight(std::int64_t k, std::int64_t n)
@@ -84,6 +67,57 @@ std::size_t CWaveFeed::Fill(const CWave& wave, std::uint64_t endByte, std::span<
     return taken;
 }
 
+bool CWaveFeed::PlaceSeam(const CWave& wave, std::int64_t total)
+{
+    // After the loop's end when the wave holds the frames there, else before both ends; shorter
+    // where the loop or the wave's start leaves less room, and none (a plain jump from the end to
+    // the start) when there is no room at all.
+    const WaveLoop& loop = m_map.loop;
+    const std::int64_t frames = std::min<std::int64_t>(m_seamFrames, (loop.toFrame - loop.fromFrame) / 2);
+    if (loop.toFrame + frames <= total) {
+        m_seam = {loop.toFrame, loop.fromFrame, frames};
+    } else {
+        const std::int64_t before = std::min(frames, loop.fromFrame);
+        m_seam = {loop.toFrame - before, loop.fromFrame - before, before};
+    }
+    m_seamPlaced = true;
+    if (m_seam.frames == 0) return true;
+
+    // The start, moved by d within the reach, whose frames correlate best with the end's,
+    // normalised by their energy (the end's is the same for every d); the nearest d of equals.
+    const std::size_t channels = std::size_t(m_channels);
+    const std::int64_t reach = m_seamFrames * kLoopAlignMs / kLoopSeamMs;
+    const std::int64_t lowest = std::max(-reach, -m_seam.into);
+    const std::int64_t highest =
+        std::max<std::int64_t>(0, std::min(reach, (m_seam.from - m_seam.into) - 2 * m_seam.frames));
+    const std::size_t n = std::size_t(m_seam.frames) * channels;
+    m_seamLeaving.resize(n);
+    std::vector<std::int16_t> around(std::size_t(highest - lowest + m_seam.frames) * channels);
+    if (!ReadFrames(wave, m_seam.from, m_seamLeaving.data(), m_seam.frames) ||
+        !ReadFrames(wave, m_seam.into + lowest, around.data(), highest - lowest + m_seam.frames))
+        return false;
+    std::int64_t best = 0;
+    double bestScore = -2.0;
+    for (std::int64_t d = lowest; d <= highest; ++d) {
+        const std::int16_t* coming = around.data() + std::size_t(d - lowest) * channels;
+        double products = 0, energy = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            products += double(m_seamLeaving[i]) * coming[i];
+            energy += double(coming[i]) * coming[i];
+        }
+        const double score = energy > 0 ? products / std::sqrt(energy) : 0.0;
+        if (score > bestScore || (score == bestScore && std::abs(d) < std::abs(best))) {
+            bestScore = score;
+            best = d;
+        }
+    }
+    m_seam.into += best;
+    m_map.loop.fromFrame += best;  // the rounds after the first start there
+    const auto first = around.begin() + std::ptrdiff_t(std::size_t(best - lowest) * channels);
+    m_seamComing.assign(first, first + std::ptrdiff_t(n));
+    return true;
+}
+
 bool CWaveFeed::ReadFrames(const CWave& wave, std::int64_t from, std::int16_t* to, std::int64_t frames)
 {
     const std::uint64_t frameBytes = std::uint64_t(m_channels) * sizeof(std::int16_t);
@@ -103,18 +137,10 @@ std::size_t CWaveFeed::ReadInput(const CWave& wave, std::int64_t total, std::int
     while (done < frames && !m_inputEnded) {
         std::int64_t until = total;  // the frames up to here are copied as they are
         if (loops) {
-            const Seam seam = SeamOf(loop, m_seamFrames, total);
+            if (!m_seamPlaced && !PlaceSeam(wave, total)) break;
+            const Seam& seam = m_seam;
             if (seam.frames == 0 && m_readFrame >= loop.toFrame) m_readFrame = loop.fromFrame;
             if (m_readFrame >= seam.from && m_readFrame < seam.from + seam.frames) {
-                if (m_seamReadFrom != seam.from) {
-                    const std::size_t samples = std::size_t(seam.frames) * channels;
-                    m_seamLeaving.resize(samples);
-                    m_seamComing.resize(samples);
-                    if (!ReadFrames(wave, seam.from, m_seamLeaving.data(), seam.frames) ||
-                        !ReadFrames(wave, seam.into, m_seamComing.data(), seam.frames))
-                        break;
-                    m_seamReadFrom = seam.from;
-                }
                 const std::int64_t k = m_readFrame - seam.from;
                 const double w = SeamWeight(k, seam.frames);
                 for (std::size_t c = 0; c < channels; ++c) {

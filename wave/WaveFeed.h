@@ -39,6 +39,10 @@ struct WaveLiveSettings {
 // The cross-fade of the loop's seam: the sound at the loop's end fades into the sound at its
 // start over this long (a jump without one clicks; a longer one blurs the seam's rhythm).
 inline constexpr int kLoopSeamMs = 10;
+// How far the loop's start may move, either way, to where it continues most like its end does:
+// more than half the period of a low voice (100 Hz), so that a tone meets itself in phase and
+// its level does not dip at the seam. The loop is then this much longer or shorter at most.
+inline constexpr int kLoopAlignMs = 6;
 
 // Which wave frame is heard at each output frame of one feed: `startFrame` at output frame 0,
 // then `rate` wave frames per output frame, round the loop. Exact to the engine's timing (its
@@ -73,6 +77,17 @@ private:
     std::size_t ReadInput(const CWave& wave, std::int64_t total, std::int16_t* to, std::size_t frames);
     // Frames [from, from + frames) of the wave into `to`; false (the input ends) when cut short.
     bool ReadFrames(const CWave& wave, std::int64_t from, std::int16_t* to, std::int64_t frames);
+    // Places the loop's seam in a wave of `total` frames and reads its two stretches; false
+    // when the wave was cut short.
+    bool PlaceSeam(const CWave& wave, std::int64_t total);
+
+    // The seam of the loop: the frames from `from` on fade into those from `into` on over
+    // `frames`, and the input goes on at into + frames.
+    struct Seam {
+        std::int64_t from = 0;
+        std::int64_t into = 0;
+        std::int64_t frames = 0;
+    };
 
     const int m_channels;
     const int m_seamFrames;  // the seam's cross-fade, in frames (kLoopSeamMs)
@@ -83,8 +98,10 @@ private:
     bool m_cut = false;
     std::optional<CTempoPitchEngine> m_engine;  // none at the wave's own tempo and pitch
     std::vector<std::int16_t> m_input;          // one block of input on its way to the engine
-    // The seam's two stretches, read once a round: the loop's end and its start.
-    std::int64_t m_seamReadFrom = -1;  // the seam they were read for; -1: none yet
+    // The seam, placed when the input first comes to it, and its two stretches: the loop's end
+    // and its start.
+    bool m_seamPlaced = false;
+    Seam m_seam;
     std::vector<std::int16_t> m_seamLeaving;
     std::vector<std::int16_t> m_seamComing;
 };

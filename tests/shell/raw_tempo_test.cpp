@@ -158,7 +158,7 @@ TEST_F(RawTempoTest, TheLoopPlaysTheStretchBetweenItsMarksAtTheTempo)
     for (int i = 0; i < 16; ++i) {
         hear(250);
         const std::int64_t at = frame();
-        ASSERT_GE(at, loop.fromFrame) << i;
+        ASSERT_GE(at, loop.fromFrame - kRateHz * kLoopAlignMs / 1000) << i;  // its start placed in phase
         ASSERT_LT(at, loop.toFrame) << i;
     }
     tick();

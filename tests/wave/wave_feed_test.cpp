@@ -59,36 +59,49 @@ int largestStep(const std::vector<std::int16_t>& samples)
     return largest;
 }
 
-TEST(WaveFeed, TheLoopPlaysTheWaveToItsEndThenFadesIntoItsStartWithoutAClick)
+TEST(WaveFeed, TheLoopPlaysTheWaveToItsEndThenFadesIntoItsStartInPhaseWithoutAClickOrADip)
 {
     const CWave wave = toneWave(3);
-    // Ends whose tone is far apart: a plain jump from B to A would be a step of most of the range.
+    // Ends whose tone is far apart, 0.44 of a period: a plain jump from B to A would be a step of
+    // most of the range, and a fade between them a dip to near silence.
     const WaveLoop loop{8003, 16011};
     ASSERT_GT(std::abs(toneAt(loop.toFrame) - toneAt(loop.fromFrame)), 8000);
     const std::int64_t start = 4000;
     CWaveFeed feed(1, kRateHz, WaveLiveSettings{1.0, loop}, start);
-    const std::int64_t length = loop.toFrame - loop.fromFrame;
     const std::int64_t firstPass = loop.toFrame - start;
-    const std::vector<std::int16_t> out = fill(feed, wave, std::size_t(firstPass + 3 * length));
-    ASSERT_GE(out.size(), std::size_t(firstPass + 3 * length)) << "a loop never ends";
-
-    const std::int64_t fade = kRateHz * kLoopSeamMs / 1000;
+    const std::vector<std::int16_t> out =
+        fill(feed, wave, std::size_t(firstPass + 3 * (loop.toFrame - loop.fromFrame)));
     for (std::int64_t i = 0; i < firstPass; ++i)
         ASSERT_EQ(out[std::size_t(i)], toneAt(start + i)) << "the wave's own frames up to the loop's end: " << i;
+
+    // The start the rounds take moved by at most kLoopAlignMs, to where the tone is in phase.
+    const WaveFeedMap& map = feed.Map();
+    const std::int64_t aligned = map.loop.fromFrame;
+    EXPECT_LE(std::abs(aligned - loop.fromFrame), kRateHz * kLoopAlignMs / 1000);
+    EXPECT_EQ(map.loop.toFrame, loop.toFrame);
+    const std::int64_t length = loop.toFrame - aligned;
+    ASSERT_GE(out.size(), std::size_t(firstPass + 3 * length)) << "a loop never ends";
+    const std::int64_t fade = kRateHz * kLoopSeamMs / 1000;
     for (int round = 0; round < 3; ++round) {
         const std::int64_t from = firstPass + round * length;
         for (std::int64_t k = fade; k < length; ++k)
-            ASSERT_EQ(out[std::size_t(from + k)], toneAt(loop.fromFrame + k)) << "round " << round << ", frame " << k;
+            ASSERT_EQ(out[std::size_t(from + k)], toneAt(aligned + k)) << "round " << round << ", frame " << k;
     }
     // The tone's own largest step is 2π × 440 / 8000 of its amplitude (3456); the seams add none.
     EXPECT_LE(largestStep(out), 3500);
+    // Nor a dip: every 5 ms (two periods and more) keeps the tone's level.
+    for (std::size_t at = 0; at + 40 <= out.size(); at += 20) {
+        double sum = 0;
+        for (std::size_t i = at; i < at + 40; ++i)
+            sum += double(out[i]) * out[i];
+        ASSERT_GT(std::sqrt(sum / 40), 0.9 * kAmplitude / std::sqrt(2.0)) << "a dip at frame " << at;
+    }
     EXPECT_FALSE(feed.AtEnd());
 
-    const WaveFeedMap& map = feed.Map();
     EXPECT_EQ(map.WaveFrameAt(0), start);
     EXPECT_EQ(map.WaveFrameAt(firstPass - 1), loop.toFrame - 1);
-    EXPECT_EQ(map.WaveFrameAt(firstPass), loop.fromFrame);
-    EXPECT_EQ(map.WaveFrameAt(firstPass + 2 * length + 5), loop.fromFrame + 5);
+    EXPECT_EQ(map.WaveFrameAt(firstPass), aligned);
+    EXPECT_EQ(map.WaveFrameAt(firstPass + 2 * length + 5), aligned + 5);
 }
 
 TEST(WaveFeed, AtATempoTheOutputLastsTheInputOverTheRateAndMapsBackToTheWave)
