@@ -353,8 +353,11 @@ private:
     void EndTempoNotice();
     // Another medium: its own tempo, no loop.
     void ForgetLiveSettings();
-    // The raw PCM player takes the window's tempo and loop.
+    // The raw PCM player takes the window's tempo, pitch and loop.
     void ApplyRawLive();
+    // Whether the raw PCM path can re-time, pitch and loop what it plays (or will play): 16-bit
+    // samples; others play at their own tempo and pitch.
+    bool RawRetimes() const;
     // The position the loop key marks: the medium's time in seconds.
     double LoopPositionS();
     std::string m_tempoNotice;  // what the title shows in place of m_title; empty: no notice

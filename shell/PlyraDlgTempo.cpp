@@ -66,7 +66,7 @@ void CPlyraDlg::SetPitch(int semitones)
     if (m_loaded == 1 && m_isPcm == 0) {
         media::setPitch(m_hMedia, PitchWithinRange(semitones));
     } else if (m_loaded == 1) {
-        m_rawPitch = PitchWithinRange(semitones);
+        m_rawPitch = RawRetimes() ? PitchWithinRange(semitones) : 0;
         ApplyRawLive();
     }
     ShowNotice(PitchText(CurrentPitch()), "pitch");
@@ -83,7 +83,7 @@ void CPlyraDlg::SetTempo(double rate)
     if (m_loaded == 1 && m_isPcm == 0) {
         media::setRate(m_hMedia, TempoWithinRange(rate));
     } else if (m_loaded == 1) {
-        m_rawTempo = TempoWithinRange(rate);
+        m_rawTempo = RawRetimes() ? TempoWithinRange(rate) : 1.0;
         ApplyRawLive();
     }
     ShowNotice(TempoText(CurrentTempo()), "tempo");
@@ -91,7 +91,7 @@ void CPlyraDlg::SetTempo(double rate)
 
 void CPlyraDlg::OnLoopMark()
 {
-    if (m_loaded != 1) return;
+    if (m_loaded != 1 || (m_isPcm != 0 && !RawRetimes())) return;
     const double at = LoopPositionS();
     if (m_loopFromS < 0) {
         m_loopFromS = at;
@@ -126,6 +126,11 @@ double CPlyraDlg::LoopPositionS()
     const std::int64_t frame = m_waveOut.GetWaveFrame();
     if (rate == 0 || frame < 0) return m_elapsed;
     return static_cast<double>(frame) / rate;
+}
+
+bool CPlyraDlg::RawRetimes() const
+{
+    return (m_playing == 1 ? m_wave.GetFormat().wBitsPerSample : m_bits) == 16;
 }
 
 void CPlyraDlg::ApplyRawLive()

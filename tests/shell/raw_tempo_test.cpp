@@ -174,4 +174,19 @@ TEST_F(RawTempoTest, TheLoopPlaysTheStretchBetweenItsMarksAtTheTempo)
     EXPECT_GT(frame(), loop.toFrame);
 }
 
+TEST_F(RawTempoTest, EightBitSamplesKeepTheirOwnTempoAndPitchAndTheTitleSaysSo)
+{
+    open(pcm("bytes.pcm", 4 * kRateHz));
+    setFormat("1", "8", "8");
+    command(IDC_PLAY);
+    ASSERT_EQ(dlg->m_wave.GetFormat().wBitsPerSample, 8);
+    command(ID_TEMPO_FASTER);
+    EXPECT_EQ(field(IDC_TITLE), "X1.00");
+    command(ID_PITCH_UP);
+    EXPECT_EQ(field(IDC_TITLE), "PITCH 0");
+    command(ID_LOOP_MARK);
+    EXPECT_EQ(field(IDC_TITLE), "PITCH 0") << "no loop to mark";
+    EXPECT_TRUE(dlg->m_waveOut.GetLive().IsPlain());
+}
+
 }  // namespace
