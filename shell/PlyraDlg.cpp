@@ -144,7 +144,7 @@ bool CPlyraDlg::OnInitDialog()
     // Sound on from the start, at that level, on every path: raw PCM and the take's play-back go
     // through the wave device, which would otherwise play at full level under a clear box.
     m_chkSound.setCheck(BST_CHECKED);
-    SetOutputVolume(platform::media::kNullMedia, m_volumeLevel);
+    HandLevel(m_volumeLevel);
     // No transfer to the controls here: the format fields show 0 until the next one.
 
     DescribeControls();

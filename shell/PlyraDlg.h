@@ -67,6 +67,7 @@ public:
     int m_lengthMs = 0;              // ms on the media path, whole seconds on the raw PCM path
     std::int64_t m_rawLengthUs = 0;  // the raw PCM path's exact length, from its Open on
     int m_volumeLevel = 500;
+    int m_levelHanded = 0;  // the level the media window and the wave device were given last: what is heard
     double m_doorOpen = 0.0;
     int m_mediaRunning = 0;
     int m_firstOpen = 1;
@@ -212,6 +213,9 @@ public:
 
     // Volume, speed presets, CD tray, volume control program, Exit.
     void OnSoundCheck();
+    // Gives `level` to the media window and the wave device (see SetOutputVolume), and keeps it
+    // as the level heard.
+    void HandLevel(int level);
     void OnVolumeSliderDraw(std::intptr_t& result);
     void OnVolumeUp();
     void OnVolumeMute();

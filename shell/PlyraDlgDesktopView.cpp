@@ -26,7 +26,7 @@ CPlyraDlg::DesktopView CPlyraDlg::ViewForDesktop() const
     const std::int64_t frame = m_isPcm != 0 && m_playing == 1 ? m_waveOut.GetWaveFrame() : -1;
     v.rawElapsedS = frame >= 0 && rate > 0 ? static_cast<double>(frame) / rate : m_elapsed;
     v.takePath = RecordingPath();
-    v.volume = m_chkSound.getCheck() == platform::ui::BST_CHECKED ? m_volumeLevel / 1000.0 : 0.0;
+    v.volume = m_levelHanded / 1000.0;  // what is heard: the level handed over last
     v.tempo = CurrentTempo();
     return v;
 }

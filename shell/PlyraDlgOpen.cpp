@@ -2,7 +2,6 @@
 
 #include "shell/FileLength.h"
 #include "shell/FileName.h"
-#include "shell/OutputVolume.h"
 #include "shell/PlyraDlg.h"
 #include "shell/RawPcmHeader.h"
 #include "shell/resource.h"
@@ -322,7 +321,7 @@ bool CPlyraDlg::CreateMediaWindow(std::string path)
     m_posSlider.setWheelStep(5000);
     m_posSlider.setPos(0);
     updateData(false);
-    SetOutputVolume(m_hMedia, m_volumeLevel);
+    HandLevel(m_volumeLevel);
     m_firstOpen = 0;
 
     // A file that cannot be played says so once, and nothing of it stays to count or animate.

@@ -12,9 +12,15 @@
 
 using namespace platform::ui;
 
+void CPlyraDlg::HandLevel(int level)
+{
+    m_levelHanded = level;
+    SetOutputVolume(m_hMedia, level);
+}
+
 void CPlyraDlg::OnSoundCheck()
 {
-    SetOutputVolume(m_hMedia, m_chkSound.getCheck() == BST_CHECKED ? m_volumeLevel : 0);
+    HandLevel(m_chkSound.getCheck() == BST_CHECKED ? m_volumeLevel : 0);
 }
 
 void CPlyraDlg::OnVolumeSliderDraw(std::intptr_t& result)
@@ -22,7 +28,7 @@ void CPlyraDlg::OnVolumeSliderDraw(std::intptr_t& result)
     // Comes with every paint of the slider, so the slider's level wins while the box is ticked.
     if (m_chkSound.getCheck() == BST_CHECKED) {
         m_volumeLevel = std::clamp(1000 - m_volSlider.getPos(), 0, 1000);
-        SetOutputVolume(m_hMedia, m_volumeLevel);
+        HandLevel(m_volumeLevel);
     }
     result = 0;
 }
@@ -31,24 +37,24 @@ void CPlyraDlg::OnVolumeUp()
 {
     if (m_chkSound.getCheck() != BST_CHECKED) return;
     m_volumePercent = std::min(m_volumePercent + 10, 100);
-    SetOutputVolume(m_hMedia, m_volumePercent * 10);
+    HandLevel(m_volumePercent * 10);
 }
 
 void CPlyraDlg::OnVolumeDown()
 {
     if (m_chkSound.getCheck() != BST_CHECKED) return;
     m_volumePercent = std::max(m_volumePercent - 10, 0);
-    SetOutputVolume(m_hMedia, m_volumePercent * 10);
+    HandLevel(m_volumePercent * 10);
 }
 
 void CPlyraDlg::OnVolumeMute()
 {
     // Ticking the box from here does not run OnSoundCheck.
     if (m_chkSound.getCheck() == BST_CHECKED) {
-        SetOutputVolume(m_hMedia, 0);
+        HandLevel(0);
         m_chkSound.setCheck(BST_UNCHECKED);
     } else {
-        SetOutputVolume(m_hMedia, m_volumePercent * 10);
+        HandLevel(m_volumePercent * 10);
         m_chkSound.setCheck(BST_CHECKED);
     }
 }

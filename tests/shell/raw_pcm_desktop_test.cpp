@@ -65,6 +65,11 @@ TEST_F(RawPcmDesktopTest, ARawFileOpenedFirstIsHeardAtTheLevelShown)
     hear(300);
     EXPECT_NEAR(lastHeard(), 4000, 2);
     EXPECT_DOUBLE_EQ(desktop.volume(), 0.25);
+
+    command(ID_VOLUME_DOWN);  // the menu's Down: 40 % of its own count, the slider left as it is
+    hear(300);
+    EXPECT_NEAR(lastHeard(), 6400, 2);
+    EXPECT_DOUBLE_EQ(desktop.volume(), 0.4) << "the desktop shows what is heard";
     EXPECT_TRUE(prompt.texts().empty());
 }
 
