@@ -104,9 +104,9 @@ OpenFileDialog::OpenFileDialog(QWidget* owner, const QString& title, const QStri
     connect(buttons, &QDialogButtonBox::rejected, this, &OpenFileDialog::reject);
     connect(up, &QPushButton::clicked, this, [this] {
         const std::string parent = std::filesystem::path(m_folder).parent_path().string();
-        show(parent.empty() ? "/" : parent);
+        showFolder(parent.empty() ? "/" : parent);
     });
-    connect(m_filters, &QComboBox::currentIndexChanged, this, [this] { show(m_folder); });
+    connect(m_filters, &QComboBox::currentIndexChanged, this, [this] { showFolder(m_folder); });
     connect(m_list, &QListWidget::itemActivated, this, &OpenFileDialog::openItem);
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (item != nullptr && !item->data(kFolderRole).toBool()) m_name->setText(item->text());
@@ -114,11 +114,11 @@ OpenFileDialog::OpenFileDialog(QWidget* owner, const QString& title, const QStri
 
     std::error_code ec;
     const std::filesystem::path cwd = std::filesystem::current_path(ec);
-    show(ec ? "/" : cwd.string());
+    showFolder(ec ? "/" : cwd.string());
     m_name->setFocus();
 }
 
-void OpenFileDialog::show(const std::string& folder)
+void OpenFileDialog::showFolder(const std::string& folder)
 {
     m_folder = folder;
     m_where->setText(QString::fromUtf8(folder.c_str()));
@@ -161,7 +161,7 @@ void OpenFileDialog::openItem(QListWidgetItem* item)
     if (item == nullptr) return;
     const std::string path = joined(m_folder, item->data(kBytesRole).toByteArray().toStdString());
     if (item->data(kFolderRole).toBool()) {
-        show(path);
+        showFolder(path);
         m_name->clear();
         return;
     }
@@ -187,7 +187,7 @@ void OpenFileDialog::accept()
     }
     const std::string path = namedPath();
     if (isFolder(path)) {
-        show(path);
+        showFolder(path);
         m_name->clear();
         return;
     }

@@ -36,7 +36,7 @@ public:
     void accept() override;
 
 private:
-    void show(const std::string& folder);
+    void showFolder(const std::string& folder);
     void openItem(QListWidgetItem* item);
     // The bytes of what the name field names, from the shown folder.
     std::string namedPath() const;
