@@ -123,7 +123,7 @@ void CPlyraDesktop::setVolume(double volume)
 
 void CPlyraDesktop::setRate(double rate)
 {
-    // As the tempo keys set it: the title shows the rate, and raw PCM stays at 1.0.
+    // As the tempo keys set it, on either path: the title shows the rate.
     m_dlg.SetTempo(rate);
 }
 
