@@ -1,12 +1,24 @@
-# plyra_configure DIR [cmake options...]: configures DIR once (Ninja).
+# plyra_configure DIR [cmake options...]: configures DIR (Ninja), once: again only when one of
+#   the project's own options given (-DPLYRA_...=VALUE) differs from what DIR was configured with.
 # plyra_build DIR [cmake options...]: configures, then builds everything in DIR.
 plyra_configure() {
   local dir=$1; shift
-  local root
+  local root opt name value line
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  if [ -f "$dir/build.ninja" ]; then
+    # Only those options again: the compiler of a build folder stays the one it was made with.
+    local own=() changed=0
+    for opt in "$@"; do
+      case $opt in -DPLYRA_*=*) own+=("$opt") ;; *) continue ;; esac
+      name=${opt#-D} value=${opt#*=}
+      name=${name%%=*} name=${name%%:*}
+      line=$(grep -m1 "^$name:" "$dir/CMakeCache.txt" 2>/dev/null) || line=""
+      [ "${line#*=}" = "$value" ] || changed=1
+    done
+    [ $changed -eq 0 ] || cmake -S "$root" -B "$dir" "${own[@]}" >/dev/null
+    return
   fi
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
 }
 
 plyra_build() {

@@ -1,12 +1,15 @@
 # Runs a build's tests with ctest; source this file.
 #
-# plyra_ctest DIR RETRY [ctest options...]: runs the tests of DIR once. With RETRY "retry-real",
-# the tests labelled "real" that failed (they meet the real sound server or the real X server,
-# which a loaded machine can make miss a deadline) run once more, and those that pass then are
-# appended, one name a line, to the file PLYRA_SECOND_ATTEMPTS names (when set). Any other failed
-# test, and a real test that fails twice, fails the run. RETRY "no-retry": every failure counts
-# (the unit tests, and every run under a sanitizer, where a race shows one run in two).
-# Returns 0 when every test passed, in the end.
+# plyra_ctest DIR [ctest options...]: runs the tests of DIR once; every failure counts (the unit
+#   tests, and every run under a sanitizer, where a race shows one run in two).
+# plyra_ctest_real DIR [ctest options...]: runs the tests of DIR labelled "real" (they meet the
+#   real sound server or the real X server, which a loaded machine can make miss a deadline), then
+#   the ones that failed once more with ctest's --rerun-failed, with the same options (the
+#   resources, the jobs). Those that pass then are appended, one name a line, to the file
+#   PLYRA_SECOND_ATTEMPTS names (when set); a test that fails twice, or that the second attempt
+#   does not run, fails the run.
+# Both return 0 when every test passed, in the end. Every attempt runs with --no-tests=error: a
+# filter that matches nothing is a failure, never a pass.
 #
 # ctest runs in a process group of its own, its PID in PLYRA_CTEST_PID while it runs, so that the
 # caller's cleanup can stop it and every test it started: kill -- -"$PLYRA_CTEST_PID".
@@ -16,7 +19,7 @@
 plyra_ctest_once() {
   local rc=0
   set -m
-  ctest "$@" </dev/null &
+  ctest --output-on-failure --no-tests=error "$@" </dev/null &
   PLYRA_CTEST_PID=$!
   set +m
   wait "$PLYRA_CTEST_PID" || rc=$?
@@ -25,61 +28,47 @@ plyra_ctest_once() {
 }
 
 plyra_ctest() {
-  local dir=$1 retry=$2
-  shift 2
+  local dir=$1
+  shift
+  echo "== ctest in $dir $*"
+  plyra_ctest_once --test-dir "$dir" "$@"
+}
+
+plyra_ctest_real() {
+  local dir=$1
+  shift
   local failed_log=$dir/Testing/Temporary/LastTestsFailed.log
   local rc=0
-  echo "== ctest in $dir $*"
+  echo "== ctest in $dir -L real $*"
   # ctest leaves the list of the last failures in place after a run without any.
   rm -f "$failed_log"
-  plyra_ctest_once --test-dir "$dir" --output-on-failure --no-tests=error "$@" || rc=$?
+  plyra_ctest_once --test-dir "$dir" -L '^real$' "$@" || rc=$?
   [ $rc -eq 0 ] && return 0
-  [ "$retry" = retry-real ] || return $rc
   # No list of failed tests: ctest itself failed (no tests, a bad option); nothing to retry.
   [ -s "$failed_log" ] || return $rc
 
-  local real=() line number name
-  mapfile -t real < <(ctest --test-dir "$dir" -N -L '^real$' "$@" | sed -n 's/^ *Test *#\([0-9]*\):.*/\1/p')
-  local -A is_real=() retried_name=()
-  for number in "${real[@]}"; do is_real[$number]=1; done
-  local others=0 retried=()
-  while IFS= read -r line; do
-    number=${line%%:*} name=${line#*:}
-    if [ -n "${is_real[$number]:-}" ]; then
-      retried+=("$number")
-      retried_name[$number]=$name
-    else
-      others=1
-    fi
-  done <"$failed_log"
-  [ ${#retried[@]} -eq 0 ] && return $rc
-
-  # By name: with a filter (-R, -L) among the options, ctest counts -I's numbers among the
-  # tests that the filter leaves. The last -R given is the one ctest uses.
-  local pattern="" escaped
-  for number in "${retried[@]}"; do
-    escaped=$(printf '%s' "${retried_name[$number]}" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
-    pattern+="${pattern:+|}$escaped"
-  done
+  # The lines are "number:name". --rerun-failed runs the tests of those numbers again; which
+  # ones it ran, and how they went, its JUnit report says by name.
+  local first=() passed=() name
+  mapfile -t first < <(cut -d: -f2- "$failed_log")
+  local junit=$dir/Testing/Temporary/second-attempt.xml
+  rm -f "$junit"
   echo "== ctest in $dir: a second attempt of the failed real tests"
-  rm -f "$failed_log"
   rc=0
-  plyra_ctest_once --test-dir "$dir" --output-on-failure "$@" -R "^($pattern)\$" || rc=$?
-  local -A failed_again=()
-  if [ $rc -ne 0 ]; then
-    # Failed again, or ctest failed before it wrote a list: then every one counts as failed.
-    if [ -s "$failed_log" ]; then
-      while IFS= read -r line; do failed_again[${line%%:*}]=1; done <"$failed_log"
+  plyra_ctest_once --test-dir "$dir" --rerun-failed --output-junit "$junit" "$@" || rc=$?
+  [ -f "$junit" ] && mapfile -t passed < <(sed -n 's/.*<testcase name="\([^"]*\)".* status="run".*/\1/p' "$junit")
+  local -A passed_again=()
+  for name in "${passed[@]}"; do passed_again[$name]=1; done
+  # A test of the first list that the second attempt did not run and pass failed, whatever
+  # ctest answered (it ran nothing, or other tests than those).
+  for name in "${first[@]}"; do
+    if [ -n "${passed_again[$name]:-}" ]; then
+      [ -n "${PLYRA_SECOND_ATTEMPTS:-}" ] && echo "$name" >>"$PLYRA_SECOND_ATTEMPTS"
     else
-      for number in "${retried[@]}"; do failed_again[$number]=1; done
+      rc=1
     fi
-  fi
-  for number in "${retried[@]}"; do
-    [ -n "${failed_again[$number]:-}" ] && continue
-    [ -n "${PLYRA_SECOND_ATTEMPTS:-}" ] && echo "${retried_name[$number]}" >>"$PLYRA_SECOND_ATTEMPTS"
   done
-  [ $others -eq 0 ] && [ $rc -eq 0 ] && return 0
-  return 1
+  return $rc
 }
 
 # plyra_second_attempts_report: the line every run ends with, from PLYRA_SECOND_ATTEMPTS.

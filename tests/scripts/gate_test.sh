@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test gate's own functions (scripts/lib/ctest.sh, scripts/lib/background.sh) on a scratch
 # CTest project made here: which first failures a second attempt may pass, which it never may,
-# what is listed, and a background builder that dies without a word.
+# what is listed, that no attempt passes on no tests, that the second attempt gets the sound
+# servers too, and a background builder that dies without a word.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lib/ctest.sh"
@@ -22,7 +23,9 @@ check() {
 }
 
 # A test that fails its first run and passes after: flaky_once NAME.
-# A test that always fails: broken. One that always passes: fine.
+# A test that always fails: broken. One that always passes: fine. real_vanishing fails and is gone
+# from the list of tests after its first run (a filter of the second attempt that matches nothing).
+# real_resourced records the sound server ctest handed it, each time it runs.
 mkdir "$work/project"
 cat >"$work/project/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
@@ -37,8 +40,22 @@ flaky_once(unit_flaky)
 flaky_once(real_flaky)
 flaky_once(real_flaky_too)
 add_test(NAME real_broken COMMAND false)
-set_tests_properties(real_flaky real_flaky_too real_broken PROPERTIES LABELS real)
+add_test(NAME real_resourced COMMAND sh -c "echo \"$CTEST_RESOURCE_GROUP_0_PULSE\" >>'${marks}/resourced'; [ $(wc -l <'${marks}/resourced') -gt 1 ]")
+set_tests_properties(real_resourced PROPERTIES RESOURCE_GROUPS pulse:1)
+set_tests_properties(real_flaky real_flaky_too real_broken real_resourced PROPERTIES LABELS real)
 set_tests_properties(unit_flaky PROPERTIES LABELS sanitized)
+add_subdirectory(late)
+CMAKE
+# The vanishing test comes last, in a folder of its own: after its first run, its number names no
+# test. ctest reads the file, so the test is there or not each time ctest runs.
+mkdir "$work/project/late"
+echo 'set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_SOURCE_DIR}/vanishing.cmake)' \
+  >"$work/project/late/CMakeLists.txt"
+cat >"$work/project/late/vanishing.cmake" <<'CMAKE'
+if(NOT EXISTS "$ENV{GATE_MARKS}/vanished")
+  add_test(real_vanishing sh -c ": >'$ENV{GATE_MARKS}/vanished'; exit 1")
+  set_tests_properties(real_vanishing PROPERTIES LABELS real)
+endif()
 CMAKE
 export GATE_MARKS=$work/marks
 mkdir "$GATE_MARKS"
@@ -46,28 +63,47 @@ cmake -S "$work/project" -B "$work/build" >"$work/configure.log" 2>&1 || {
   cat "$work/configure.log"
   exit 1
 }
+cat >"$work/resources.json" <<'JSON'
+{ "version": { "major": 1, "minor": 0 }, "local": [ { "pulse": [ { "id": "s0", "slots": 1 } ] } ] }
+JSON
 
-# run_scratch RETRY [ctest options...]: fresh marks, a fresh list; the status of plyra_ctest.
+# run_scratch FUNCTION [ctest options...]: fresh marks, a fresh list; the status of FUNCTION
+# (plyra_ctest or plyra_ctest_real).
 run_scratch() {
   rm -f "$GATE_MARKS"/* "$work/second"
-  PLYRA_SECOND_ATTEMPTS=$work/second plyra_ctest "$work/build" "$@" >>"$work/ctest.log" 2>&1
+  PLYRA_SECOND_ATTEMPTS=$work/second "$@" >>"$work/ctest.log" 2>&1
 }
 listed() { [ "$(cat "$work/second" 2>/dev/null)" = "$1" ]; }
 fails() { ! "$@"; }
+ran() { [ -e "$GATE_MARKS/$1" ]; }
 
 check "the real tests that fail once pass on their second attempt and are listed" \
-  run_scratch retry-real -R '^(fine|real_flaky|real_flaky_too)$'
+  run_scratch plyra_ctest_real "$work/build" -R '^(fine|real_flaky|real_flaky_too)$'
 check "  listed: both, one a line" listed $'real_flaky\nreal_flaky_too'
-check "a first failure of a test not labelled real fails the run" fails run_scratch retry-real -R '^(fine|unit_flaky)$'
+check "the run of the real tests runs no other test" \
+  run_scratch plyra_ctest_real "$work/build" -R '^(fine|unit_flaky|real_flaky)$'
+check "  the unit test did not run" fails ran unit_flaky
+check "a first failure of a test not labelled real fails the run" \
+  fails run_scratch plyra_ctest "$work/build" -R '^(fine|unit_flaky)$'
 check "  nothing listed" listed ""
-check "a real test that fails twice fails the run" fails run_scratch retry-real -R '^(real_flaky|real_broken)$'
+check "a real test that fails twice fails the run" \
+  fails run_scratch plyra_ctest_real "$work/build" -R '^(real_flaky|real_broken)$'
 check "  only the one that passed is listed" listed "real_flaky"
-check "with a second attempt of the real tests, a unit test's first failure still fails the run" \
-  fails run_scratch retry-real -R '^(unit_flaky|real_flaky)$'
 check "without retries (the sanitizer builds) a real test's first failure fails the run" \
-  fails run_scratch no-retry -R '^(fine|real_flaky)$'
+  fails run_scratch plyra_ctest "$work/build" -L real -R '^(fine|real_flaky)$'
 check "  nothing listed" listed ""
-check "a run where everything passes passes" run_scratch retry-real -R '^fine$'
+check "a run where everything passes passes" run_scratch plyra_ctest_real "$work/build" -R '^real_flaky_too$'
+check "a filter that matches no test fails the run" fails run_scratch plyra_ctest "$work/build" -R '^nothing$'
+check "  and so for the real tests" fails run_scratch plyra_ctest_real "$work/build" -R '^nothing$'
+check "a second attempt that finds none of the failed tests fails the run" \
+  fails run_scratch plyra_ctest_real "$work/build" -R '^real_vanishing$'
+check "  nothing listed" listed ""
+check "a second attempt that runs other tests than the failed ones fails the run" \
+  fails run_scratch plyra_ctest_real "$work/build" -R '^(real_vanishing|real_flaky)$'
+check "  only the one that passed is listed" listed "real_flaky"
+check "the second attempt hands out the sound servers as the first did" \
+  run_scratch plyra_ctest_real "$work/build" -R '^real_resourced$' --resource-spec-file "$work/resources.json"
+check "  both attempts had server s0" test "$(cat "$GATE_MARKS/resourced" 2>/dev/null)" = $'id:s0,slots:1\nid:s0,slots:1'
 PLYRA_SECOND_ATTEMPTS=$work/second
 printf 'a\nb\n' >"$work/second"
 check "the report names each test that needed a second attempt" \

@@ -2,8 +2,8 @@
 // Files that are not regular files, made at test time in a test's own folder: a FIFO, a
 // character device node (a copy of /dev/null's numbers, made only where the test may: root, or
 // a user namespace that allows it), a symbolic link to either. And a guard that opens a FIFO's
-// other end should the code under test still wait on it after a while, so that a fault shows as
-// a failed test, not as a hung one.
+// other end should the code under test still wait on it after a while, and again as long as it
+// waits, so that a fault shows as a failed test within seconds, not as a hung one.
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -44,8 +44,10 @@ inline bool isCharDevice(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-// After `ms`, opens each FIFO once for writing and once for reading (without waiting), which
-// lets an open that waits on it return; blocked() then says so.
+// After `ms`, and every 100 ms from then on while it lives, opens each FIFO once for writing and
+// once for reading (without waiting), which lets an open that waits on it return (the code under
+// test may open it again, as a media source does for each of its queries); blocked() then says
+// so.
 class FifoUnblocker {
 public:
     FifoUnblocker(std::vector<std::string> fifos, int ms = 2000)
@@ -67,12 +69,14 @@ private:
     void run(int ms)
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        if (m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_done; })) return;
-        m_blocked = true;
-        for (const std::string& f : m_fifos) {
-            for (const int mode : {O_WRONLY, O_RDONLY}) {
-                const int fd = ::open(f.c_str(), mode | O_NONBLOCK);
-                if (fd >= 0) ::close(fd);
+        for (auto wait = std::chrono::milliseconds(ms);; wait = std::chrono::milliseconds(100)) {
+            if (m_wake.wait_for(lock, wait, [this] { return m_done; })) return;
+            m_blocked = true;
+            for (const std::string& f : m_fifos) {
+                for (const int mode : {O_WRONLY, O_RDONLY}) {
+                    const int fd = ::open(f.c_str(), mode | O_NONBLOCK);
+                    if (fd >= 0) ::close(fd);
+                }
             }
         }
     }
