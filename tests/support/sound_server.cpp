@@ -1,16 +1,13 @@
 #include "tests/support/sound_server.h"
 
 #include "tests/support/child_process.h"
-#include "tests/support/eventually.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
-
-#include <signal.h>
-#include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -44,12 +41,13 @@ std::string useAllocatedSoundServer()
     const std::string id = allocatedId(allocation);
     if (id.empty()) return std::string("ctest handed over a sound server as \"") + allocation + "\", not as id:NAME";
     const std::string dir = std::string(root) + "/" + id;
-    if (::access((dir + "/ci.pa").c_str(), F_OK) != 0) return "the test bed has no sound server at " + dir;
+    std::ifstream clientEnvironment(dir + "/client.env");
+    if (!clientEnvironment) return "the test bed has no sound server at " + dir;
     ::setenv("PLYRA_PULSE_DIR", dir.c_str(), 1);
-    ::setenv("PULSE_RUNTIME_PATH", dir.c_str(), 1);
-    ::setenv("PULSE_STATE_PATH", (dir + "/state").c_str(), 1);
-    ::setenv("PULSE_SERVER", ("unix:" + dir + "/native").c_str(), 1);
-    ::setenv("PULSE_COOKIE", (dir + "/cookie").c_str(), 1);
+    for (std::string line; std::getline(clientEnvironment, line);) {
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos) ::setenv(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str(), 1);
+    }
     return {};
 }
 
@@ -59,21 +57,59 @@ bool soundServerRequired()
     return ci != nullptr && std::string(ci) == "true";
 }
 
+namespace {
+
+// Runs one of the test bed's functions (scripts/lib/testbed.sh) on the server of this process.
+void onTheServer(const std::string& function, std::vector<std::string> args = {})
+{
+    const char* dir = std::getenv("PLYRA_PULSE_DIR");
+    if (!dir) throw std::runtime_error("no test bed: PLYRA_PULSE_DIR is not set");
+    std::vector<std::string> argv = {
+        "bash",   "-c", "source \"$0\" && \"$@\"", std::string(PLYRA_SOURCE_DIR) + "/scripts/lib/testbed.sh",
+        function, dir};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ToolResult r = runTool(argv, Environment::current(), Millis{20000});
+    if (!r.status.isSuccess() || r.timedOut)
+        throw std::runtime_error("the test bed's " + function + " failed on " + dir + ": " + r.err);
+}
+
+}  // namespace
+
+void stopSoundServer(ServerEnd how)
+{
+    onTheServer("plyra_testbed_stop_server_at", {how == ServerEnd::crash ? "KILL" : "TERM"});
+}
+
+void startSoundServer()
+{
+    onTheServer("plyra_testbed_start_server_at");
+}
+
 void restartSoundServer()
 {
-    const char* dirVar = std::getenv("PLYRA_PULSE_DIR");
-    if (!dirVar) throw std::runtime_error("no test bed: PLYRA_PULSE_DIR is not set");
-    const std::string dir = dirVar;
-    const std::string pidFile = dir + "/pid";
-    pid_t pid = 0;
-    std::ifstream(pidFile) >> pid;
-    if (pid <= 0 || ::kill(pid, SIGTERM) != 0) throw std::runtime_error("the sound server's PID is not known");
-    if (!eventually([&] { return ::access(pidFile.c_str(), F_OK) != 0; }, Millis{10000}, Millis{20}))
-        throw std::runtime_error("the sound server did not stop");
-    const ToolResult r = runTool({"pulseaudio", "-n", "-F", dir + "/ci.pa", "--daemonize=yes", "--use-pid-file=yes",
-                                  "--exit-idle-time=-1", "--log-target=file:" + dir + "/pulse.log"},
-                                 Environment::current(), Millis{10000});
-    if (!r.status.isSuccess()) throw std::runtime_error("the sound server did not start again: " + r.err);
+    stopSoundServer(ServerEnd::asked);
+    startSoundServer();
+}
+
+SoundServerOutage::SoundServerOutage(ServerEnd how)
+{
+    stopSoundServer(how);
+}
+
+SoundServerOutage::~SoundServerOutage()
+{
+    try {
+        end();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the test bed's sound server did not start again: %s\n", e.what());
+    }
+}
+
+void SoundServerOutage::end()
+{
+    if (m_over) return;
+    m_over = true;
+    startSoundServer();
 }
 
 }  // namespace testsupport

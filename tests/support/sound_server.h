@@ -6,9 +6,10 @@
 // as its resource "pulse" (CTEST_RESOURCE_GROUP_0_PULSE="id:<id>,slots:1"). Without that, the
 // process keeps the server its environment names (PULSE_SERVER, PLYRA_PULSE_DIR), if any.
 //
-// A server going away and coming back: stopped by the PID in its pid file and started again
-// with the same configuration at the same address. The test bed stops whichever daemon its pid
-// file names.
+// A server going away and coming back: the test bed's own functions stop the server its clients
+// talk to (PulseAudio, or PipeWire's pulse server) and start it again at the same address, with
+// its sink and source (scripts/lib/testbed.sh). Other tests take the same server after this one:
+// one that stops it starts it again (SoundServerOutage does so however the test ends).
 
 #include <string>
 
@@ -25,7 +26,28 @@ std::string useAllocatedSoundServer();
 // on CI (CI=true), where the server is always started.
 bool soundServerRequired();
 
-// Throws std::runtime_error when there is no test bed or the server does not stop or start.
+// How a server ends: killed (SIGKILL: its clients see their connection break, as in a crash) or
+// asked to (SIGTERM).
+enum class ServerEnd { crash, asked };
+
+// Each throws std::runtime_error when there is no test bed or the server does not stop or start.
+void stopSoundServer(ServerEnd how);
+void startSoundServer();
+// Asked to end, then started again.
 void restartSoundServer();
+
+// The server is gone while this lives (from its construction), and starts again at end() or
+// when this is destroyed.
+class SoundServerOutage {
+public:
+    explicit SoundServerOutage(ServerEnd how = ServerEnd::crash);
+    ~SoundServerOutage();
+    SoundServerOutage(const SoundServerOutage&) = delete;
+    SoundServerOutage& operator=(const SoundServerOutage&) = delete;
+    void end();
+
+private:
+    bool m_over = false;
+};
 
 }  // namespace testsupport
