@@ -85,7 +85,7 @@ plyra_pulse_start_at() {
     echo "PULSE_SERVER=unix:$dir/native"
     echo "PULSE_COOKIE=$dir/cookie"
     # PipeWire's own clients (its ALSA plugin on a PipeWire desktop) find its graph here.
-    [ "$server" = pipewire ] && echo "PIPEWIRE_REMOTE=$dir/pipewire-0"
+    [ "$server" = pipewire ] && echo "PIPEWIRE_RUNTIME_DIR=$dir"
   } >"$dir/client.env"
   case $server in
     pulseaudio)

@@ -106,6 +106,11 @@ context.modules = [
 pulse.properties = {
     server.address = [ "unix:native" ]
 }
+# Down-mixes keep the level, as PulseAudio's do: a stereo sink's monitor recorded in mono is
+# (L + R) / 2, where PipeWire's own matrix would add 3 dB.
+stream.properties = {
+    channelmix.normalize = true
+}
 CONF
   # wireplumber's own scripts, with the monitors of the machine's devices off.
   data=/usr/share/wireplumber

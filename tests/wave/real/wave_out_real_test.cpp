@@ -157,8 +157,10 @@ TEST(WaveOutReal, TwoSecondsOfA1kHzRawFilePlayToTheirEndWithoutAGap)
     const double heardSeconds = double(span.length()) / 48000;
     std::printf("played in %.3f s; tone heard for %.3f s\n", seconds, heardSeconds);
     EXPECT_NEAR(heardSeconds, 2.0, 0.03);
-    // No gap: every window between the first and the last loud one is loud too.
-    const std::vector<double> inside = levels(slice(heard, span.first, span.last), kWindow);
+    // No gap: every window between the first and the last loud one is loud too. Those two may
+    // hold the tone's start and end in part (a server whose blocks are not 5 ms long starts
+    // the tone inside a window), so the check is on the windows between them.
+    const std::vector<double> inside = levels(slice(heard, span.first + kWindow, span.last - kWindow), kWindow);
     const double loudest = *std::max_element(inside.begin(), inside.end());
     EXPECT_EQ(std::count_if(inside.begin(), inside.end(), [&](double l) { return l < loudest / 2; }), 0)
         << "windows of 5 ms without the tone inside the playback";
