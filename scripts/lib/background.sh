@@ -5,8 +5,8 @@
 # from it at once). Its PID is left in PLYRA_BACKGROUND_PID.
 # build_step NAME COMMAND...: runs COMMAND into $build_logs/NAME.log, then writes its exit status
 # to $build_logs/NAME.status.
-# wait_for_build NAME PID: waits for that build of the background work PID, shows its output, and
-# returns 1 when it failed, or when the background work ended without saying how NAME went.
+# wait_for_build NAME PID: waits for that build of the background work PID and returns 1, its
+# output shown, when it failed, or when the background work ended without saying how NAME went.
 
 plyra_background() {
   set -m
@@ -39,10 +39,12 @@ wait_for_build() {
     fi
     sleep 1
   done
-  echo "== build $name (in the background)"
+  if [ "$(cat "$status_file")" = 0 ]; then
+    echo "== build $name (in the background): done"
+    return 0
+  fi
+  echo "== build $name (in the background) failed: its tests do not run"
   cat "$build_logs/$name.log"
-  [ "$(cat "$status_file")" = 0 ] && return 0
-  echo "== build $name failed: its tests do not run"
   return 1
 }
 

@@ -1,5 +1,6 @@
 # plyra_configure DIR [cmake options...]: configures DIR (Ninja), once: again only when one of
-#   the project's own options given (-DPLYRA_...=VALUE) differs from what DIR was configured with.
+#   the project's own options given (-DPLYRA_...=VALUE, -DBUILD_TESTING=VALUE) differs from what
+#   DIR was configured with.
 # plyra_build DIR [cmake options...]: configures, then builds everything in DIR.
 plyra_configure() {
   local dir=$1; shift
@@ -9,7 +10,7 @@ plyra_configure() {
     # Only those options again: the compiler of a build folder stays the one it was made with.
     local own=() changed=0
     for opt in "$@"; do
-      case $opt in -DPLYRA_*=*) own+=("$opt") ;; *) continue ;; esac
+      case $opt in -DPLYRA_*=* | -DBUILD_TESTING=*) own+=("$opt") ;; *) continue ;; esac
       name=${opt#-D} value=${opt#*=}
       name=${name%%=*} name=${name%%:*}
       line=$(grep -m1 "^$name:" "$dir/CMakeCache.txt" 2>/dev/null) || line=""

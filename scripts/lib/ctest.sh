@@ -19,7 +19,8 @@
 plyra_ctest_once() {
   local rc=0
   set -m
-  ctest --output-on-failure --no-tests=error "$@" </dev/null &
+  # --progress: on a terminal one line follows the tests; a failed one is shown whole.
+  ctest --progress --output-on-failure --no-tests=error "$@" </dev/null &
   PLYRA_CTEST_PID=$!
   set +m
   wait "$PLYRA_CTEST_PID" || rc=$?
