@@ -13,7 +13,8 @@ scaletempo (playbin with GStreamer's scaletempo as its audio filter and a seek a
 pipeline gst-play-1.0 builds, whose rate only its keys change; bench_tempo_play --scaletempo plays
 it). Measured against the item at factor 1 / rate with the re-timing bench's measures (LSD, mel
 LSD, onset recall). Pitch: ours (bench_tempo_play FILE 1.0 SEMITONES, from the monitor) and Rubber
-Band's command line (rubberband -p SEMITONES, its file), each against the item played faster by
+Band's command line (rubberband -p SEMITONES, its file played at rate 1.0 through the same sink),
+each against the item played faster by
 the ratio (sox speed: pitch and tempo together, the ideal shift's spectrum and onsets) at factor
 ratio: the pitch error in cents, LSD, mel LSD and onset recall.
 """
@@ -127,12 +128,18 @@ def main():
             finally:
                 free.append(server)
         else:
-            wavfile.run(["rubberband", "-q", "-p", str(value), path, dst])
-            y, _ = wavfile.read_wav(dst)
-            y = trim(y)
+            # Rubber Band writes a file: it is heard through the same sink, played at rate 1.0
+            # (which passes it through untouched).
+            made = dst + ".rubberband.wav"
+            wavfile.run(["rubberband", "-q", "-p", str(value), path, made])
+            server = free.pop()
+            try:
+                y = record_while([args.player, made, "1.0"], dst, rate, server_env(server), wavfile)
+            finally:
+                free.append(server)
         return job, measures.measure_recording(trim(xr), y, rate, ratio)
 
-    # The plays take each a server; rubberband's runs need none but count among the workers.
+    # Each play takes a server of its own.
     with ThreadPoolExecutor(max_workers=len(servers)) as pool:
         results = list(pool.map(one, jobs))
 
@@ -157,7 +164,7 @@ def main():
         print(f"Pitch alone (tempo kept) against Rubber Band's command line, mean of {n} recordings; each")
         print("against the item played faster by the ratio (sox speed)")
         print()
-        print("| measure | semitones | ours (monitor) | rubberband -p | ours ≤ Rubber Band |")
+        print("| measure | semitones | ours | rubberband -p | ours ≤ Rubber Band |")
         print("|---|---|---|---|---|")
         for key, label, better in (("shift", "pitch error (cents)", "low"), ("lsd", "LSD (dB)", "low"),
                                    ("mel", "mel LSD (dB)", "low"), ("recall", "onset recall", "high")):
