@@ -78,6 +78,24 @@ TEST_F(RawTempoTest, TheKeysRetimeTheFileAndItsPositionRunsInItsOwnTime)
     EXPECT_EQ(frame(), at + kRateHz);
 }
 
+TEST_F(RawTempoTest, AChangeWhilePausedWaitsForTheResumeAndStartsWhereTheSoundStood)
+{
+    play();
+    hear(1000);
+    command(IDC_PAUSE);
+    const std::int64_t held = frame();
+    const std::size_t heardBefore = heardBytes().size();
+    command(ID_TEMPO_FASTER);
+    command(ID_PITCH_UP);
+    EXPECT_TRUE(dlg->m_waveOut.IsPaused());
+    EXPECT_EQ(frame(), held);
+    backend.advanceMs(300);
+    EXPECT_EQ(heardBytes().size(), heardBefore) << "a change while paused played";
+    command(IDC_PAUSE);
+    hear(1000);
+    EXPECT_NEAR(double(frame() - held) / kRateHz, 1.1, 0.02);
+}
+
 TEST_F(RawTempoTest, TheDesktopsSlowestAndFastestRatesPlayAndAreNeverSilent)
 {
     play();
