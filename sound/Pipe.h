@@ -21,6 +21,7 @@
 #include "sound/SoundIn.h"
 #include "sound/SoundOut.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -102,6 +103,7 @@ private:
     std::string m_writerPath;    // guarded by m_writerLock: the file m_writer writes
     bool m_writeFailed = false;  // guarded by m_writerLock: shown once per recording
     // False from Shutdown on: a box posted by a sound thread then calls no virtual of the pipe.
-    // The flag is read and written on the window thread only.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Written by Shutdown; read where the posted box runs: the window thread, or the sound thread
+    // itself when no application carries work to a window thread (then at the same time).
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };
