@@ -294,11 +294,13 @@ TEST_F(WaveOutService, AFailingDeviceGivesEveryHeaderBackAndTakesNoMore)
     backend.setTransferFailureAfter(100);
     HWAVEOUT h = nullptr;
     ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, outNotify(Mode::function, log, thread)), MMSYSERR_NOERROR);
-    std::vector<std::vector<char>> blocks{pattern(1600, 1), pattern(1600, 2)};
+    // One header, which the device fails within: whatever the timing, it is queued before the
+    // failure (a second one could come after it and be refused).
+    std::vector<std::vector<char>> blocks{pattern(1600, 1)};
     std::vector<WAVEHDR> headers = headersOver(blocks);
     EXPECT_EQ(waveOutDeviceLost(h), std::nullopt);
     ASSERT_TRUE(prepareAndHandOver(h, headers));
-    ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 2));
+    ASSERT_TRUE(log.waitFor(MM_WOM_DONE, 1));
     EXPECT_EQ(waveOutDeviceLost(h), "virtual device: write failed (injected failure)");
     // A header written after the failure is refused: there is no device now (the owner stops
     // refilling and says so), and nothing waits for a device that is gone.
