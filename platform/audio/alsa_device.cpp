@@ -443,6 +443,10 @@ private:
             recover(err);  // an underrun means everything written was played
             return 0;
         }
+        // A stream that has not started holds at most what was written to it: PipeWire's plugin
+        // reports its graph's latency there too, after a drop as well.
+        if (m_dir == Direction::playback && snd_pcm_state(pcm()) == SND_PCM_STATE_PREPARED)
+            d = std::min<snd_pcm_sframes_t>(d, static_cast<snd_pcm_sframes_t>(m_transferred));
         // The silence after a restart (padForRestart) is not the caller's sound.
         if (d <= static_cast<snd_pcm_sframes_t>(m_padFrames)) {
             m_padFrames = 0;

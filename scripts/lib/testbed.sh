@@ -16,8 +16,8 @@
 #     (PLYRA_SOUND_SERVERS/resources.json, resource "pulse") that hands each test one of them;
 #     the tests' main (tests/support/test_main.cpp) takes the one it was given;
 #   plyra_testbed_stop_server_at DIR SIGNAL / plyra_testbed_start_server_at DIR: the server
-#     that clients talk to ends (by SIGNAL: TERM, or KILL as in a crash) and starts again with its
-#     sink and source (tests/support/sound_server.h).
+#     that clients talk to (PulseAudio; all of a PipeWire instance) ends, by SIGNAL (TERM, or KILL
+#     as in a crash), and starts again with its sink and source (tests/support/sound_server.h).
 # Kept as functions: see the bash pitfall about sourcing inside subshells.
 
 source "$(dirname "${BASH_SOURCE[0]}")/testbed_pipewire.sh"
@@ -121,10 +121,9 @@ plyra_testbed_stop_server_at() {
       # Killed, it leaves its pid file, which would stop its next start.
       plyra_testbed_end "$dir/pid" "${2:-TERM}" && rm -f "$dir/pid"
       ;;
-    pipewire)
-      plyra_testbed_end "$dir/pipewire-pulse.pid" "${2:-TERM}"
-      plyra_testbed_end "$dir/sine.pid" KILL
-      ;;
+    # All of the instance: ALSA's PipeWire plugin (a PipeWire desktop's default) talks to pipewire
+    # itself, the PulseAudio clients to pipewire-pulse.
+    pipewire) plyra_pipewire_stop_at "$dir" "${2:-TERM}" ;;
     *) return 1 ;;
   esac
 }
@@ -133,7 +132,7 @@ plyra_testbed_start_server_at() {
   local dir=$1
   case $(cat "$dir/server" 2>/dev/null) in
     pulseaudio) plyra_pulseaudio_at "$dir" ;;
-    pipewire) plyra_pipewire_programs && plyra_pipewire_pulse_at "$dir" ;;
+    pipewire) plyra_pipewire_start_at "$dir" ;;
     *) return 1 ;;
   esac
 }

@@ -187,8 +187,7 @@ plyra_pipewire_until() {
   done
 }
 
-# plyra_pipewire_pulse_at DIR: pipewire-pulse and its sink and source (the server's part that a
-# test may stop and start again).
+# plyra_pipewire_pulse_at DIR: pipewire-pulse and its sink and source.
 plyra_pipewire_pulse_at() {
   local dir=$1
   plyra_pipewire_daemon "$dir" pipewire-pulse pipewire-pulse -c "$dir/pipewire-pulse.conf"
@@ -224,14 +223,10 @@ plyra_pipewire_start_at() {
   plyra_pipewire_pulse_at "$dir"
 }
 
-# plyra_pipewire_stop_pulse_at DIR: ends pipewire-pulse and the sine's writer.
-plyra_pipewire_stop_pulse_at() {
-  plyra_testbed_end "$1/pipewire-pulse.pid"
-  plyra_testbed_end "$1/sine.pid" KILL
-}
-
+# plyra_pipewire_stop_at DIR [SIGNAL]: ends the daemons of DIR (by SIGNAL, TERM by default) and
+# the sine's writer.
 plyra_pipewire_stop_at() {
   local dir=$1 name
-  plyra_pipewire_stop_pulse_at "$dir"
-  for name in wireplumber pipewire; do plyra_testbed_end "$dir/$name.pid"; done
+  plyra_testbed_end "$dir/sine.pid" KILL
+  for name in pipewire-pulse wireplumber pipewire; do plyra_testbed_end "$dir/$name.pid" "${2:-TERM}"; done
 }
