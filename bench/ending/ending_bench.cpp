@@ -39,11 +39,8 @@ double endOnce(const std::string& how)
     ProgramSession session(options);
     session.clickControl(IDC_REC);
     const std::string take = dir.file("rec.pcm");
-    const auto deadline = Clock::now() + Millis{10000};
-    while (!takeHasSound(take)) {
-        if (Clock::now() >= deadline) throw std::runtime_error("the take did not start");
-        std::this_thread::sleep_for(Millis{10});
-    }
+    if (!eventually([&] { return takeHasSound(take); }, Millis{10000}, Millis{10}))
+        throw std::runtime_error("the take did not start");
     // Enter ends the window where no control takes it: a field, not the Rec button just pressed.
     if (how == "enter") session.clickControl(IDC_BITS);
     const auto t0 = Clock::now();

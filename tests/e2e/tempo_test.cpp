@@ -69,11 +69,16 @@ protected:
                 ++n;
             return n;
         };
-        const auto deadline = Clock::now() + Millis{5000};
-        while (notices() < count) {
-            ASSERT_LT(Clock::now(), deadline) << "no notice of the loop key " << count << ":\n" << m_session->trace();
-            m_listener.listenFor(Millis{20});
-        }
+        // Listening on while it waits: the monitor keeps what is heard meanwhile.
+        ASSERT_TRUE(eventually(
+            [&] {
+                if (notices() >= count) return true;
+                m_listener.listenFor(Millis{20});
+                return false;
+            },
+            Millis{5000}, Millis{0}))
+            << "no notice of the loop key " << count << ":\n"
+            << m_session->trace();
     }
 
     void setRate(const std::string& value)

@@ -10,17 +10,7 @@ source "$root/scripts/lib/background.sh"
 
 work=$(mktemp -d /tmp/plyra-gate-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what"
-    failures=$((failures + 1))
-  fi
-}
+source "$root/tests/scripts/check.sh"
 
 # A test that fails its first run and passes after: flaky_once NAME.
 # A test that always fails: broken. One that always passes: fine. real_vanishing fails and is gone
@@ -74,7 +64,6 @@ run_scratch() {
   PLYRA_SECOND_ATTEMPTS=$work/second "$@" >>"$work/ctest.log" 2>&1
 }
 listed() { [ "$(cat "$work/second" 2>/dev/null)" = "$1" ]; }
-fails() { ! "$@"; }
 ran() { [ -e "$GATE_MARKS/$1" ]; }
 
 check "the real tests that fail once pass on their second attempt and are listed" \

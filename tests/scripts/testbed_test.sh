@@ -16,18 +16,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what"
-    failures=$((failures + 1))
-  fi
-}
-fails() { ! "$@"; }
+source "$root/tests/scripts/check.sh"
 
 # The desktop's session bus, and its sound server's name on it.
 {
