@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -101,6 +102,7 @@ protected:
     void startProgram(std::vector<std::pair<std::string, std::string>> env = {})
     {
         SessionOptions options;
+        options.workingDir = m_files.path();  // where a take goes
         options.program = programPath();
         options.env = std::move(env);
         options.env.emplace_back("DBUS_SESSION_BUS_ADDRESS", m_bus.address());
@@ -145,7 +147,7 @@ TEST_F(DesktopFaceTest, AScreenReaderNamesTheSpeedButtonsByWhatTheyDo)
 
     std::map<std::string, std::vector<std::string>> buttons;  // name: descriptions
     for (const std::vector<std::string>& row : tabbedLines(view.out))
-        if (row.size() == 4 && row[0] == "push button") buttons[row[1]].push_back(row[2]);
+        if (row.size() == 5 && row[0] == "push button") buttons[row[1]].push_back(row[2]);
     for (const char* name :
          {"Slower from here: 1.33 × as long, same pitch", "Faster from here: 0.8 × as long, same pitch"}) {
         SCOPED_TRACE(name);
@@ -170,7 +172,7 @@ TEST_F(DesktopFaceTest, AScreenReaderHearsRepeatAsAnOnOffControlCheckedWhileOn)
                     m_bus.clientEnvironment(Environment::current()), kTool);
         EXPECT_TRUE(view.status.isSuccess()) << view.status.describe() << "\n" << view.err;
         for (const std::vector<std::string>& row : tabbedLines(view.out))
-            if (row.size() == 4 && row[1] == "Repeat") return {row[0], row[3].find("checked") != std::string::npos};
+            if (row.size() == 5 && row[1] == "Repeat") return {row[0], row[3].find("checked") != std::string::npos};
         ADD_FAILURE() << "no Repeat control in\n" << view.out;
         return {};
     };
@@ -190,6 +192,41 @@ TEST_F(DesktopFaceTest, AScreenReaderHearsRepeatAsAnOnOffControlCheckedWhileOn)
     EXPECT_TRUE(waitUntil([&] { return !repeat().second; })) << "Repeat off is still checked";
     ASSERT_TRUE(loop("<'Track'>").status.isSuccess());
     EXPECT_TRUE(waitUntil([&] { return repeat().second; })) << "Repeat on again is not checked";
+}
+
+// The format fields are what a screen reader reads back: after a take, the Open that opens it
+// shows the take's own format (22.05 kHz mono), not what the fields held before.
+TEST_F(DesktopFaceTest, AfterATakeTheOpenShowsItsFormatInTheFields)
+{
+    startAccessibilityBus();
+    startProgram({{"QT_ACCESSIBILITY", "1"}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}});
+    const auto fields = [&] {
+        std::map<std::string, std::string> text;  // name: text
+        const ToolResult view =
+            runTool({"/usr/bin/python3", PLYRA_SOURCE_DIR "/tests/e2e/screen_reader_view.py", "Plyra", "15"},
+                    m_bus.clientEnvironment(Environment::current()), kTool);
+        EXPECT_TRUE(view.status.isSuccess()) << view.status.describe() << "\n" << view.err;
+        for (const std::vector<std::string>& row : tabbedLines(view.out))
+            if (row.size() == 5) text[row[1]] = row[4];
+        return text;
+    };
+    m_session->clickControl(IDC_REC);
+    const std::string take = m_files.file("rec.pcm");
+    ASSERT_TRUE(waitUntil([&] {
+        std::error_code ec;
+        return std::filesystem::file_size(take, ec) > 46 + 22050 && !ec;
+    }));
+    m_session->clickControl(IDC_REC);   // Stop
+    m_session->clickControl(IDC_OPEN);  // the take, without a dialog
+    std::map<std::string, std::string> shown;
+    EXPECT_TRUE(waitUntil([&] {
+        shown = fields();
+        return shown["Title"] == "REC";
+    })) << "the take did not open";
+    EXPECT_EQ(shown["Channels"], "1");
+    EXPECT_EQ(shown["Bits per sample"], "16");
+    EXPECT_EQ(shown["Sample rate in kHz"], "22.05");
+    EXPECT_EQ(m_session->tracedBoxes(), std::vector<TracedBox>{}) << m_session->trace();
 }
 
 TEST_F(DesktopFaceTest, ADragOnTheBodyMovesTheWindowUnderAWindowManager)

@@ -1,6 +1,6 @@
 # What a screen reader sees of a running application, through AT-SPI: one line per object on the
-# screen (state "showing"), as role, name, description and the on/off states it has ("checkable",
-# "checked", comma-separated) separated by tabs. The application is
+# screen (state "showing"), as role, name, description, the on/off states it has ("checkable",
+# "checked", comma-separated) and its text (a field's), separated by tabs. The application is
 # found by its name (argv[1]); until it has registered and shows a push button, the walk is tried
 # again, for at most argv[2] seconds.
 import sys
@@ -19,9 +19,18 @@ def toggles(node):
     return ",".join(name for name, s in names if state.contains(s))
 
 
+def text(node):
+    try:
+        t = node.queryText()
+    except NotImplementedError:
+        return ""
+    return t.getText(0, -1).replace("\t", " ").replace("\n", " ")
+
+
 def walk(node, lines):
     if showing(node):
-        lines.append("%s\t%s\t%s\t%s" % (node.getRoleName(), node.name, node.description, toggles(node)))
+        lines.append("%s\t%s\t%s\t%s\t%s" % (node.getRoleName(), node.name, node.description, toggles(node),
+                                             text(node)))
     for i in range(node.childCount):
         child = node.getChildAtIndex(i)
         if child is not None:
