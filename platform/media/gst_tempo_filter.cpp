@@ -7,15 +7,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <vector>
 
 namespace platform::media::detail {
 namespace {
 
 constexpr double kMinPitchRatio = 0.5;
 constexpr double kMaxPitchRatio = 2.0;
+// A loop's seam (the end of a segment seek's segment, then its next segment without a flush) is
+// cross-faded over this long, and the next segment's start may move this far to meet the end in
+// phase: a tone goes on without a click.
+constexpr int kSeamFadeMs = 10;
+constexpr int kSeamSearchMs = 6;
 
 // The element's own state. The stream part is touched only by the stream's thread, which runs
 // the chain function and the serialized events with the sink pad's stream lock held; the
@@ -33,6 +40,16 @@ struct TempoState {
     GstClockTime outStart = GST_CLOCK_TIME_NONE;  // the time of the run's first output frame
     guint64 outFrames = 0;                        // output frames pushed since then
     bool discont = true;                          // the next output buffer follows a gap
+    // Loops. A segment seek's segment ends where the next one goes on without a flush: its last
+    // fade's frames are held back, and the next run's first frames are faded in over them.
+    bool loopSegment = false;
+    int fadeFrames = 0;  // at the caps' rate
+    int searchFrames = 0;
+    std::vector<std::int16_t> held;  // a loop segment's last output frames, not pushed yet
+    bool seam = false;               // `held` ends the segment before; the next run fades from it
+    std::vector<std::int16_t> head;  // that run's first frames, gathered to place the fade
+    GstSegment pending;              // its segment, pushed once the fade is placed
+    GstClockTime cut = 0;            // running time the seams took out since the last flush
 };
 
 struct PlyraTempo {
@@ -65,31 +82,26 @@ GstClockTime outputTime(const TempoState& s, GstClockTime ts)
     return s.in.start + static_cast<GstClockTime>(static_cast<double>(ts - s.in.start) / s.rate);
 }
 
+// A loop segment runs through the engine even at rate 1 and the medium's pitch (where it gives
+// the input as it is), so that its end can be held back for the seam.
 bool engineWanted(const TempoState& s)
 {
-    return s.engine && (s.rate != 1.0 || s.pitch.load() != 1.0);
+    return s.engine && (s.rate != 1.0 || s.pitch.load() != 1.0 || s.loopSegment);
 }
 
-// Pushes what the engine has ready, timed from the start of the run.
-GstFlowReturn pushReady(PlyraTempo* self)
+std::size_t framesIn(const TempoState& s, const std::vector<std::int16_t>& v)
+{
+    return v.size() / static_cast<std::size_t>(s.channels);
+}
+
+// Pushes `samples` (whole frames), timed from the start of the run.
+GstFlowReturn pushFrames(PlyraTempo* self, const std::int16_t* samples, std::size_t count)
 {
     TempoState& s = *self->state;
-    const std::size_t frames = s.engine->readyFrames();
-    if (frames == 0) return GST_FLOW_OK;
-    const std::size_t samples = frames * static_cast<std::size_t>(s.channels);
-    GstBuffer* out = gst_buffer_new_allocate(nullptr, samples * sizeof(std::int16_t), nullptr);
+    const guint64 got = count / static_cast<std::size_t>(s.channels);
+    if (got == 0) return GST_FLOW_OK;
+    GstBuffer* out = gst_buffer_new_memdup(samples, got * static_cast<guint64>(s.channels) * sizeof(std::int16_t));
     if (!out) return GST_FLOW_ERROR;
-    GstMapInfo map;
-    gst_buffer_map(out, &map, GST_MAP_WRITE);
-    const std::size_t taken =
-        s.engine->take(std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(map.data), samples));
-    gst_buffer_unmap(out, &map);
-    const guint64 got = taken / static_cast<std::size_t>(s.channels);
-    if (got == 0) {
-        gst_buffer_unref(out);
-        return GST_FLOW_OK;
-    }
-    gst_buffer_set_size(out, static_cast<gssize>(got * static_cast<guint64>(s.channels) * sizeof(std::int16_t)));
     if (GST_CLOCK_TIME_IS_VALID(s.outStart)) {
         const GstClockTime from = s.outStart + gst_util_uint64_scale_int(s.outFrames, GST_SECOND, s.rateHz);
         const GstClockTime to = s.outStart + gst_util_uint64_scale_int(s.outFrames + got, GST_SECOND, s.rateHz);
@@ -102,6 +114,114 @@ GstFlowReturn pushReady(PlyraTempo* self)
         s.discont = false;
     }
     return gst_pad_push(self->srcPad, out);
+}
+
+// In a loop segment the last fade's frames stay back; the rest goes on.
+GstFlowReturn pushHolding(PlyraTempo* self, const std::int16_t* samples, std::size_t count)
+{
+    TempoState& s = *self->state;
+    if (!s.loopSegment) return pushFrames(self, samples, count);
+    s.held.insert(s.held.end(), samples, samples + count);
+    const std::size_t keep = static_cast<std::size_t>(s.fadeFrames) * static_cast<std::size_t>(s.channels);
+    if (s.held.size() <= keep) return GST_FLOW_OK;
+    const std::size_t out = s.held.size() - keep;
+    const GstFlowReturn flow = pushFrames(self, s.held.data(), out);
+    s.held.erase(s.held.begin(), s.held.begin() + static_cast<std::ptrdiff_t>(out));
+    return flow;
+}
+
+GstFlowReturn pushHeld(PlyraTempo* self)
+{
+    TempoState& s = *self->state;
+    const GstFlowReturn flow = pushFrames(self, s.held.data(), s.held.size());
+    s.held.clear();
+    return flow;
+}
+
+GstEvent* segmentEvent(const TempoState& s, GstSegment segment, guint32 seqnum)
+{
+    segment.base = segment.base > s.cut ? segment.base - s.cut : 0;
+    GstEvent* event = gst_event_new_segment(&segment);
+    if (seqnum != GST_SEQNUM_INVALID) gst_event_set_seqnum(event, seqnum);
+    return event;
+}
+
+// The seam: where the next run's first frames, moved by up to the search, match the held end
+// best (normalised correlation), the end fades into them; the next segment goes out first, its
+// running time shortened by what the fade overlaps and the move skips, so that the sink plays on
+// without a gap.
+GstFlowReturn closeSeam(PlyraTempo* self)
+{
+    TempoState& s = *self->state;
+    const std::size_t c = static_cast<std::size_t>(s.channels);
+    const std::size_t tail = framesIn(s, s.held);
+    const std::size_t head = framesIn(s, s.head);
+    std::size_t best = 0;
+    if (head >= tail) {
+        double bestScore = -2.0;
+        const std::size_t reach = std::min(static_cast<std::size_t>(s.searchFrames), head - tail);
+        for (std::size_t d = 0; d <= reach; ++d) {
+            double xy = 0, xx = 0, yy = 0;
+            for (std::size_t i = 0; i < tail * c; ++i) {
+                const double x = s.held[i], y = s.head[d * c + i];
+                xy += x * y;
+                xx += x * x;
+                yy += y * y;
+            }
+            const double score = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0.0;
+            if (score > bestScore) {
+                bestScore = score;
+                best = d;
+            }
+        }
+    }
+    s.seam = false;
+    if (head == 0) {
+        // Nothing came after the seam: the end goes out whole, in its own segment.
+        const GstFlowReturn flow = pushHeld(self);
+        gst_pad_push_event(self->srcPad, segmentEvent(s, s.pending, GST_SEQNUM_INVALID));
+        return flow;
+    }
+    const std::size_t overlap = std::min(tail, head - best);
+    // The fade lays the held end over the run's frames, and the move skips `best` of them: the
+    // run's running time starts that much earlier, and its frames are timed from the one it
+    // starts with, so that the sink plays on without a gap and the positions stay the medium's.
+    s.cut += gst_util_uint64_scale_int(tail + best, GST_SECOND, s.rateHz);
+    s.outFrames = best;
+    if (!gst_pad_push_event(self->srcPad, segmentEvent(s, s.pending, GST_SEQNUM_INVALID))) return GST_FLOW_ERROR;
+    std::vector<std::int16_t> out(s.head.begin() + static_cast<std::ptrdiff_t>(best * c), s.head.end());
+    for (std::size_t i = 0; i < overlap; ++i) {
+        const double w = (static_cast<double>(i) + 0.5) / static_cast<double>(tail);
+        for (std::size_t k = 0; k < c; ++k) {
+            const double v = s.held[i * c + k] * (1.0 - w) + out[i * c + k] * w;
+            out[i * c + k] = static_cast<std::int16_t>(std::lround(v));
+        }
+    }
+    // What the fade did not reach of the held end (a run shorter than the fade) is left out.
+    s.held.clear();
+    s.head.clear();
+    return pushHolding(self, out.data(), out.size());
+}
+
+// Output on its way: after a seam it is gathered until the fade can be placed.
+GstFlowReturn emit(PlyraTempo* self, const std::int16_t* samples, std::size_t count)
+{
+    TempoState& s = *self->state;
+    if (!s.seam) return pushHolding(self, samples, count);
+    s.head.insert(s.head.end(), samples, samples + count);
+    if (framesIn(s, s.head) < framesIn(s, s.held) + static_cast<std::size_t>(s.searchFrames)) return GST_FLOW_OK;
+    return closeSeam(self);
+}
+
+// Sends on what the engine has ready.
+GstFlowReturn pushReady(PlyraTempo* self)
+{
+    TempoState& s = *self->state;
+    const std::size_t frames = s.engine->readyFrames();
+    if (frames == 0) return GST_FLOW_OK;
+    std::vector<std::int16_t> out(frames * static_cast<std::size_t>(s.channels));
+    out.resize(s.engine->take(out));
+    return emit(self, out.data(), out.size());
 }
 
 // The input ended or changes its segment: what the engine holds back goes out, and the next
@@ -122,6 +242,10 @@ void forget(TempoState& s)
     if (s.engine) s.engine->reset();
     s.running = false;
     s.discont = true;
+    s.held.clear();
+    s.head.clear();
+    s.seam = false;
+    s.cut = 0;
 }
 
 GstFlowReturn chain(GstPad*, GstObject* parent, GstBuffer* buffer)
@@ -165,6 +289,8 @@ GstFlowReturn chain(GstPad*, GstObject* parent, GstBuffer* buffer)
     return pushReady(self);
 }
 
+GstFlowReturn finishOutput(PlyraTempo* self);
+
 bool takeCaps(PlyraTempo* self, GstCaps* caps)
 {
     TempoState& s = *self->state;
@@ -175,12 +301,14 @@ bool takeCaps(PlyraTempo* self, GstCaps* caps)
     const int channels = GST_AUDIO_INFO_CHANNELS(&info);
     const int rateHz = GST_AUDIO_INFO_RATE(&info);
     if (channels == s.channels && rateHz == s.rateHz) return true;
-    drain(self);
+    finishOutput(self);
     s.channels = channels;
     s.rateHz = rateHz;
     s.engine = makeTempoEngine(channels, rateHz);
     s.running = false;
     s.discont = true;
+    s.fadeFrames = std::max(1, rateHz * kSeamFadeMs / 1000);
+    s.searchFrames = rateHz * kSeamSearchMs / 1000;
     if (!s.engine) trace("media: no tempo engine for %d channels at %d Hz: the tempo stays at 1.0", channels, rateHz);
     const std::int64_t frames = s.engine ? s.engine->latencyFrames() : 0;
     s.latency.store(
@@ -189,29 +317,51 @@ bool takeCaps(PlyraTempo* self, GstCaps* caps)
 }
 
 // A segment at rate r goes on at rate 1, stretched by 1 / r, with r as its applied rate: the
-// sink plays it in real time and its positions are the medium's.
+// sink plays it in real time and its positions are the medium's. A segment that follows a loop
+// segment without a flush is its seam: it goes out once the fade is placed (closeSeam).
 gboolean takeSegment(PlyraTempo* self, GstEvent* event)
 {
     TempoState& s = *self->state;
+    const bool afterLoop = s.loopSegment;
     drain(self);
+    if (s.seam) closeSeam(self);  // the run after the last seam was shorter than the fade
     GstSegment segment;
     gst_event_copy_segment(event, &segment);
-    s.in = segment;
-    const bool retimed = s.engine && segment.format == GST_FORMAT_TIME && segment.rate > 0 && segment.rate != 1.0;
-    s.rate = retimed ? segment.rate : 1.0;
-    s.discont = true;
-    if (!retimed) return gst_pad_push_event(self->srcPad, event);
-    GstSegment out = segment;
-    out.rate = 1.0;
-    out.applied_rate = segment.applied_rate * segment.rate;
-    if (GST_CLOCK_TIME_IS_VALID(segment.stop)) out.stop = outputTime(s, segment.stop);
-    if (GST_CLOCK_TIME_IS_VALID(segment.position)) out.position = outputTime(s, segment.position);
-    if (GST_CLOCK_TIME_IS_VALID(segment.duration))
-        out.duration = static_cast<GstClockTime>(static_cast<double>(segment.duration) / segment.rate);
-    GstEvent* outEvent = gst_event_new_segment(&out);
-    gst_event_set_seqnum(outEvent, gst_event_get_seqnum(event));
+    const guint32 seqnum = gst_event_get_seqnum(event);
     gst_event_unref(event);
-    return gst_pad_push_event(self->srcPad, outEvent);
+    s.in = segment;
+    const bool time = segment.format == GST_FORMAT_TIME;
+    const bool retimed = s.engine && time && segment.rate > 0 && segment.rate != 1.0;
+    s.rate = retimed ? segment.rate : 1.0;
+    s.loopSegment = s.engine && time && segment.rate > 0 && (segment.flags & GST_SEGMENT_FLAG_SEGMENT) != 0 &&
+                    GST_CLOCK_TIME_IS_VALID(segment.stop);
+    GstSegment out = segment;
+    if (retimed) {
+        out.rate = 1.0;
+        out.applied_rate = segment.applied_rate * segment.rate;
+        if (GST_CLOCK_TIME_IS_VALID(segment.stop)) out.stop = outputTime(s, segment.stop);
+        if (GST_CLOCK_TIME_IS_VALID(segment.position)) out.position = outputTime(s, segment.position);
+        if (GST_CLOCK_TIME_IS_VALID(segment.duration))
+            out.duration = static_cast<GstClockTime>(static_cast<double>(segment.duration) / segment.rate);
+    }
+    if (afterLoop && time && !s.held.empty()) {
+        s.seam = true;
+        s.pending = out;
+        return TRUE;
+    }
+    s.discont = true;
+    if (!s.held.empty()) pushHeld(self);
+    return gst_pad_push_event(self->srcPad, segmentEvent(s, out, seqnum));
+}
+
+// The end of the output for now (the end of the stream, a gap, new caps): nothing stays held.
+GstFlowReturn finishOutput(PlyraTempo* self)
+{
+    TempoState& s = *self->state;
+    GstFlowReturn flow = drain(self);
+    if (s.seam) flow = closeSeam(self);
+    if (!s.held.empty()) flow = pushHeld(self);
+    return flow;
 }
 
 gboolean sinkEvent(GstPad* pad, GstObject* parent, GstEvent* event)
@@ -230,9 +380,9 @@ gboolean sinkEvent(GstPad* pad, GstObject* parent, GstEvent* event)
     }
     case GST_EVENT_SEGMENT: return takeSegment(self, event);
     case GST_EVENT_FLUSH_STOP: forget(s); return gst_pad_push_event(self->srcPad, event);
-    case GST_EVENT_EOS: drain(self); return gst_pad_push_event(self->srcPad, event);
+    case GST_EVENT_EOS: finishOutput(self); return gst_pad_push_event(self->srcPad, event);
     case GST_EVENT_GAP: {
-        drain(self);
+        finishOutput(self);
         GstClockTime ts = GST_CLOCK_TIME_NONE, duration = GST_CLOCK_TIME_NONE;
         gst_event_parse_gap(event, &ts, &duration);
         if (s.rate == 1.0 || !GST_CLOCK_TIME_IS_VALID(ts)) return gst_pad_push_event(self->srcPad, event);
@@ -267,12 +417,12 @@ GstStateChangeReturn changeState(GstElement* element, GstStateChange transition)
     if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) {
         // The streaming thread has stopped: the stream starts anew from its caps.
         TempoState& s = *self->state;
+        forget(s);
         s.engine.reset();
         s.channels = 0;
         s.rateHz = 0;
         s.rate = 1.0;
-        s.running = false;
-        s.discont = true;
+        s.loopSegment = false;
         gst_segment_init(&s.in, GST_FORMAT_UNDEFINED);
     }
     return result;

@@ -20,6 +20,7 @@ namespace tempo_test {
 namespace detail = platform::media::detail;
 
 struct OutBuffer {
+    std::size_t segment = 0;  // index of the segment in force
     GstClockTime pts = GST_CLOCK_TIME_NONE;
     GstClockTime duration = GST_CLOCK_TIME_NONE;
     std::size_t frames = 0;
@@ -70,8 +71,10 @@ public:
     bool capsTaken() const { return m_capsTaken; }
     GstElement* element() const { return m_element; }
 
-    // A time segment at `rate` from `start`, to `stop` (none by default).
-    void segment(double rate, GstClockTime start = 0, GstClockTime stop = GST_CLOCK_TIME_NONE)
+    // A time segment at `rate` from `start`, to `stop` (none by default). A loop's segment (a
+    // segment seek's) has the SEGMENT flag and a running time from `base`.
+    void segment(double rate, GstClockTime start = 0, GstClockTime stop = GST_CLOCK_TIME_NONE, bool loop = false,
+                 GstClockTime base = 0)
     {
         GstSegment s;
         gst_segment_init(&s, GST_FORMAT_TIME);
@@ -80,6 +83,8 @@ public:
         s.time = start;
         s.position = start;
         s.stop = stop;
+        s.base = base;
+        if (loop) s.flags = GST_SEGMENT_FLAG_SEGMENT;
         gst_pad_push_event(m_src, gst_event_new_segment(&s));
     }
 
@@ -138,7 +143,8 @@ private:
         gst_buffer_map(buffer, &map, GST_MAP_READ);
         const auto* s = reinterpret_cast<const std::int16_t*>(map.data);
         self->m_samples.insert(self->m_samples.end(), s, s + map.size / 2);
-        self->m_buffers.push_back(OutBuffer{GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer),
+        self->m_buffers.push_back(OutBuffer{self->m_segments.empty() ? 0 : self->m_segments.size() - 1,
+                                            GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer),
                                             map.size / 2 / self->m_channels,
                                             GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DISCONT)});
         gst_buffer_unmap(buffer, &map);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -104,6 +105,58 @@ TEST_F(TempoFilterSpliceTest, APitchShiftGivesWhatTheEngineGivesFedDirectly)
     ASSERT_EQ(h.push(input, 0, 1152), GST_FLOW_OK);
     h.end();
     EXPECT_EQ(h.samples(), want);
+}
+
+// A loop at rate 1.25: the stretch between A and B of a 440 Hz tone twice, its second segment
+// sought without a flush at B, as the media window's loop does.
+TEST_F(TempoFilterSpliceTest, ALoopsSeamFadesTheEndIntoTheStartInPhaseAndTheRunningTimeGoesOnWithoutAGap)
+{
+    const double rate = 1.25;
+    // 0.5 s to 1.513 s of the medium: 445.7 cycles, so that the end and the start meet out of phase.
+    const std::size_t a = kRate / 2, b = a + kRate * 1013 / 1000;
+    std::vector<std::int16_t> tone(2 * kRate);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<std::int16_t>(std::lround(10000 * std::sin(2 * M_PI * 440 * i / kRate)));
+    const std::span<const std::int16_t> stretch(tone.data() + a, b - a);
+    const GstClockTime start = gst_util_uint64_scale_int(a, GST_SECOND, kRate);
+    const GstClockTime stop = gst_util_uint64_scale_int(b, GST_SECOND, kRate);
+    TempoHarness h(1, kRate);
+    h.segment(rate, start, stop, true);
+    ASSERT_EQ(h.push(stretch, start, 1000), GST_FLOW_OK);
+    h.segment(rate, start, stop, true, static_cast<GstClockTime>((stop - start) / rate));
+    ASSERT_EQ(h.push(stretch, start, 1000), GST_FLOW_OK);
+    h.end();
+
+    // No click: no step between two samples larger than the tone's own steepest.
+    const auto& out = h.samples();
+    const double steepest = 10000 * 2 * M_PI * 440 / kRate;
+    int worst = 0;
+    for (std::size_t i = 1; i < out.size(); ++i)
+        worst = std::max(worst, std::abs(out[i] - out[i - 1]));
+    EXPECT_LT(worst, steepest * 1.2);
+    // Twice the stretch at the rate, less the fade's 10 ms and the move of at most 6 ms.
+    const double once = static_cast<double>(b - a) / rate;
+    EXPECT_LE(out.size(), static_cast<std::size_t>(2 * once - kRate / 100) + 2);
+    EXPECT_GE(out.size(), static_cast<std::size_t>(2 * once - kRate / 100 - kRate * 6 / 1000) - 2);
+
+    // Each buffer's running time starts where the one before ended (within a frame: the re-timed
+    // stretch is a whole number of frames).
+    ASSERT_EQ(h.segments().size(), 2u);
+    GstClockTime end = 0;
+    for (std::size_t i = 0; i < h.buffers().size(); ++i) {
+        const tempo_test::OutBuffer& buffer = h.buffers()[i];
+        const GstSegment& segment = h.segments()[buffer.segment];
+        const GstClockTime at = gst_segment_to_running_time(&segment, GST_FORMAT_TIME, buffer.pts);
+        if (i > 0) {
+            EXPECT_NEAR(static_cast<double>(at), static_cast<double>(end), 1e9 / kRate) << "buffer " << i;
+        }
+        end = at + buffer.duration;
+    }
+    // And the medium's time of the second segment's first frame is the loop's start, or just after.
+    const tempo_test::OutBuffer& first = *std::find_if(h.buffers().begin(), h.buffers().end(),
+                                                       [](const tempo_test::OutBuffer& x) { return x.segment == 1; });
+    EXPECT_GE(first.pts, start);
+    EXPECT_LE(first.pts, start + 6 * GST_MSECOND);
 }
 
 }  // namespace
