@@ -364,8 +364,13 @@ private:
     bool RawRetimes() const;
     // The position the loop key marks: the medium's time in seconds.
     double LoopPositionS();
-    std::string m_tempoNotice;  // what the title shows in place of m_title; empty: no notice
-    double m_rawTempo = 1.0;    // the raw PCM path's tempo and pitch (the media window keeps its own)
+    // On each tick: a loop that came round since the last one moved the position back by
+    // itself, and the desktop is told of it as of a jump.
+    void NoteLoopRound();
+    double m_loopTickS = 0.0;           // the elapsed time at the last tick
+    std::uint64_t m_loopTickJumps = 0;  // m_positionJumps then
+    std::string m_tempoNotice;          // what the title shows in place of m_title; empty: no notice
+    double m_rawTempo = 1.0;            // the raw PCM path's tempo and pitch (the media window keeps its own)
     int m_rawPitch = 0;
     // The loop, in seconds of the medium's time: A marked when m_loopFromS ≥ 0, and it plays
     // when m_loopToS > m_loopFromS.

@@ -133,6 +133,15 @@ bool CPlyraDlg::RawRetimes() const
     return (m_playing == 1 ? m_wave.GetFormat().wBitsPerSample : m_bits) == 16;
 }
 
+void CPlyraDlg::NoteLoopRound()
+{
+    // A jump of its own (a skip, a seek) since the last tick was counted already.
+    if (m_loopToS > m_loopFromS && m_positionJumps == m_loopTickJumps && m_elapsed + kShortestLoopS < m_loopTickS)
+        ++m_positionJumps;
+    m_loopTickS = m_elapsed;
+    m_loopTickJumps = m_positionJumps;
+}
+
 void CPlyraDlg::ApplyRawLive()
 {
     WaveLiveSettings live;

@@ -252,6 +252,7 @@ void CPlyraDlg::OnTimer(int id)
         m_posSlider.setPos(static_cast<int>(m_elapsed));
         updateData(false);
     }
+    NoteLoopRound();
     // Nothing runs and nothing moved since the last tick: the next ones would show the same, so
     // the clock sleeps until the window handles something (an idle window costs nothing). A
     // medium whose length is not known yet is still looked at.

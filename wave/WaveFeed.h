@@ -45,8 +45,10 @@ inline constexpr int kLoopSeamMs = 10;
 inline constexpr int kLoopAlignMs = 6;
 
 // Which wave frame is heard at each output frame of one feed: `startFrame` at output frame 0,
-// then `rate` wave frames per output frame, round the loop. Exact to the engine's timing (its
-// output stays within a few milliseconds of rate × its input).
+// then `rate` wave frames per output frame, round the loop (whose start the seam may have moved
+// by up to kLoopAlignMs). Exact to the engine's timing: its output frame y continues the input at
+// y × rate within a few milliseconds, and the frames it holds back (its latency) are counted by
+// the device's played position, which counts output frames as they are heard.
 struct WaveFeedMap {
     std::int64_t startFrame = 0;
     double rate = 1.0;
