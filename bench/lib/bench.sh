@@ -7,7 +7,7 @@ source scripts/lib/testbed.sh
 
 # plyra_bench_packages PACKAGE...: installs from Debian those of a benchmark's own packages
 # (peers to compare with, tools its measures need) that are not installed yet, with sudo when
-# not root. The build's and the tests' packages are in scripts/lib/packages.txt.
+# not root. The build's and the tests' packages are in scripts/lib/packages-run.txt and packages.txt.
 plyra_bench_packages() {
   local p missing=() sudo=()
   for p in "$@"; do
@@ -18,7 +18,8 @@ plyra_bench_packages() {
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+  # Never removes a package to make room: apt-get stops and says what it would remove.
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends --no-remove "${missing[@]}"
 }
 
 # plyra_bench_on_pulse COMMAND...: runs a benchmark on the test bed's PulseAudio, started for it
