@@ -262,16 +262,22 @@ TEST(StretchSplice, KeepsWhatIsHeard)
     }
 }
 
-// The tunables are milliseconds: at 44.1 kHz they are the frame counts the form was tuned with.
+// The tunables are milliseconds: at 44.1 kHz they are the frame counts the form was tuned with,
+// and the slack is half of the sequence each factor copies between splices.
 TEST(StretchSplice, TunablesAtTheirOwnRateAreTheFramesChosenThere)
 {
     const SpliceFrames f = SpliceFramesAt(44100);
     EXPECT_EQ(f.fade, 256);
     EXPECT_EQ(f.reach, 600);
-    EXPECT_EQ(f.slack, 450);
-    EXPECT_EQ(f.drift, 1500);
+    EXPECT_EQ(f.wait, 1058);
+    EXPECT_EQ(f.drift, 2426);
     EXPECT_EQ(f.step, 512);
     EXPECT_EQ(f.block, 64);
+    EXPECT_EQ(SpliceSlackAt(f, 1.33), 446);  // 81.6 ms sequences
+    EXPECT_EQ(SpliceSlackAt(f, 0.8), 358);   // 65 ms
+    EXPECT_EQ(SpliceSlackAt(f, 0.5), 882);   // 40 ms
+    EXPECT_EQ(SpliceSlackAt(f, 2.0), 992);   // 90 ms
+    EXPECT_EQ(SpliceSlackAt(f, 1.0), 44);    // the least, 1 ms: at 1 the drift stays where it is
 }
 
 // The same sound at every rate: at each rate and at the factors of SI and SD the length is exact,
