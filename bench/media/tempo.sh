@@ -32,6 +32,12 @@ cache=${PLYRA_QUALITY_CACHE:-/tmp/plyra-bench-recordings}
 mkdir -p "$cache"
 # The re-timing bench's recordings and measures.
 quality_dir=${PLYRA_QUALITY_DIR:-bench/stretch/quality}
+need_recordings() {
+  [ -f "$quality_dir/recordings.py" ] && [ -f "$quality_dir/measures.py" ] && return 0
+  echo "tempo.sh: no recordings.py and measures.py of the re-timing bench in $quality_dir" \
+    "(PLYRA_QUALITY_DIR names that folder)" >&2
+  exit 1
+}
 
 work=$(mktemp -d /tmp/plyra-bench-tempo.XXXXXX)
 unset DISPLAY WAYLAND_DISPLAY
@@ -68,6 +74,7 @@ PY
 }
 
 cost() {
+  need_recordings
   plyra_pulse_start >/dev/null
   cost_file
   echo "CPU of playing 20 s of an orchestra (MP3, 44.1 kHz stereo) to its end; $runs rounds, order alternating"
@@ -106,6 +113,7 @@ cost() {
 }
 
 quality() {
+  need_recordings
   echo
   plyra_pulse_start_servers 4 >/dev/null
   /usr/bin/python3 bench/media/tempo_quality.py "$player" "$work/quality" "$cache" "$PLYRA_SOUND_SERVERS" \
