@@ -1,11 +1,12 @@
 // Fuzzes both command lines with any arguments (NUL-separated in the input; the first byte picks
 // the program): plyra's (the file to open, --help, --version, the toolkit's own options) and
 // plyra-stretch's (options, IN OUT FACTOR START LENGTH). What either lets through must be what
-// the program can run with: an absolute file for plyra (its bytes as given), values within their
-// ranges for plyra-stretch.
+// the program can run with: an absolute file for plyra (its bytes as given) or a stream's URL,
+// values within their ranges for plyra-stretch.
 
 #include "platform/desktop/detail/command_line.h"
 #include "platform/desktop/detail/name_bytes.h"
+#include "platform/media/stream_url.h"
 #include "tools/plyra_stretch_args.h"
 #include "wave/Stretch.h"
 
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(platform::desktop::detail::bytesOfText(arguments.back()) == a);
     }
     const platform::desktop::detail::CommandLine line = platform::desktop::detail::parseCommandLine(arguments);
-    if (line.ok && line.file) check(!line.file->empty() && (*line.file)[0] == '/');
+    if (line.ok && line.file)
+        check(!line.file->empty() && ((*line.file)[0] == '/' || platform::media::isStreamUrl(*line.file)));
     if (!line.ok) check(!line.error.empty());
     return 0;
 }

@@ -1,21 +1,9 @@
 #include "platform/media/stream_url.h"
 
-#include "platform/media/detail/gst_start.h"
-
-#include <gst/gst.h>
-
 #include <algorithm>
 #include <cctype>
 
 namespace platform::media {
-
-namespace {
-
-// The streams a sound player is asked for; only those GStreamer has a source for are offered.
-constexpr const char* kCandidates[] = {"http",  "https", "icy",  "icyx", "rtsp", "rtsps", "rtmp",
-                                       "rtmps", "mms",   "mmsh", "mmst", "ftp",  "sftp",  "smb"};
-
-}  // namespace
 
 bool isStreamUrl(const std::string& name)
 {
@@ -30,18 +18,6 @@ bool isStreamUrl(const std::string& name)
     std::string scheme = name.substr(0, colon);
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
     return scheme != "file";
-}
-
-std::vector<std::string> streamSchemes()
-{
-    static const std::vector<std::string> schemes = [] {
-        std::vector<std::string> found;
-        if (!detail::startGstreamer()) return found;
-        for (const char* scheme : kCandidates)
-            if (gst_uri_protocol_is_supported(GST_URI_SRC, scheme)) found.emplace_back(scheme);
-        return found;
-    }();
-    return schemes;
 }
 
 std::string streamName(const std::string& url)
