@@ -261,6 +261,7 @@ public:
                 continue;
             }
             const snd_pcm_sframes_t n = snd_pcm_writei(pcm(), data, allowed);
+            if (n > 0) m_xrunUnmoved = false;
             if (n >= 0) {
                 m_transferred += static_cast<std::uint64_t>(n);
                 m_writtenSinceStart += static_cast<std::uint64_t>(n);
@@ -271,6 +272,7 @@ public:
                 if (int err = waitReady(); err < 0) return {0, alsaFailure(err, what("wait for"))};
                 continue;
             }
+            if (DeviceError gone = brokenAgain(static_cast<int>(n), "write to"); !gone.ok()) return {0, gone};
             if (int err = recover(static_cast<int>(n)); err < 0) return {0, alsaFailure(err, what("write to"))};
         }
     }
@@ -286,6 +288,7 @@ public:
             }
             const snd_pcm_sframes_t n = snd_pcm_readi(pcm(), data, frames);
             if (n > 0) {
+                m_xrunUnmoved = false;
                 m_transferred += static_cast<std::uint64_t>(n);
                 m_readSinceStart += static_cast<std::uint64_t>(n);
                 return Transfer{static_cast<std::uint32_t>(n), {}};
@@ -294,6 +297,7 @@ public:
                 if (int err = waitReady(); err < 0) return {0, alsaFailure(err, what("wait for"))};
                 continue;
             }
+            if (DeviceError gone = brokenAgain(static_cast<int>(n), "read from"); !gone.ok()) return {0, gone};
             if (n == -EPIPE) countCaptureLoss();
             if (int err = recover(static_cast<int>(n)); err < 0) return {0, alsaFailure(err, what("read from"))};
         }
@@ -370,6 +374,20 @@ private:
     int msOf(std::uint64_t frames) const
     {
         return static_cast<int>(std::min<std::uint64_t>(frames * 1000u / m_format.rateHz, kLongestWaitMs));
+    }
+
+    // A stream that underruns (overruns) again before a single frame moved since the last
+    // recovery is not one that a prepare mends: a sound server that went away leaves PipeWire's
+    // plugin failing so at every write, and recovering it again and again would spin here for
+    // ever. Its failure, or ok when `err` is anything else or the first time.
+    DeviceError brokenAgain(int err, const char* action)
+    {
+        if (err != -EPIPE) return {};
+        if (!m_xrunUnmoved) {
+            m_xrunUnmoved = true;
+            return {};
+        }
+        return alsaFailure(err, what(action) + " (it breaks again as soon as it is started)", DeviceStatus::failed);
     }
 
     // The one recovery path: underrun/overrun (-EPIPE) and suspend (-ESTRPIPE) are mended, every
@@ -512,6 +530,7 @@ private:
     bool m_paused = false;
     std::uint64_t m_transferred = 0;
     std::uint32_t m_xruns = 0;
+    bool m_xrunUnmoved = false;  // an xrun was recovered and no frame has moved since (brokenAgain)
     std::uint64_t m_lostFrames = 0;
     std::uint32_t m_padFrames = 0;                      // playback: silence of padForRestart not yet heard
     std::chrono::steady_clock::time_point m_startedAt;  // playback: the stream's start

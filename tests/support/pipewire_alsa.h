@@ -12,7 +12,8 @@ namespace testsupport {
 // Unpacks the plugin into `dir` and writes there a copy of the system's alsa.conf whose
 // "default" is the plugin; returns that file, for ALSA_CONFIG_PATH. Nothing when the test bed
 // has no package (PLYRA_PIPEWIRE_ALSA_DEB unset). Throws std::runtime_error when it cannot be
-// unpacked.
+// unpacked. No PulseAudio server may answer where it is used (PULSE_SERVER pointing nowhere), as
+// on such a desktop: ALSA's pulse hook would make "default" PulseAudio's again.
 std::optional<std::string> pipewireAlsaConfig(const std::string& dir);
 
 }  // namespace testsupport

@@ -4,23 +4,31 @@
 #include "platform/audio/backend.h"
 #include "platform/audio/sample_codec.h"
 #include "platform/trace/trace.h"
+#include "tests/support/child_process.h"
+#include "tests/support/eventually.h"
 #include "tests/support/pcm_samples.h"
+#include "tests/support/pipewire_alsa.h"
 #include "tests/support/sink_monitor.h"
+#include "tests/support/sound_server.h"
 #include "tests/support/sound_measure.h"
 #include "tests/support/work_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -253,6 +261,63 @@ TEST(AlsaDevice, SizesGivenOtherwiseThanAskedAreTraced)
         ASSERT_NE(said, lines.end()) << "not traced: " << givenUs << " us given";
         EXPECT_EQ(*said, asked + std::to_string(givenUs) + " us given");
     }
+}
+
+// A PipeWire server that goes away under a playing stream leaves PipeWire's plugin failing every
+// write with an underrun, even right after the stream is prepared again: the write fails, with
+// ALSA's words, instead of recovering for ever inside the driver. (The server here runs without
+// a session manager, so the stream is never linked; the plugin fails the same way.)
+TEST(AlsaDevice, APipeWireServerThatGoesAwayFailsTheWrite)
+{
+    const WorkDir dir("plyra-alsa-pipewire");
+    const std::optional<std::string> config = testsupport::pipewireAlsaConfig(dir.path());
+    if (!config) {
+        if (testsupport::soundServerRequired())
+            FAIL() << "no PipeWire plugin: the test bed sets PLYRA_PIPEWIRE_ALSA_DEB";
+        GTEST_SKIP() << "no PipeWire plugin (PLYRA_PIPEWIRE_ALSA_DEB is set by scripts/test)";
+    }
+    const std::string runtime = dir.makePrivateDir("run");
+    // No PulseAudio server answers on such a desktop; one that did would take "default" back.
+    ::setenv("PULSE_SERVER", ("unix:" + dir.file("no-server")).c_str(), 1);
+    ::setenv("ALSA_CONFIG_PATH", config->c_str(), 1);
+    ::setenv("PIPEWIRE_RUNTIME_DIR", runtime.c_str(), 1);
+    testsupport::SpawnOptions options;
+    options.argv = {"pipewire"};
+    options.env.set("XDG_RUNTIME_DIR", runtime);
+    options.env.set("PIPEWIRE_RUNTIME_DIR", runtime);
+    options.stderrPath = dir.file("pipewire.log");
+    testsupport::ChildProcess server = testsupport::ChildProcess::spawn(options);
+    ASSERT_TRUE(testsupport::eventually([&] { return ::access((runtime + "/pipewire-0").c_str(), F_OK) == 0; },
+                                        std::chrono::seconds(10)))
+        << "PipeWire did not start";
+
+    auto backend = makeAlsaBackend();
+    DeviceError e;
+    const std::unique_ptr<Device> device = backend->open(Direction::playback, {22050, 1, 16}, &e);
+    ASSERT_TRUE(device) << e.text;
+    std::atomic<bool> done{false};
+    Transfer failed;
+    std::thread writer([&] {
+        const std::vector<std::uint8_t> silence(2 * 2756);
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < end) {
+            const Transfer t = device->write(silence.data(), 2756);
+            if (!t.error.ok() && t.error.status != DeviceStatus::woken) {
+                failed = t;
+                break;
+            }
+        }
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    server.terminate(std::chrono::seconds(5));
+    const bool ended = testsupport::eventually([&] { return done.load(); }, std::chrono::seconds(10));
+    if (!ended) device->wake();
+    writer.join();
+    ASSERT_TRUE(ended) << "the write went on after the server had gone";
+    EXPECT_EQ(failed.error.status, DeviceStatus::failed);
+    EXPECT_EQ(failed.error.text,
+              "write to ALSA device \"default\" (it breaks again as soon as it is started): Broken pipe");
 }
 
 TEST(AlsaDevice, QueryAnswersPerFormatWithoutOpeningAStream)
