@@ -9,8 +9,8 @@
 #include "tests/support/pcm_samples.h"
 #include "tests/support/pipewire_alsa.h"
 #include "tests/support/sink_monitor.h"
-#include "tests/support/sound_server.h"
 #include "tests/support/sound_measure.h"
+#include "tests/support/sound_server.h"
 #include "tests/support/work_dir.h"
 
 #include <gtest/gtest.h>
