@@ -117,6 +117,9 @@ CONF
   [ -n "$plyra_pipewire_root" ] && data=$plyra_pipewire_root/usr/share/wireplumber
   mkdir -p "$dir/wireplumber"
   cp -r "$data/main.lua.d" "$data/policy.lua.d" "$dir/wireplumber/"
+  # Nothing is suspended when idle (as on the PulseAudio test bed): a sink waking up loses the
+  # start of what a test plays into it.
+  sed -i '/suspend-node.lua/d' "$dir/wireplumber/main.lua.d/90-enable-all.lua"
   cat >"$dir/wireplumber/main.lua.d/60-plyra-test-bed.lua" <<'LUA'
 alsa_monitor.enabled = false
 v4l2_monitor.enabled = false
