@@ -139,13 +139,9 @@ plyra_testbed_start_server_at() {
 
 # plyra_pulse_stop_at DIR: stops the server of DIR, if one runs, and removes DIR.
 plyra_pulse_stop_at() {
-  local dir=$1
   # A test may have stopped the server and started it again: the pid files name those running.
-  case $(cat "$dir/server" 2>/dev/null) in
-    pulseaudio) plyra_testbed_end "$dir/pid" ;;
-    pipewire) plyra_pipewire_stop_at "$dir" ;;
-  esac
-  rm -rf "$dir"
+  plyra_testbed_stop_server_at "$1" || true
+  rm -rf "$1"
 }
 
 plyra_pulse_start() {
