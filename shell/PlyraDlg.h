@@ -294,6 +294,9 @@ private:
     void LoadCommandKeys();
     // What Open does with the files chosen in the dialog; false when the file cannot be read.
     bool OpenChosen(const std::vector<std::string>& chosen);
+    // The last steps of every Open: the media window for m_curPath (unless raw PCM plays it),
+    // the transport at rest and loaded, and Auto's play; false when the medium cannot be played.
+    bool FinishOpen(bool mediaWindow);
     // What Open does with a stream's URL from outside; false when it cannot be played.
     bool OpenStream(const std::string& url);
     // The Open of a finished recording, in place of the file dialog.

@@ -198,8 +198,12 @@ bool CPlyraDlg::OpenChosen(const std::vector<std::string>& chosen)
         }
         RawLengthAtOpen(header);
     }
+    return FinishOpen(m_isPcm == 0);
+}
 
-    if (m_isPcm == 0) {
+bool CPlyraDlg::FinishOpen(bool mediaWindow)
+{
+    if (mediaWindow) {
         if (m_firstOpen == 0) StopAndRewind();
         if (!CreateMediaWindow(m_curPath)) return false;
     }
@@ -225,13 +229,7 @@ bool CPlyraDlg::OpenStream(const std::string& url)
     m_fileBytes = 0;
     m_rawLengthUs = 0;
     updateData(false);
-    if (m_firstOpen == 0) StopAndRewind();
-    if (!CreateMediaWindow(m_curPath)) return false;
-    m_playing = 0;
-    m_paused = 0;
-    m_loaded = 1;
-    if (m_autoPlay == 1) OnPlay();
-    return true;
+    return FinishOpen(true);
 }
 
 void CPlyraDlg::OpenRecording()
@@ -252,10 +250,7 @@ void CPlyraDlg::OpenRecording()
     } catch (const platform::mm::FileError&) {
     }
     TakeResultFormat(header);
-    if (m_isPcm == 0) {
-        if (m_firstOpen == 0) StopAndRewind();
-        if (!CreateMediaWindow(m_curPath)) return;
-    } else {
+    if (m_isPcm != 0) {
         // On the raw PCM path the take is what Play loads now, whatever was current before (a raw
         // file, a re-timed result): it plays its data in its header's format.
         if (!MeasureIntoFileBytes(m_curPath)) return;
@@ -266,10 +261,7 @@ void CPlyraDlg::OpenRecording()
         updateData(false);
     }
     // Open has opened the take even when no file was opened before it: Play plays it.
-    m_loaded = 1;
-    m_playing = 0;
-    m_paused = 0;
-    if (m_autoPlay == 1) OnPlay();
+    FinishOpen(m_isPcm == 0);
 }
 
 void CPlyraDlg::OpenStretched()
