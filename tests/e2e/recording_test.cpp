@@ -126,6 +126,29 @@ TEST_F(RecordingTest, EndSignalsFinishTheTakeThenTheProgram)
     }
 }
 
+// Escape and Enter (from a field: on the Rec button it would press it) end the program during a
+// take as the end signals do: the take is finished on disk.
+TEST_F(RecordingTest, EscapeAndEnterFinishTheTakeThenTheProgram)
+{
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "Enter");
+        start();
+        recordFor(0.5);
+        if (escape) {
+            session().key("Escape");
+        } else {
+            session().clickControl(IDC_BITS);
+            session().key("Return");
+        }
+        const ExitStatus status = session().waitForExit();
+        EXPECT_TRUE(status.isSuccess()) << status.describe();
+        EXPECT_TRUE(session().tracedBoxes().empty()) << session().trace();
+        expectFinishedTake(0.5);
+        if (HasFailure()) return;
+        m_session.reset();
+    }
+}
+
 // A box, the open-file dialog or the About box (a menu's modal dialog) is open when the end
 // signal comes: the take is finished all the same, the box or dialog goes without an answer and
 // the program ends (without the end of the modal loop it would wait for that answer forever).
