@@ -259,6 +259,10 @@ TEST_F(WaveOutPlayer, PlayingAgainCutsTheFirstRangeAtTheResetAndStartsFromTheFir
     for (int steps = 0; chunkIn(0) != 3; ++steps) {
         ASSERT_LT(steps, 50) << "the new range's first chunk never came back";
         hear(100, kAllFrames);
+        // Once the header is back, its refill is the service's to do: heard on before it, the
+        // other chunks could all be played first.
+        ASSERT_TRUE(eventually([&] { return (player.GetHeader(0).dwFlags & WHDR_INQUEUE) != 0; }))
+            << "the first header was not queued again";
     }
     // Each header holds a chunk of the new range, header i every third one from chunk i.
     for (int i = 0; i < 3; ++i) {
