@@ -1,6 +1,6 @@
 #include "platform/media/detail/gst_audio_sink.h"
 
-#include "platform/mm/wave_missing.h"
+#include "platform/audio/backend.h"
 #include "platform/trace/trace.h"
 
 namespace platform::media::detail {
@@ -33,15 +33,12 @@ std::optional<std::string> missingAudioOutput()
 {
     auto pulse = GstRef<GstElement>::adopt(gst_element_factory_make("pulsesink", nullptr));
     if (pulse && pulseServerAnswers(pulse.get())) return std::nullopt;
-    // autoaudiosink's next choice is ALSA's default device: the one the raw PCM path opens.
-    platform::mm::WAVEFORMATEX format;
-    format.wFormatTag = platform::mm::WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = 44100;
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = 4;
-    format.nAvgBytesPerSec = 44100 * 4;
-    return platform::mm::waveOutMissingDevice(format);
+    // autoaudiosink's next choice is ALSA's default device, the one the raw PCM path opens:
+    // whatever keeps it from opening (none there, in use, failing) leaves autoaudiosink only its
+    // silent fake sink. A format it refuses does not: the sink negotiates one it takes.
+    const audio::DeviceError answer = audio::currentBackend().query(audio::Direction::playback, {44100, 2, 16});
+    if (answer.ok() || answer.status == audio::DeviceStatus::bad_format) return std::nullopt;
+    return answer.text;
 }
 
 }  // namespace platform::media::detail

@@ -15,8 +15,8 @@ namespace platform::media::detail {
 GstRef<GstElement> makeAudioSink();
 
 // Why makeAudioSink's sink would be heard nowhere now: no PulseAudio server answers and ALSA's
-// default device cannot be opened either (autoaudiosink would end at its silent sink); ALSA's
-// words for it. Nothing when the sound would be heard. Any thread.
+// default device cannot be opened either, whether there is none or it is in use or fails
+// (autoaudiosink would end at its silent sink); ALSA's words for it. Nothing when the sound would be heard. Any thread.
 std::optional<std::string> missingAudioOutput();
 
 }  // namespace platform::media::detail
