@@ -1,5 +1,6 @@
 """16-bit WAV files as arrays of frames, and running the programs the bench calls."""
 
+import struct
 import subprocess
 import wave
 
@@ -7,12 +8,24 @@ import numpy as np
 
 
 def read_wav(path):
-    """(frames × channels as float64, sample rate)."""
-    with wave.open(path, "rb") as w:
-        assert w.getsampwidth() == 2, path
-        channels, rate = w.getnchannels(), w.getframerate()
-        data = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2")
-    return data.reshape(-1, channels).astype(np.float64), rate
+    """(frames × channels as float64, sample rate), of 16-bit PCM in the plain or the extensible
+    form (which sox writes above 48 kHz and which Python's wave module refuses)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", path
+    at, channels, rate, samples = 12, 0, 0, None
+    while at + 8 <= len(data):
+        tag, size = data[at:at + 4], struct.unpack_from("<I", data, at + 4)[0]
+        body = data[at + 8:at + 8 + size]
+        if tag == b"fmt ":
+            _, channels, rate, _, _, bits = struct.unpack_from("<HHIIHH", body)
+            assert bits == 16, path
+        elif tag == b"data":
+            samples = np.frombuffer(body[: len(body) // 2 * 2], dtype="<i2")
+            break
+        at += 8 + size + (size & 1)
+    assert channels and samples is not None, path
+    return samples[: len(samples) // channels * channels].reshape(-1, channels).astype(np.float64), rate
 
 
 def write_wav(path, samples, rate):
