@@ -52,7 +52,9 @@ plyra_ctest_real() {
   # ones it ran, and how they went, its JUnit report says by name.
   local first=() passed=() name
   mapfile -t first < <(cut -d: -f2- "$failed_log")
-  local junit=$dir/Testing/Temporary/second-attempt.xml
+  # An absolute name: ctest takes a relative one as relative to the build folder.
+  local junit
+  junit=$(cd "$dir" && pwd)/Testing/Temporary/second-attempt.xml
   rm -f "$junit"
   echo "== ctest in $dir: a second attempt of the failed real tests"
   rc=0

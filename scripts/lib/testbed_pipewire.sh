@@ -193,6 +193,8 @@ plyra_pipewire_until() {
 # plyra_pipewire_pulse_at DIR: pipewire-pulse and its sink and source.
 plyra_pipewire_pulse_at() {
   local dir=$1
+  # A socket left by a killed daemon would pass for the new one's.
+  rm -f "$dir/native"
   plyra_pipewire_daemon "$dir" pipewire-pulse pipewire-pulse -c "$dir/pipewire-pulse.conf"
   cp "$dir/pipewire-pulse.pid" "$dir/pid"
   plyra_pipewire_until 10 test -S "$dir/native" || return 1
@@ -220,6 +222,7 @@ plyra_pipewire_start_at() {
   plyra_pipewire_programs || return 1
   mkdir -p "$dir/state" "$dir/config"
   plyra_pipewire_write_config "$dir"
+  rm -f "$dir/pipewire-0" "$dir/pipewire-0.lock"
   plyra_pipewire_daemon "$dir" pipewire pipewire -c "$dir/pipewire.conf"
   plyra_pipewire_until 10 test -S "$dir/pipewire-0" || return 1
   plyra_pipewire_daemon "$dir" wireplumber wireplumber

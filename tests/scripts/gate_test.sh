@@ -59,39 +59,40 @@ JSON
 
 # run_scratch FUNCTION [ctest options...]: fresh marks, a fresh list; the status of FUNCTION
 # (plyra_ctest or plyra_ctest_real).
+# From $work, with the build folder named relatively, as scripts/test names build/.
 run_scratch() {
   rm -f "$GATE_MARKS"/* "$work/second"
-  PLYRA_SECOND_ATTEMPTS=$work/second "$@" >>"$work/ctest.log" 2>&1
+  (cd "$work" && PLYRA_SECOND_ATTEMPTS=$work/second "$@") >>"$work/ctest.log" 2>&1
 }
 listed() { [ "$(cat "$work/second" 2>/dev/null)" = "$1" ]; }
 ran() { [ -e "$GATE_MARKS/$1" ]; }
 
 check "the real tests that fail once pass on their second attempt and are listed" \
-  run_scratch plyra_ctest_real "$work/build" -R '^(fine|real_flaky|real_flaky_too)$'
+  run_scratch plyra_ctest_real build -R '^(fine|real_flaky|real_flaky_too)$'
 check "  listed: both, one a line" listed $'real_flaky\nreal_flaky_too'
 check "the run of the real tests runs no other test" \
-  run_scratch plyra_ctest_real "$work/build" -R '^(fine|unit_flaky|real_flaky)$'
+  run_scratch plyra_ctest_real build -R '^(fine|unit_flaky|real_flaky)$'
 check "  the unit test did not run" fails ran unit_flaky
 check "a first failure of a test not labelled real fails the run" \
-  fails run_scratch plyra_ctest "$work/build" -R '^(fine|unit_flaky)$'
+  fails run_scratch plyra_ctest build -R '^(fine|unit_flaky)$'
 check "  nothing listed" listed ""
 check "a real test that fails twice fails the run" \
-  fails run_scratch plyra_ctest_real "$work/build" -R '^(real_flaky|real_broken)$'
+  fails run_scratch plyra_ctest_real build -R '^(real_flaky|real_broken)$'
 check "  only the one that passed is listed" listed "real_flaky"
 check "without retries (the sanitizer builds) a real test's first failure fails the run" \
-  fails run_scratch plyra_ctest "$work/build" -L real -R '^(fine|real_flaky)$'
+  fails run_scratch plyra_ctest build -L real -R '^(fine|real_flaky)$'
 check "  nothing listed" listed ""
-check "a run where everything passes passes" run_scratch plyra_ctest_real "$work/build" -R '^real_flaky_too$'
-check "a filter that matches no test fails the run" fails run_scratch plyra_ctest "$work/build" -R '^nothing$'
-check "  and so for the real tests" fails run_scratch plyra_ctest_real "$work/build" -R '^nothing$'
+check "a run where everything passes passes" run_scratch plyra_ctest_real build -R '^real_flaky_too$'
+check "a filter that matches no test fails the run" fails run_scratch plyra_ctest build -R '^nothing$'
+check "  and so for the real tests" fails run_scratch plyra_ctest_real build -R '^nothing$'
 check "a second attempt that finds none of the failed tests fails the run" \
-  fails run_scratch plyra_ctest_real "$work/build" -R '^real_vanishing$'
+  fails run_scratch plyra_ctest_real build -R '^real_vanishing$'
 check "  nothing listed" listed ""
 check "a second attempt that runs other tests than the failed ones fails the run" \
-  fails run_scratch plyra_ctest_real "$work/build" -R '^(real_vanishing|real_flaky)$'
+  fails run_scratch plyra_ctest_real build -R '^(real_vanishing|real_flaky)$'
 check "  only the one that passed is listed" listed "real_flaky"
 check "the second attempt hands out the sound servers as the first did" \
-  run_scratch plyra_ctest_real "$work/build" -R '^real_resourced$' --resource-spec-file "$work/resources.json"
+  run_scratch plyra_ctest_real build -R '^real_resourced$' --resource-spec-file "$work/resources.json"
 check "  both attempts had server s0" test "$(cat "$GATE_MARKS/resourced" 2>/dev/null)" = $'id:s0,slots:1\nid:s0,slots:1'
 PLYRA_SECOND_ATTEMPTS=$work/second
 printf 'a\nb\n' >"$work/second"

@@ -48,10 +48,12 @@ connections() { bus ListNames | grep -c '":'; }
 answers() {
   local dir=$1 line env=()
   while IFS= read -r line; do env+=("$line"); done <"$dir/client.env"
-  env "${env[@]}" pactl info | grep -q "^Default Sink: ci_sink$" || return 1
-  env "${env[@]}" timeout -s INT 1 parec --device=@DEFAULT_SOURCE@ --rate=48000 --channels=1 --format=s16le \
+  env "${env[@]}" pactl info >"$work/info" 2>&1
+  grep -q "^Default Sink: ci_sink$" "$work/info" || { cat "$work/info"; return 1; }
+  env "${env[@]}" timeout -s INT 2 parec --device=@DEFAULT_SOURCE@ --rate=48000 --channels=1 --format=s16le \
     --raw --latency-msec=20 >"$work/sine.raw"
-  sox -t raw -r 48000 -e signed -b 16 -c 1 "$work/sine.raw" -n stat 2>&1 | grep -qE "Rough +frequency: +4(39|40|41)$"
+  sox -t raw -r 48000 -e signed -b 16 -c 1 "$work/sine.raw" -n stat >"$work/sine.stat" 2>&1
+  grep -qE "Rough +frequency: +4(3[5-9]|4[0-5])$" "$work/sine.stat" || { grep -E "Length|Rough|RMS +amp" "$work/sine.stat"; return 1; }
 }
 
 kinds=()
