@@ -165,7 +165,16 @@ DeviceError openPcm(const std::string& name, Direction dir, const PcmFormat& for
     const std::string which = dir == Direction::playback ? "playback" : "capture";
     if (!format.isValid() || alsaFormat(format.bitsPerSample) == SND_PCM_FORMAT_UNKNOWN)
         return {DeviceStatus::bad_format, device + ": no PCM layout for " + describe(format)};
-    if (int err = snd_pcm_open(&handle.pcm, name.c_str(), alsaStream(dir), SND_PCM_NONBLOCK); err < 0) {
+    int err = snd_pcm_open(&handle.pcm, name.c_str(), alsaStream(dir), SND_PCM_NONBLOCK);
+    if (err == -ENOENT) {
+        // The name is not in the configuration as alsa-lib last read it. Its hooks decide what
+        // "default" is when it is read (PulseAudio's: only while a server runs), and it is read
+        // again when a library frees it (GStreamer's ALSA elements do): read while the server
+        // was gone, it would name no device until the next read. Read now, for now.
+        snd_config_update_free_global();
+        err = snd_pcm_open(&handle.pcm, name.c_str(), alsaStream(dir), SND_PCM_NONBLOCK);
+    }
+    if (err < 0) {
         handle.pcm = nullptr;
         return alsaFailure(err, "cannot open " + device + " for " + which);
     }

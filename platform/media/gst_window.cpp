@@ -201,6 +201,12 @@ void GstMediaWindow::replaceLostOutput()
 {
     handlePending();
     if (!m_failed || !m_outputLost || !m_opened) return;
+    // No output yet to make (the server is still gone): a new one would be autoaudiosink's
+    // silent sink. The window stays failed for its lost output, and says why.
+    if (const std::optional<std::string> missing = missingAudioOutput()) {
+        m_lastError = *missing;
+        return;
+    }
     reopen();
     if (!playable()) return;
     m_wanted = Wanted::playing;

@@ -68,27 +68,33 @@ TEST_F(MediaFailureTest, ACorruptAndAnEmptyFileEachShowOneBoxAndNothingCountsAft
     EXPECT_TRUE(session().isRunning());
 }
 
-// The sound server ends while a medium or raw PCM plays: the sound stops as at its end, with
-// one box saying there is no sound output, and nothing counts; once the server is back, Play
-// and C, Play are heard.
-TEST_F(MediaFailureTest, WhenTheSoundServerEndsWhilePlayingOneBoxSaysSoAndTheNextPlayIsHeard)
+// The sound server ends while a medium or raw PCM plays, or while a medium is paused: the sound
+// stops as at its end (at the resume, for the paused medium), with one box saying there is no
+// sound output and why, and nothing plays into nothing; once the server is back, Play and C, Play
+// are heard.
+TEST_F(MediaFailureTest, WhenTheSoundServerEndsOneBoxSaysSoAndOnceItIsBackPlayIsHeard)
 {
     const std::string raw = file("tone.pcm");  // 8 kHz mono 16-bit, the fields' format
     ASSERT_TRUE(runTool({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", "-e", "signed", "-t", "raw", raw, "synth",
                          "6", "sine", "440"},
                         Environment::current(), Millis{20000})
                     .status.isSuccess());
+    const std::string mp3 = risingMp3("rising", 6, 400, 2000);
     std::vector<TracedBox> expected;
-    for (const std::string& path : {risingMp3("rising", 6, 400, 2000), raw}) {
-        SCOPED_TRACE(path);
+    for (const auto& [path, paused] : {std::pair{mp3, false}, std::pair{raw, false}, std::pair{mp3, true}}) {
+        SCOPED_TRACE(path + (paused ? ", paused" : ""));
         open(path);
-        ASSERT_TRUE(soundWithin(click(IDC_PLAY), kFirstSoundWithin)) << "no sound before the restart";
-        restartSoundServer();
+        ASSERT_TRUE(soundWithin(click(IDC_PLAY), kFirstSoundWithin)) << "no sound before the server ends";
+        if (paused) click(IDC_PAUSE);
+        {
+            const SoundServerOutage outage;  // killed: its clients see the connection break
+            if (paused) click(IDC_PAUSE);    // resumes
+            const MessageBoxSeen box = session().waitForMessageBox(kAppTitle);
+            EXPECT_EQ(box.text.rfind("No sound output device: ", 0), 0u) << box.text;
+            session().dismiss(box);
+            expected.push_back({kAppTitle, box.text});
+        }
         listenAgain();
-        const MessageBoxSeen box = session().waitForMessageBox(kAppTitle);
-        EXPECT_EQ(box.text.rfind("No sound output device: ", 0), 0u) << box.text;
-        session().dismiss(box);
-        expected.push_back({kAppTitle, box.text});
         EXPECT_FALSE(soundWithin(heardSoFar(), Millis{300})) << "sound without a Play";
         EXPECT_TRUE(soundWithin(click(IDC_PLAY), Millis{1500})) << "the next Play is not heard";
         EXPECT_TRUE(silenceWithin(click(IDC_CLOSE), Millis{800}, Millis{300})) << "C did not stop it";
