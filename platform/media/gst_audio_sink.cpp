@@ -7,10 +7,17 @@ namespace platform::media::detail {
 namespace {
 
 // pulsesink connects to the server when it goes to READY, so READY succeeding means a server
-// answers. It is put back to NULL: the pipeline brings it up again with the rest.
+// answers.
+bool goesReady(GstElement* pulse)
+{
+    if (gst_element_set_state(pulse, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS) return true;
+    gst_element_set_state(pulse, GST_STATE_NULL);
+    return false;
+}
+
 bool pulseServerAnswers(GstElement* pulse)
 {
-    const bool answers = gst_element_set_state(pulse, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
+    const bool answers = goesReady(pulse);
     gst_element_set_state(pulse, GST_STATE_NULL);
     return answers;
 }
@@ -20,7 +27,9 @@ bool pulseServerAnswers(GstElement* pulse)
 GstRef<GstElement> makeAudioSink()
 {
     auto pulse = GstRef<GstElement>::adopt(gst_element_factory_make("pulsesink", nullptr));
-    if (pulse && pulseServerAnswers(pulse.get())) {
+    // The sink stays READY, connected: the pipeline takes it as it is, without a second
+    // connection to the server (the first costs a medium's open some milliseconds).
+    if (pulse && goesReady(pulse.get())) {
         trace("media: sound goes to PulseAudio (pulsesink)");
         return pulse;
     }

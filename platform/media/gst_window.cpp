@@ -157,7 +157,16 @@ void GstMediaWindow::release()
         g_source_destroy(m_busWatch.get());
         m_busWatch.reset();
     }
-    if (m_pipeline) gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    if (m_pipeline) {
+        gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+        // The sink came connected (makeAudioSink); a medium that never linked it leaves it so.
+        GstElement* sink = nullptr;
+        g_object_get(m_pipeline.get(), "audio-sink", &sink, nullptr);
+        if (sink != nullptr) {
+            gst_element_set_state(sink, GST_STATE_NULL);
+            gst_object_unref(sink);
+        }
+    }
     m_bus.reset();
     m_pipeline.reset();
     m_tempoFilter.reset();

@@ -54,10 +54,10 @@ TEST_F(PackageTest, InstallIntoADestdirHoldsTheFilesAndTheValidatorsPass)
 
     const fs::path share = fs::path(root) / "usr/local/share";
     std::vector<fs::path> expected = {
-        fs::path(root) / "usr/local/bin/plyra", share / "applications/plyra.desktop",
-        share / "metainfo/plyra.metainfo.xml",  share / "mime/packages/plyra-pcm.xml",
-        share / "man/man1/plyra.1.gz",          share / "doc/plyra/copyright",
-        share / "doc/plyra/changelog.gz",
+        fs::path(root) / "usr/local/bin/plyra", fs::path(root) / "usr/local/libexec/plyra/plyra-window",
+        share / "applications/plyra.desktop",   share / "metainfo/plyra.metainfo.xml",
+        share / "mime/packages/plyra-pcm.xml",  share / "man/man1/plyra.1.gz",
+        share / "doc/plyra/copyright",          share / "doc/plyra/changelog.gz",
     };
     if (PLYRA_HAS_STRETCH) {
         expected.push_back(fs::path(root) / "usr/local/bin/plyra-stretch");
@@ -136,9 +136,9 @@ TEST_F(PackageTest, TheDebianPackageNamesWhatItNeedsAndItsProgramStarts)
     run({"dpkg", "-x", deb, root});
     const std::string contents = run({"dpkg-deb", "-c", deb}).out;
     for (const char* file :
-         {"./usr/bin/plyra", "./usr/share/applications/plyra.desktop", "./usr/share/metainfo/plyra.metainfo.xml",
-          "./usr/share/icons/hicolor/48x48/apps/plyra.png", "./usr/share/man/man1/plyra.1.gz",
-          "./usr/share/doc/plyra/copyright", "./usr/share/doc/plyra/changelog.gz"})
+         {"./usr/bin/plyra", "./usr/libexec/plyra/plyra-window", "./usr/share/applications/plyra.desktop",
+          "./usr/share/metainfo/plyra.metainfo.xml", "./usr/share/icons/hicolor/48x48/apps/plyra.png",
+          "./usr/share/man/man1/plyra.1.gz", "./usr/share/doc/plyra/copyright", "./usr/share/doc/plyra/changelog.gz"})
         EXPECT_NE(contents.find(file), std::string::npos) << file << " is not in the package";
 
     // Debian's checker, as strict as it goes: every tag it finds is listed; errors and warnings
@@ -151,7 +151,7 @@ TEST_F(PackageTest, TheDebianPackageNamesWhatItNeedsAndItsProgramStarts)
         EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
 
     // The programs are built hardened and stripped.
-    for (const std::string program : {"/usr/bin/plyra", "/usr/bin/plyra-stretch"}) {
+    for (const std::string program : {"/usr/bin/plyra", "/usr/libexec/plyra/plyra-window", "/usr/bin/plyra-stretch"}) {
         if (program == "/usr/bin/plyra-stretch" && !PLYRA_HAS_STRETCH) continue;
         const ToolResult headers = run({"readelf", "-W", "-d", "-S", "-s", root + program});
         EXPECT_NE(headers.out.find("BIND_NOW"), std::string::npos) << program << " is not linked with -z now";

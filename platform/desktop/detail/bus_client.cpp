@@ -98,24 +98,59 @@ bool BusClient::nameHasOwner(const char* name)
     return dbus_bus_name_has_owner(m_connection, name, &error.e) != 0 && !error.isSet();
 }
 
+namespace {
+
+// A method call with string arguments, or the reason it could not be made.
+std::optional<BusClient::Failure> makeCall(const char* destination, const char* path, const BusClient::Call& call,
+                                           MessageRef& message)
+{
+    message.m = dbus_message_new_method_call(destination, path, call.interface, call.member);
+    if (message.m == nullptr) return BusClient::Failure{DBUS_ERROR_NO_MEMORY, "out of memory"};
+    for (const std::string& argument : call.arguments) {
+        // The bus carries only valid UTF-8 strings; the library would end the process on others.
+        if (!dbus_validate_utf8(argument.c_str(), nullptr))
+            return BusClient::Failure{DBUS_ERROR_INVALID_ARGS, "an argument is not UTF-8"};
+        const char* text = argument.c_str();
+        if (!dbus_message_append_args(message.m, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
+            return BusClient::Failure{DBUS_ERROR_NO_MEMORY, "out of memory"};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<BusClient::Failure> BusClient::call(const char* destination, const char* path, const char* interface,
                                                   const char* member, const std::vector<std::string>& arguments,
                                                   int timeoutMs)
 {
-    MessageRef message(dbus_message_new_method_call(destination, path, interface, member));
-    if (message.m == nullptr) return Failure{DBUS_ERROR_NO_MEMORY, "out of memory"};
-    for (const std::string& argument : arguments) {
-        // The bus carries only valid UTF-8 strings; the library would end the process on others.
-        if (!dbus_validate_utf8(argument.c_str(), nullptr))
-            return Failure{DBUS_ERROR_INVALID_ARGS, "an argument is not UTF-8"};
-        const char* text = argument.c_str();
-        if (!dbus_message_append_args(message.m, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
-            return Failure{DBUS_ERROR_NO_MEMORY, "out of memory"};
+    return callInTurn(destination, path, {Call{interface, member, arguments}}, timeoutMs).front();
+}
+
+std::vector<std::optional<BusClient::Failure>> BusClient::callInTurn(const char* destination, const char* path,
+                                                                     const std::vector<Call>& calls, int timeoutMs)
+{
+    std::vector<std::optional<Failure>> outcomes(calls.size());
+    std::vector<DBusPendingCall*> pending(calls.size(), nullptr);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        MessageRef message(nullptr);
+        outcomes[i] = makeCall(destination, path, calls[i], message);
+        if (!outcomes[i] && !dbus_connection_send_with_reply(m_connection, message.m, &pending[i], timeoutMs))
+            outcomes[i] = Failure{DBUS_ERROR_NO_MEMORY, "out of memory"};
+        if (!outcomes[i] && pending[i] == nullptr) outcomes[i] = Failure{DBUS_ERROR_DISCONNECTED, "the bus is gone"};
     }
-    BusError error;
-    MessageRef reply(dbus_connection_send_with_reply_and_block(m_connection, message.m, timeoutMs, &error.e));
-    if (reply.m == nullptr) return Failure{error.e.name != nullptr ? error.e.name : DBUS_ERROR_FAILED, error.text()};
-    return std::nullopt;
+    dbus_connection_flush(m_connection);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (pending[i] == nullptr) continue;
+        dbus_pending_call_block(pending[i]);
+        MessageRef reply(dbus_pending_call_steal_reply(pending[i]));
+        dbus_pending_call_unref(pending[i]);
+        BusError error;
+        if (reply.m == nullptr)
+            outcomes[i] = Failure{DBUS_ERROR_NO_REPLY, "no answer"};
+        else if (dbus_set_error_from_message(&error.e, reply.m))
+            outcomes[i] = Failure{error.e.name != nullptr ? error.e.name : DBUS_ERROR_FAILED, error.text()};
+    }
+    return outcomes;
 }
 
 }  // namespace platform::desktop::detail

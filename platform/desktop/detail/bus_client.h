@@ -35,6 +35,17 @@ public:
     std::optional<Failure> call(const char* destination, const char* path, const char* interface, const char* member,
                                 const std::vector<std::string>& arguments, int timeoutMs);
 
+    // The same for several calls to one object, all sent before the first answer is waited for
+    // (one trip to the peer, not one for each); the bus keeps their order. Their outcomes in
+    // the calls' order.
+    struct Call {
+        const char* interface;
+        const char* member;
+        std::vector<std::string> arguments;
+    };
+    std::vector<std::optional<Failure>> callInTurn(const char* destination, const char* path,
+                                                   const std::vector<Call>& calls, int timeoutMs);
+
 private:
     explicit BusClient(DBusConnection* connection) : m_connection(connection) {}
     DBusConnection* m_connection;  // owned: closed and released with this object

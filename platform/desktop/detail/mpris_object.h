@@ -8,6 +8,7 @@
 // the call itself to the window thread, where the Player runs it. Properties are read on the
 // window thread and answered from there. Nothing from the bus reaches a shell or a program.
 
+#include "platform/desktop/detail/bus_names.h"
 #include "platform/desktop/detail/change_watch.h"
 #include "platform/desktop/player.h"
 
@@ -25,11 +26,6 @@
 #include <string>
 
 namespace platform::desktop::detail {
-
-inline constexpr char kServiceName[] = "org.mpris.MediaPlayer2.plyra";
-inline constexpr char kObjectPath[] = "/org/mpris/MediaPlayer2";
-inline constexpr char kRootInterface[] = "org.mpris.MediaPlayer2";
-inline constexpr char kPlayerInterface[] = "org.mpris.MediaPlayer2.Player";
 
 class MprisObject : public QDBusVirtualObject {
 public:
