@@ -161,6 +161,13 @@ TEST_F(PackageTest, TheDebianPackageNamesWhatItNeedsAndItsProgramStarts)
         EXPECT_EQ(headers.out.find(" .comment"), std::string::npos) << program << " keeps the compiler's notes";
     }
 
+    // The program the user starts loads neither Qt nor GStreamer: a second start hands its file
+    // over with the bus library alone.
+    const std::string launcher = run({"readelf", "-W", "-d", root + "/usr/bin/plyra"}).out;
+    EXPECT_NE(launcher.find("libdbus-1"), std::string::npos) << launcher;
+    for (const char* library : {"libQt6", "libgst", "libasound", "libglib"})
+        EXPECT_EQ(launcher.find(library), std::string::npos) << "/usr/bin/plyra links " << library << ":\n" << launcher;
+
     // The program from the package, under its own X server: the main window shows.
     SessionOptions options;
     options.program = root + "/usr/bin/plyra";
