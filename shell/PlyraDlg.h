@@ -4,6 +4,7 @@
 
 #include "shell/FScreen.h"
 #include "shell/SpeedJob.h"
+#include "shell/StretchedPlayback.h"
 #include "shell/clock.h"
 
 #include "sound/Pipe.h"
@@ -17,8 +18,6 @@
 #include "platform/ui/message_map.h"
 #include "platform/ui/region.h"
 #include "platform/ui/resources.h"
-
-#include "platform/mm/file_mapping.h"
 
 #include <array>
 #include <cstdint>
@@ -130,19 +129,11 @@ public:
     int m_channels = 0;
     float m_kHz = 0.0f;
     platform::ui::Icon m_hIcon;
+    std::int64_t m_rawStartFrame = 0;  // the raw PCM player's start, in frames: its position counts from there
+    // The speed change's result while it plays as it is written.
+    CStretchedPlayback m_stretched;
     // The speed change running on its worker; last, so it is stopped before anything else goes.
     CSpeedJob m_speedJob;
-    // While the speed change's result plays as it is written: the file being written and the
-    // address space its wave may grow into.
-    std::int64_t m_rawStartFrame = 0;  // the raw PCM player's start, in frames: its position counts from there
-    struct StretchSource {
-        std::string curPath, fileName, fileExt;
-        int isPcm = 0;
-        std::int64_t fileBytes = 0;
-    } m_stretchSource;  // what the running speed change re-times
-    int m_growing = 0;  // 1 while it plays and grows, 2 when it was opened but could not play
-    std::shared_ptr<const platform::mm::FileMapping> m_growingFile;  // mapped at its first growth
-    std::uint64_t m_growingReserve = 0;
 
     // Window.
     void OnPaint();

@@ -272,8 +272,8 @@ void CPlyraDlg::OpenStretched()
     m_rawLengthUs = 0;
     m_curPath = m_fileName;
     // A result still being written is measured (and played) where it is written.
-    if (m_growing != 0 && m_growingFile) {
-        m_fileBytes = std::int64_t(m_growingFile->fileBytes());
+    if (m_stretched.mapping()) {
+        m_fileBytes = std::int64_t(m_stretched.mapping()->fileBytes());
     } else if (!MeasureIntoFileBytes(m_fileName)) {
         return;
     }

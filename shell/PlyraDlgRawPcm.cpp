@@ -57,9 +57,9 @@ void CPlyraDlg::PlayRawPcm()
     // whatever the fields said; they show that format. A file that cannot be read throws its
     // file error here, as the load below would.
     std::optional<StretchWaveFormat> header;
-    if (!m_fileName.empty() && m_growing == 0) header = TakeRawPcmHeader();
+    if (!m_fileName.empty() && !m_stretched.growing()) header = TakeRawPcmHeader();
     // A header that cannot be read gives no format to play in, and its bytes are no samples.
-    if (!header && !m_fileName.empty() && m_growing == 0 && HasUnreadableWaveHeader(m_fileName)) {
+    if (!header && !m_fileName.empty() && !m_stretched.growing() && HasUnreadableWaveHeader(m_fileName)) {
         StopAnimation();
         m_playing = 0;
         appMessageBox(kFormatRefused, MB_OK);
@@ -105,8 +105,8 @@ void CPlyraDlg::PlayRawPcm()
         // samples are mapped from the file, not read: a file of any length plays at once.
         if (header)
             m_wave.LoadPart(m_fileName, header->dataOffset, header->dataBytes);
-        else if (m_growing != 0 && m_growingFile)
-            m_wave.Load(m_growingFile);  // the speed change's result, still being written
+        else if (m_stretched.mapping())
+            m_wave.Load(m_stretched.mapping());  // the speed change's result, still being written
         else
             m_wave.Load(m_fileName);
         // Nothing plays after a refusal, so nothing counts or animates either.

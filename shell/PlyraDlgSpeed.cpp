@@ -65,7 +65,7 @@ bool CPlyraDlg::SpeedJobFilter(const Message& message)
     if (!m_speedJob.Running()) return false;
     if (message.kind == MessageKind::Close) {
         m_speedJob.Cancel();
-        m_growing = 0;
+        m_stretched.End();
         m_stretchPending = 0;
         return false;  // and the window closes as always
     }
@@ -75,10 +75,9 @@ bool CPlyraDlg::SpeedJobFilter(const Message& message)
     case IDC_CANCEL:  // Escape
         m_speedJob.Cancel();
         platform::trace("speed change cancelled; its output is removed");
-        if (m_growing != 0) {
+        if (m_stretched.End() != CStretchedPlayback::State::idle) {
             // The part being heard goes with the rest: the player stops with the writer, and
             // the sound re-timed is the current one again.
-            m_growing = 0;
             ReturnToStretchSource();
         }
         m_stretchPending = 0;
@@ -202,7 +201,7 @@ std::string CPlyraDlg::ResultPath() const
 
 void CPlyraDlg::BeginSpeedChange(float factor, float& buttonFactor)
 {
-    m_stretchSource = {m_curPath, m_fileName, m_fileExt, m_isPcm, m_fileBytes};
+    m_stretched.Remember({m_curPath, m_fileName, m_fileExt, m_isPcm, m_fileBytes});
     EndTempoNotice();
     m_title = "TIME";
     m_stretchFrom = static_cast<float>(m_elapsed);
@@ -274,8 +273,7 @@ void CPlyraDlg::SpeedDecoded(float factor, float& buttonFactor)
 void CPlyraDlg::SpeedChange(std::string output, CSpeedJob::Work work, std::optional<StretchWaveFormat> wave,
                             std::uint64_t reserveBytes)
 {
-    m_growing = 0;
-    m_growingReserve = reserveBytes;
+    m_stretched.Prepare(reserveBytes);
     m_speedJob.Start(
         std::move(output), std::move(work),
         [this](int percent) {
@@ -294,11 +292,12 @@ void CPlyraDlg::ReturnToStretchSource()
 {
     StopAndRewind();
     ReleaseMedium({});
-    m_curPath = m_stretchSource.curPath;
-    m_fileName = m_stretchSource.fileName;
-    m_fileExt = m_stretchSource.fileExt;
-    m_isPcm = m_stretchSource.isPcm;
-    m_fileBytes = m_stretchSource.fileBytes;
+    const CStretchedPlayback::Source& source = m_stretched.source();
+    m_curPath = source.curPath;
+    m_fileName = source.fileName;
+    m_fileExt = source.fileExt;
+    m_isPcm = source.isPcm;
+    m_fileBytes = source.fileBytes;
     m_wave.m_name = m_fileName;
     m_rawLengthUs = 0;
     m_playing = 0;
@@ -319,27 +318,20 @@ void CPlyraDlg::TakeResultFormat(const std::optional<StretchWaveFormat>& wave)
 void CPlyraDlg::SpeedChangeWritten(const std::string& file, std::uint64_t bytes,
                                    const std::optional<StretchWaveFormat>& wave)
 {
-    if (m_growing == 0) {
+    if (!m_stretched.growing()) {
         // The first of the result plays while the rest is written, the writer ahead of the player.
         platform::trace("speed change: playing the result while it is written (%llu bytes so far)",
                         static_cast<unsigned long long>(bytes));
-        // Mapped first: the writer may give it its final name at any moment, and the mapping
-        // follows the file, not the name. One already renamed is opened by the run's end.
-        try {
-            m_growingFile = std::make_shared<const platform::mm::FileMapping>(file, m_growingReserve);
-        } catch (const platform::mm::FileError&) {
-            return;
-        }
+        // Mapped first; one already renamed is opened by the run's end.
+        if (!m_stretched.MapFirstPart(file)) return;
         TakeResultFormat(wave);
-        m_growing = 1;
         OpenStretched();
-        m_growingFile.reset();  // the wave holds it now
         // It could not play (a refused format, no device: its box was shown): the result is
         // open and stays so, unplayed, while the writer goes on.
-        if (m_playing != 1) m_growing = 2;
+        m_stretched.Opened(m_playing == 1);
         return;
     }
-    if (m_growing == 1) FollowGrowingResult(bytes);
+    if (m_stretched.following()) FollowGrowingResult(bytes);
 }
 
 void CPlyraDlg::FollowGrowingResult(std::uint64_t bytes)
@@ -372,13 +364,12 @@ void CPlyraDlg::SpeedChangeDone(const StretchFileResult& result, std::optional<S
     // silent past where the sound then ended, and says so once.
     const auto sayIfCut = [&] {
         if (played && result.inputCut)
-            appMessageBox("'" + FileNameOf(m_stretchSource.curPath) +
+            appMessageBox("'" + FileNameOf(m_stretched.source().curPath) +
                               "' was cut short while it was re-timed: the rest of the result is silence.",
                           MB_OK | MB_ICONEXCLAMATION);
     };
-    if (m_growing != 0) {
-        const bool following = m_growing == 1;
-        m_growing = 0;
+    if (const CStretchedPlayback::State was = m_stretched.End(); was != CStretchedPlayback::State::idle) {
+        const bool following = was == CStretchedPlayback::State::following;
         if (played && !following) {
             std::string error;
             m_fileBytes = MeasureFile(m_fileName, error).value_or(m_fileBytes);

@@ -178,7 +178,7 @@ bool CPlyraDlg::RawPcmDone() const
 {
     // Done means heard: the player's last header comes back once its sound has been played. A
     // result still being written is not done when the player has caught up with the writer.
-    return !m_waveOut.IsPlaying() && m_growing != 1;
+    return !m_waveOut.IsPlaying() && !m_stretched.following();
 }
 
 void CPlyraDlg::OnTimer(int id)
@@ -275,7 +275,7 @@ void CPlyraDlg::PlayRawFrom(std::int64_t frame)
     const std::uint64_t frameBytes = std::uint64_t(format.nChannels) * format.wBitsPerSample / 8u;
     if (frameBytes == 0 || format.nBlockAlign == 0) return;
     // Within what the wave holds (of a result still being written: what is written so far).
-    if (m_growing == 1) {
+    if (m_stretched.following()) {
         m_wave.Refresh();
         m_waveOut.Follow();
     }

@@ -252,7 +252,7 @@ TEST_F(RawPcmTest, TheResultPlayingWhileWrittenShowsItsFinalLength)
     ASSERT_TRUE(eventuallyPumping([&] { return dlg->m_waveOut.IsPlaying(); }, std::chrono::seconds(5)));
     ASSERT_TRUE(finished(*dlg));
     EXPECT_TRUE(prompt.texts().empty());
-    EXPECT_EQ(dlg->m_growing, 0);
+    EXPECT_FALSE(dlg->m_stretched.growing());
     const std::uintmax_t bytes = sizeOf(path + "x2.pcm");
     EXPECT_EQ(dlg->m_fileBytes, std::int64_t(bytes));
     EXPECT_EQ(dlg->m_wave.GetNumBytes(), bytes);
