@@ -103,22 +103,13 @@ void CPlyraDesktop::previous()
 void CPlyraDesktop::setPosition(std::int64_t us)
 {
     if (!canSeek()) return;
-    m_dlg.SeekTo(std::max<std::int64_t>(us, 0) / 1000);
+    m_dlg.SeekFromOutside(std::max<std::int64_t>(us, 0) / 1000);
 }
 
 void CPlyraDesktop::setVolume(double volume)
 {
-    // As the volume slider moved there (its top is the loudest); the slider's paint hands the
-    // level on while the sound box is ticked. A level asked for with the sound off turns it on,
-    // as a click on the box does: what is heard is what was asked for.
     if (std::isnan(volume)) return;  // no level at all: nothing moves
-    const int level = static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 1000));
-    m_dlg.m_volSlider.setPos(1000 - level);
-    if (level > 0 && m_dlg.m_chkSound.getCheck() != BST_CHECKED) {
-        m_dlg.m_chkSound.setCheck(BST_CHECKED);
-        command(IDC_SOUND_CHECK);
-    }
-    m_dlg.sendMessage(Message::notify(IDC_VOLUME_SLIDER, NM_CUSTOMDRAW));
+    m_dlg.SetVolumeFromOutside(static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 1000)));
 }
 
 void CPlyraDesktop::setRate(double rate)

@@ -185,7 +185,11 @@ public:
     // The desktop's seek: the sound goes on from `ms` after the start (within the medium), as a
     // release of the position slider there would, but to the millisecond on the raw PCM path too
     // (whose slider counts whole seconds). Raw PCM moves only while it plays, held or not.
-    void SeekTo(std::int64_t ms);
+    void SeekFromOutside(std::int64_t ms);
+    // The desktop's volume, `level` 0 (silent) … 1000 (loudest): as the volume slider moved
+    // there, whose paint hands it on while the sound box is ticked. A level above silence with
+    // the sound off ticks the box, as a click on it does: what is heard is what was asked for.
+    void SetVolumeFromOutside(int level);
 
     // Transport.
     void OnPlay();

@@ -311,7 +311,7 @@ void CPlyraDlg::OnSeekRelease(std::intptr_t& result)
     result = 0;
 }
 
-void CPlyraDlg::SeekTo(std::int64_t ms)
+void CPlyraDlg::SeekFromOutside(std::int64_t ms)
 {
     if (m_isPcm != 0) {
         if (m_playing != 1) return;

@@ -4,6 +4,7 @@
 
 #include "shell/OutputVolume.h"
 #include "shell/PlyraDlg.h"
+#include "shell/resource.h"
 
 #include "platform/mm/command_string.h"
 #include "platform/mm/program.h"
@@ -31,6 +32,17 @@ void CPlyraDlg::OnVolumeSliderDraw(std::intptr_t& result)
         HandLevel(m_volumeLevel);
     }
     result = 0;
+}
+
+void CPlyraDlg::SetVolumeFromOutside(int level)
+{
+    level = std::clamp(level, 0, 1000);
+    m_volSlider.setPos(1000 - level);
+    if (level > 0 && m_chkSound.getCheck() != BST_CHECKED) {
+        m_chkSound.setCheck(BST_CHECKED);
+        sendMessage(Message::command(IDC_SOUND_CHECK));
+    }
+    sendMessage(Message::notify(IDC_VOLUME_SLIDER, NM_CUSTOMDRAW));
 }
 
 void CPlyraDlg::OnVolumeUp()
