@@ -148,7 +148,9 @@ void CPlyraDlg::SpeedButton(float factor, float& buttonFactor)
         appMessageBox(kFormatRefused, MB_OK);
         return;
     }
-    if (m_fileExt != "wav") {
+    if (m_fileExt == "wav") {
+        m_lengthMs = LengthSeconds();  // the re-timing counts whole seconds
+    } else {
         if (wave && wave->samplesPerSec > 0) {
             m_lengthMs = int(wave->dataBytes / (std::uint64_t(wave->channels) * 2u) / wave->samplesPerSec);
         } else {
@@ -206,7 +208,6 @@ void CPlyraDlg::BeginSpeedChange(float factor, float& buttonFactor)
     m_title = "TIME";
     m_stretchFrom = static_cast<float>(m_elapsed);
     m_stretchStart = m_stretchFrom;
-    if (m_fileExt == "wav") m_lengthMs /= 1000;  // the media window's milliseconds become seconds
     updateData(false);
     buttonFactor = factor;
     m_speedFactor = buttonFactor;
@@ -236,8 +237,7 @@ void CPlyraDlg::SpeedDecoded(float factor, float& buttonFactor)
         appMessageBox(kFormatRefused, MB_OK);
         return;
     }
-    // Any medium's window gives milliseconds (a WAV file's are made seconds with the others').
-    if (m_fileExt != "wav" && m_isPcm != 1) m_lengthMs /= 1000;
+    m_lengthMs = LengthSeconds();  // the re-timing counts whole seconds
     BeginSpeedChange(factor, buttonFactor);
 
     StretchWaveFormat result;

@@ -311,6 +311,11 @@ void CPlyraDlg::OnSeekRelease(std::intptr_t& result)
     result = 0;
 }
 
+int CPlyraDlg::LengthSeconds() const
+{
+    return m_isPcm == 1 ? m_lengthMs : m_lengthMs / 1000;
+}
+
 void CPlyraDlg::SeekFromOutside(std::int64_t ms)
 {
     if (m_isPcm != 0) {
