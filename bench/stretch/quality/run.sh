@@ -6,8 +6,9 @@
 # items' own rates (1 once the peers' results are kept); --full adds every item resampled to 8,
 # 22.05, 44.1, 48 and 96 kHz (an hour or more; --rates 8000,96000 picks some). Installs the peers
 # and what the measures need from Debian when they are missing, builds plyra-stretch (see
-# plyra_bench_build: PLYRA_BENCH_DIR, PLYRA_JOBS), and passes further arguments to quality.py (for instance --only player,soundstretch, --factors 2.0, --rates 22050,
-# --items choir,woman or --jobs 8). The recordings are kept in PLYRA_QUALITY_CACHE
+# plyra_bench_build: PLYRA_BENCH_DIR, PLYRA_JOBS), and passes further arguments to quality.py
+# (for instance --only player,soundstretch, --factors 2.0, --rates 22050, --items choir,woman or
+# --jobs 8). The recordings are kept in PLYRA_QUALITY_CACHE
 # (/tmp/plyra-bench-recordings unless set) for the next run.
 set -euo pipefail
 source "$(dirname "$0")/../../lib/bench.sh"
