@@ -63,10 +63,8 @@ public:
     CFScreen m_fullScreen;
     platform::ui::Region m_windowRgn;
     std::array<std::string, kPlaylistSize> m_playlist;
-    int m_lengthMs = 0;              // ms on the media path, whole seconds on the raw PCM path
-    std::int64_t m_rawLengthUs = 0;  // the raw PCM path's exact length, from its Open on
+    int m_lengthMs = 0;  // ms on the media path, whole seconds on the raw PCM path
     int m_volumeLevel = 500;
-    int m_levelHanded = 0;  // the level the media window and the wave device were given last: what is heard
     double m_doorOpen = 0.0;
     int m_mediaRunning = 0;
     int m_firstOpen = 1;
@@ -75,9 +73,6 @@ public:
     int m_volumePercent = 50;
     int m_mediaPos = 0;
     platform::media::MediaHandle m_hMedia = platform::media::kNullMedia;
-    // Counts the jumps of the position (the skips, a seek, Previous, a start over while playing):
-    // the desktop is told of each.
-    std::uint64_t m_positionJumps = 0;
 
     platform::ui::BitmapButton m_btnPlay;
     platform::ui::BitmapButton m_btnNext;
@@ -129,11 +124,6 @@ public:
     int m_channels = 0;
     float m_kHz = 0.0f;
     platform::ui::Icon m_hIcon;
-    std::int64_t m_rawStartFrame = 0;  // the raw PCM player's start, in frames: its position counts from there
-    // The speed change's result while it plays as it is written.
-    CStretchedPlayback m_stretched;
-    // The speed change running on its worker; last, so it is stopped before anything else goes.
-    CSpeedJob m_speedJob;
 
     // Window.
     void OnPaint();
@@ -153,9 +143,6 @@ public:
     // opens chosen files, then the first plays. While a speed change runs they wait for its end,
     // as the window's own Open does; only the newest of them waits.
     void OpenAndPlay(const std::vector<std::string>& paths);
-    // The files from outside that waited for the speed change's end, opened now.
-    void OpenWaitingFromOutside();
-    std::vector<std::string> m_waitingFromOutside;  // window thread
 
     // What the desktop (CPlyraDesktop) reads of the window, taken at one moment: the desktop
     // reads the window through this, never through its members.
@@ -171,7 +158,7 @@ public:
         bool takePending = false;      // the next Open opens the finished take
         bool repeat = false;
         bool hasPlaylist = false;         // Previous has a file to go back to
-        std::uint64_t positionJumps = 0;  // see m_positionJumps
+        std::uint64_t positionJumps = 0;  // the jumps of the position so far (the skips, a seek, ...)
         std::int64_t lengthMs = 0;        // see m_lengthMs
         platform::media::MediaHandle media = platform::media::kNullMedia;
         std::string rawPath;  // the raw PCM file, as opened
@@ -211,9 +198,6 @@ public:
 
     // Volume, speed presets, CD tray, volume control program, Exit.
     void OnSoundCheck();
-    // Gives `level` to the media window and the wave device (see SetOutputVolume), and keeps it
-    // as the level heard.
-    void HandLevel(int level);
     void OnVolumeSliderDraw(std::intptr_t& result);
     void OnVolumeUp();
     void OnVolumeMute();
@@ -255,13 +239,10 @@ public:
     // when set, else in the fields' format.
     void SpeedChange(std::string output, CSpeedJob::Work work, std::optional<StretchWaveFormat> wave,
                      std::uint64_t reserveBytes);
-    // The result has grown to `bytes` in `file`: the first time it starts playing, then the
-    // player follows it.
-    void SpeedChangeWritten(const std::string& file, std::uint64_t bytes, const std::optional<StretchWaveFormat>& wave);
-    void SpeedChangeDone(const StretchFileResult& result, std::optional<StretchWaveFormat> wave);
-    // While a speed change runs: C and Escape cancel it, what would open a file waits. True when
-    // the message was taken.
-    bool SpeedJobFilter(const platform::ui::Message& message);
+    // Whether a speed change runs on its worker (the title shows its progress meanwhile), and
+    // where its result being written stands.
+    bool SpeedChangeRuns() const { return m_speedJob.Running(); }
+    CStretchedPlayback::State ResultWhileWritten() const { return m_stretched.state(); }
 
     // Record button; OnPlayEnd may run on the playback thread (it only posts a caption).
     void OnRecButton();
@@ -286,6 +267,18 @@ protected:
     bool onMessage(const platform::ui::Message& message, std::intptr_t& result) override;
 
 private:
+    // Gives `level` to the media window and the wave device (see SetOutputVolume), and keeps it
+    // as the level heard.
+    void HandLevel(int level);
+    // The files from outside that waited for the speed change's end, opened now.
+    void OpenWaitingFromOutside();
+    // The result has grown to `bytes` in `file`: the first time it starts playing, then the
+    // player follows it.
+    void SpeedChangeWritten(const std::string& file, std::uint64_t bytes, const std::optional<StretchWaveFormat>& wave);
+    void SpeedChangeDone(const StretchFileResult& result, std::optional<StretchWaveFormat> wave);
+    // While a speed change runs: C and Escape cancel it, what would open a file waits. True when
+    // the message was taken.
+    bool SpeedJobFilter(const platform::ui::Message& message);
     // Tooltips and accessible names of the controls.
     void DescribeControls();
     // Accelerator table 128 for this window.
@@ -377,4 +370,15 @@ private:
     // when m_loopToS > m_loopFromS.
     double m_loopFromS = -1.0;
     double m_loopToS = -1.0;
+    int m_levelHanded = 0;             // the level the media window and the wave device were given last: what is heard
+    std::int64_t m_rawLengthUs = 0;    // the raw PCM path's exact length, from its Open on
+    std::int64_t m_rawStartFrame = 0;  // the raw PCM player's start, in frames: its position counts from there
+    // Counts the jumps of the position (the skips, a seek, Previous, a start over while playing):
+    // the desktop is told of each.
+    std::uint64_t m_positionJumps = 0;
+    std::vector<std::string> m_waitingFromOutside;  // files from outside waiting for the speed change's end
+    // The speed change's result while it plays as it is written.
+    CStretchedPlayback m_stretched;
+    // The speed change running on its worker; last, so it is stopped before anything else goes.
+    CSpeedJob m_speedJob;
 };

@@ -135,7 +135,7 @@ TEST_F(RawPcmTest, AFileWithAWaveHeaderOf16BitPcmPlaysItsDataInTheHeadersFormat)
         EXPECT_EQ(field(1060), "16");
         EXPECT_EQ(dlg->m_wave.GetNumBytes(), c.heardBytes);  // the data chunk only, never the header
         EXPECT_EQ(std::memcmp(dlg->m_wave.GetData(), bytes.data(), c.heardBytes), 0);
-        EXPECT_EQ(dlg->m_rawLengthUs, static_cast<std::int64_t>(c.heardBytes / 4 * 1000000 / 22050));
+        EXPECT_EQ(dlg->ViewForDesktop().rawLengthUs, static_cast<std::int64_t>(c.heardBytes / 4 * 1000000 / 22050));
         command(IDC_CLOSE);
     }
 

@@ -42,7 +42,7 @@ std::vector<std::string> resultsIn(const std::filesystem::path& folder)
 
 bool finished(CPlyraDlg& dlg, std::chrono::seconds within = std::chrono::seconds(20))
 {
-    const bool ended = eventuallyPumping([&] { return !dlg.m_speedJob.Running(); }, within);
+    const bool ended = eventuallyPumping([&] { return !dlg.SpeedChangeRuns(); }, within);
     QCoreApplication::processEvents();  // what the end posted
     return ended;
 }
@@ -160,7 +160,7 @@ TEST_F(RawPcmTest, AMediumWithoutSoundSaysSoOnceAndLeavesNothing)
     open(path);
     auto* w = media();
     command(IDC_SPEED_UP);
-    EXPECT_FALSE(dlg->m_speedJob.Running());
+    EXPECT_FALSE(dlg->SpeedChangeRuns());
     EXPECT_EQ(prompt.texts(), std::vector<std::string>{"'silent.mp4' has no sound."});
     EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
     EXPECT_EQ(dlg->m_title, "silent");
@@ -177,14 +177,14 @@ TEST_F(RawPcmTest, CancelWhileDecodingLeavesNoFile)
     engine.setLength(path, 900000);
     open(path);
     command(IDC_SPEED_UP);
-    ASSERT_TRUE(dlg->m_speedJob.Running());
+    ASSERT_TRUE(dlg->SpeedChangeRuns());
     // The result plays as soon as its first bytes are written, under a temporary name that it
     // takes only when done: C comes once it plays, with most of the medium still to decode. The
     // time only bounds a hang (the sanitizers on a loaded machine start the decoder late).
     ASSERT_TRUE(eventuallyPumping([&] { return dlg->m_waveOut.IsPlaying(); }, std::chrono::seconds(60)));
-    ASSERT_TRUE(dlg->m_speedJob.Running());
+    ASSERT_TRUE(dlg->SpeedChangeRuns());
     command(IDC_CLOSE);
-    EXPECT_FALSE(dlg->m_speedJob.Running());
+    EXPECT_FALSE(dlg->SpeedChangeRuns());
     EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
     EXPECT_EQ(resultsIn(folder), std::vector<std::string>{}) << "the partial result stays";
     EXPECT_EQ(dlg->m_stretchPending, 0);
@@ -206,7 +206,7 @@ TEST_F(RawPcmTest, AnHourOfSoundPlaysBeforeItIsAllDecodedAndCStopsBoth)
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count();
     std::cout << "first chunk queued " << ms << " ms after SI\n";
-    EXPECT_TRUE(dlg->m_speedJob.Running()) << "the decoding is still under way";
+    EXPECT_TRUE(dlg->SpeedChangeRuns()) << "the decoding is still under way";
     EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm")) << "the result has its name only when done";
     EXPECT_EQ(dlg->m_curPath, path + "x2.pcm");
     EXPECT_EQ(dlg->m_isPcm, 1);
@@ -230,7 +230,7 @@ TEST_F(RawPcmTest, AnHourOfSoundPlaysBeforeItIsAllDecodedAndCStopsBoth)
     EXPECT_TRUE(dlg->m_waveOut.IsPlaying());
 
     command(IDC_CLOSE);
-    EXPECT_FALSE(dlg->m_speedJob.Running());
+    EXPECT_FALSE(dlg->SpeedChangeRuns());
     EXPECT_FALSE(dlg->m_waveOut.IsPlaying());
     EXPECT_EQ(dlg->m_playing, 0);
     EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
@@ -252,7 +252,7 @@ TEST_F(RawPcmTest, TheResultPlayingWhileWrittenShowsItsFinalLength)
     ASSERT_TRUE(eventuallyPumping([&] { return dlg->m_waveOut.IsPlaying(); }, std::chrono::seconds(5)));
     ASSERT_TRUE(finished(*dlg));
     EXPECT_TRUE(prompt.texts().empty());
-    EXPECT_FALSE(dlg->m_stretched.growing());
+    EXPECT_EQ(dlg->ResultWhileWritten(), CStretchedPlayback::State::idle);
     const std::uintmax_t bytes = sizeOf(path + "x2.pcm");
     EXPECT_EQ(dlg->m_fileBytes, std::int64_t(bytes));
     EXPECT_EQ(dlg->m_wave.GetNumBytes(), bytes);

@@ -31,7 +31,7 @@ std::uintmax_t sizeOf(const std::string& path)
 // Handles the window's posted work until the speed change has ended (five seconds at most).
 bool finished(CPlyraDlg& dlg)
 {
-    const bool ended = testsupport::eventuallyPumping([&] { return !dlg.m_speedJob.Running(); });
+    const bool ended = testsupport::eventuallyPumping([&] { return !dlg.SpeedChangeRuns(); });
     QCoreApplication::processEvents();  // what the end posted
     return ended;
 }
@@ -259,22 +259,22 @@ TEST_F(RawPcmTest, LongSpeedChangeShowsProgressAndCancelsOnC)
     const std::string path = pcm("long.pcm", 8000 * 600);  // ten minutes at 8 kHz
     open(path);
     command(IDC_SPEED_UP);
-    ASSERT_TRUE(dlg->m_speedJob.Running());
+    ASSERT_TRUE(dlg->SpeedChangeRuns());
     testsupport::eventuallyPumping([&] { return field(IDC_TITLE).find('%') != std::string::npos; });
     EXPECT_EQ(field(IDC_TITLE).rfind("TIME ", 0), 0u) << field(IDC_TITLE);
     EXPECT_NE(field(IDC_TITLE).find('%'), std::string::npos) << field(IDC_TITLE);
     command(IDC_SLOW_DOWN);  // ignored while the first runs
     EXPECT_FLOAT_EQ(dlg->m_speedFactor, 1.33f);
     command(IDC_CLOSE);
-    EXPECT_FALSE(dlg->m_speedJob.Running());
+    EXPECT_FALSE(dlg->SpeedChangeRuns());
     EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
     EXPECT_EQ(field(IDC_TITLE), "TIME");
     EXPECT_EQ(dlg->m_stretchPending, 0);
     // Escape does the same, and the window stays.
     command(IDC_SPEED_UP);
-    ASSERT_TRUE(dlg->m_speedJob.Running());
+    ASSERT_TRUE(dlg->SpeedChangeRuns());
     command(platform::ui::IDC_CANCEL);
-    EXPECT_FALSE(dlg->m_speedJob.Running());
+    EXPECT_FALSE(dlg->SpeedChangeRuns());
     EXPECT_FALSE(std::filesystem::exists(path + "x2.pcm"));
 }
 
@@ -336,7 +336,7 @@ TEST_F(RawPcmTest, FilesFromOutsideWaitForTheSpeedChangesEnd)
         open(path);
         if (!cancelled) dlg->m_elapsed = 590.0;  // little left to re-time: it ends soon
         command(IDC_SPEED_UP);
-        ASSERT_TRUE(dlg->m_speedJob.Running());
+        ASSERT_TRUE(dlg->SpeedChangeRuns());
         desktop.openFiles({first});
         desktop.openFiles({path + "x2.pcm"});  // the file being written
         desktop.openFiles({newest});

@@ -176,15 +176,15 @@ TEST_F(TempoTest, TheLoopKeyMarksAThenBThenClearsTheLoop)
     EXPECT_EQ(media()->loopFrom(), 3000);
     EXPECT_EQ(media()->loopTo(), 5500);
     tick();
-    const std::uint64_t jumps = dlg->m_positionJumps;
+    const std::uint64_t jumps = dlg->ViewForDesktop().positionJumps;
     media()->advance(1500);  // round the loop: 5.5 s is 3 s again
     tick();
     EXPECT_EQ(media()->position(), 4500);
     EXPECT_EQ(dlg->m_elapsedSecShown, 4);
-    EXPECT_EQ(dlg->m_positionJumps, jumps + 1) << "the desktop is told the loop came round";
+    EXPECT_EQ(dlg->ViewForDesktop().positionJumps, jumps + 1) << "the desktop is told the loop came round";
     media()->advance(200);
     tick();
-    EXPECT_EQ(dlg->m_positionJumps, jumps + 1);
+    EXPECT_EQ(dlg->ViewForDesktop().positionJumps, jumps + 1);
     command(ID_TEMPO_FASTER);  // the loop holds at another tempo
     EXPECT_EQ(media()->loopTo(), 5500);
 
