@@ -169,9 +169,6 @@ public:
         double tempo = 1.0;
     };
     DesktopView ViewForDesktop() const;
-    // The current sound's length in whole seconds: the raw PCM path counts m_lengthMs in them,
-    // the media window in milliseconds.
-    int LengthSeconds() const;
     // The desktop's seek: the sound goes on from `ms` after the start (within the medium), as a
     // release of the position slider there would, but to the millisecond on the raw PCM path too
     // (whose slider counts whole seconds). Raw PCM moves only while it plays, held or not.
@@ -267,6 +264,9 @@ protected:
     bool onMessage(const platform::ui::Message& message, std::intptr_t& result) override;
 
 private:
+    // The current sound's length in whole seconds: the raw PCM path counts m_lengthMs in them,
+    // the media window in milliseconds.
+    int LengthSeconds() const;
     // Gives `level` to the media window and the wave device (see SetOutputVolume), and keeps it
     // as the level heard.
     void HandLevel(int level);
