@@ -3,6 +3,7 @@
 // life and carries the state that all its handlers share. Every handler runs on the window thread.
 
 #include "shell/FScreen.h"
+#include "shell/PracticeLoop.h"
 #include "shell/SpeedJob.h"
 #include "shell/StretchedPlayback.h"
 #include "shell/clock.h"
@@ -361,15 +362,10 @@ private:
     // On each tick: a loop that came round since the last one moved the position back by
     // itself, and the desktop is told of it as of a jump.
     void NoteLoopRound();
-    double m_loopTickS = 0.0;           // the elapsed time at the last tick
-    std::uint64_t m_loopTickJumps = 0;  // m_positionJumps then
-    std::string m_tempoNotice;          // what the title shows in place of m_title; empty: no notice
-    double m_rawTempo = 1.0;            // the raw PCM path's tempo and pitch (the media window keeps its own)
+    std::string m_tempoNotice;  // what the title shows in place of m_title; empty: no notice
+    double m_rawTempo = 1.0;    // the raw PCM path's tempo and pitch (the media window keeps its own)
     int m_rawPitch = 0;
-    // The loop, in seconds of the medium's time: A marked when m_loopFromS ≥ 0, and it plays
-    // when m_loopToS > m_loopFromS.
-    double m_loopFromS = -1.0;
-    double m_loopToS = -1.0;
+    CPracticeLoop m_loop;              // the practice loop, in seconds of the medium's time
     int m_levelHanded = 0;             // the level the media window and the wave device were given last: what is heard
     std::int64_t m_rawLengthUs = 0;    // the raw PCM path's exact length, from its Open on
     std::int64_t m_rawStartFrame = 0;  // the raw PCM player's start, in frames: its position counts from there

@@ -13,15 +13,12 @@
 #include "platform/trace/trace.h"
 
 #include <cmath>
-#include <utility>
 
 using namespace platform::ui;
 namespace media = platform::media;
 
 namespace {
 constexpr int kTempoNoticeMs = 2000;
-// B closer to A than this marks nothing: a loop of nothing would only stutter.
-constexpr double kShortestLoopS = 0.05;
 }  // namespace
 
 void CPlyraDlg::OnTempoFaster()
@@ -92,28 +89,17 @@ void CPlyraDlg::SetTempo(double rate)
 void CPlyraDlg::OnLoopMark()
 {
     if (m_loaded != 1 || (m_isPcm != 0 && !RawRetimes())) return;
-    const double at = LoopPositionS();
-    if (m_loopFromS < 0) {
-        m_loopFromS = at;
-        ShowNotice(LoopFromText(m_loopFromS), "loop");
-        return;
-    }
-    if (m_loopToS < 0) {
-        if (std::abs(at - m_loopFromS) < kShortestLoopS) return;
-        // Marked going back: the loop is the stretch between the two marks all the same.
-        m_loopToS = at;
-        if (m_loopToS < m_loopFromS) std::swap(m_loopFromS, m_loopToS);
-        ShowNotice(LoopText(m_loopFromS, m_loopToS), "loop");
-    } else {
-        m_loopFromS = -1.0;
-        m_loopToS = -1.0;
-        ShowNotice(LoopOffText(), "loop");
+    switch (m_loop.Mark(LoopPositionS())) {
+    case CPracticeLoop::Press::none: return;
+    case CPracticeLoop::Press::from: ShowNotice(LoopFromText(m_loop.fromS()), "loop"); return;
+    case CPracticeLoop::Press::loop: ShowNotice(LoopText(m_loop.fromS(), m_loop.toS()), "loop"); break;
+    case CPracticeLoop::Press::cleared: ShowNotice(LoopOffText(), "loop"); break;
     }
     if (m_isPcm != 0) {
         ApplyRawLive();
-    } else if (m_loopToS > m_loopFromS) {
-        media::setLoop(m_hMedia, static_cast<std::int32_t>(std::lround(m_loopFromS * 1000)),
-                       static_cast<std::int32_t>(std::lround(m_loopToS * 1000)));
+    } else if (m_loop.plays()) {
+        media::setLoop(m_hMedia, static_cast<std::int32_t>(std::lround(m_loop.fromS() * 1000)),
+                       static_cast<std::int32_t>(std::lround(m_loop.toS() * 1000)));
     } else {
         media::setLoop(m_hMedia, 0, 0);
     }
@@ -135,11 +121,7 @@ bool CPlyraDlg::RawRetimes() const
 
 void CPlyraDlg::NoteLoopRound()
 {
-    // A jump of its own (a skip, a seek) since the last tick was counted already.
-    if (m_loopToS > m_loopFromS && m_positionJumps == m_loopTickJumps && m_elapsed + kShortestLoopS < m_loopTickS)
-        ++m_positionJumps;
-    m_loopTickS = m_elapsed;
-    m_loopTickJumps = m_positionJumps;
+    if (m_loop.CameRound(m_elapsed, m_positionJumps)) ++m_positionJumps;
 }
 
 void CPlyraDlg::ApplyRawLive()
@@ -148,8 +130,8 @@ void CPlyraDlg::ApplyRawLive()
     live.rate = m_rawTempo;
     live.semitones = m_rawPitch;
     const std::uint32_t rate = m_wave.GetFormat().nSamplesPerSec;
-    if (m_loopToS > m_loopFromS && rate > 0)
-        live.loop = {std::llround(m_loopFromS * rate), std::llround(m_loopToS * rate)};
+    if (m_loop.plays() && rate > 0)
+        live.loop = {std::llround(m_loop.fromS() * rate), std::llround(m_loop.toS() * rate)};
     m_waveOut.SetLive(live);
 }
 
@@ -157,8 +139,7 @@ void CPlyraDlg::ForgetLiveSettings()
 {
     m_rawTempo = 1.0;
     m_rawPitch = 0;
-    m_loopFromS = -1.0;
-    m_loopToS = -1.0;
+    m_loop.Forget();
     m_waveOut.SetLive({});
 }
 
