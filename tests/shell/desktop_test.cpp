@@ -95,6 +95,9 @@ TEST_F(DesktopWindowTest, DroppedStreamsOpenAsTheirUrlsAndAnythingElseIsRefused)
     const QList<QList<QUrl>> refused = {
         {QUrl::fromLocalFile(QString::fromStdString(local)), QUrl(QStringLiteral("gopher://host/song.mp3"))},
         {QUrl(QStringLiteral("mailto:someone@localhost"))},
+        {QUrl::fromEncoded(QByteArray::fromStdString("file://" + local + "%00.txt"))},  // opens `local`
+        {QUrl(QStringLiteral("file:song.mp3"))},   // whatever is in the window's folder
+        {QUrl(QStringLiteral("https:song.mp3"))},  // no stream's URL: a file name there too
         {},
     };
     for (const QList<QUrl>& urls : refused) {

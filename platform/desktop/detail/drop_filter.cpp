@@ -42,12 +42,18 @@ std::vector<std::string> DropFilter::openableItems(const QMimeData* data)
             // A stream (a link dragged from a browser) opens as its URL.
             const std::string scheme = url.scheme().toLower().toStdString();
             if (!url.isValid() || std::find(schemes.begin(), schemes.end(), scheme) == schemes.end()) return {};
-            files.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+            // Written as a stream's URL ("scheme://..."), or the open would take it for a file
+            // name ("https:song.mp3" in the window's folder).
+            std::string stream = url.toString(QUrl::FullyEncoded).toStdString();
+            if (!media::isStreamUrl(stream)) return {};
+            files.push_back(std::move(stream));
             continue;
         }
-        // As bytes: a name that is not UTF-8 stays the name of its file.
+        // As bytes: a name that is not UTF-8 stays the name of its file. A relative name
+        // ("file:song.mp3") would open whatever is there in the window's folder, and one with a
+        // NUL byte (%00) the file its first part names: neither names the file dropped.
         const std::optional<std::string> path = localPathBytes(url);
-        if (!path || path->empty()) return {};
+        if (!path || path->empty() || path->front() != '/' || path->find('\0') != std::string::npos) return {};
         files.push_back(*path);
     }
     return files;
