@@ -185,6 +185,9 @@ TEST_F(TempoTest, TheLoopKeyMarksAThenBThenClearsTheLoop)
     media()->advance(200);
     tick();
     EXPECT_EQ(dlg->ViewForDesktop().positionJumps, jumps + 1);
+    dlg->SeekFromOutside(3100);  // back by a seek of its own: one jump, not a round as well
+    tick();
+    EXPECT_EQ(dlg->ViewForDesktop().positionJumps, jumps + 2);
     command(ID_TEMPO_FASTER);  // the loop holds at another tempo
     EXPECT_EQ(media()->loopTo(), 5500);
 
