@@ -160,7 +160,6 @@ public:
         bool repeat = false;
         bool hasPlaylist = false;         // Previous has a file to go back to
         std::uint64_t positionJumps = 0;  // the jumps of the position so far (the skips, a seek, ...)
-        std::int64_t lengthMs = 0;        // see m_lengthMs
         platform::media::MediaHandle media = platform::media::kNullMedia;
         std::string rawPath;  // the raw PCM file, as opened
         std::int64_t rawLengthUs = 0;

@@ -17,7 +17,6 @@ CPlyraDlg::DesktopView CPlyraDlg::ViewForDesktop() const
     v.repeat = m_repeat == 1;
     v.hasPlaylist = m_playCount > 0;
     v.positionJumps = m_positionJumps;
-    v.lengthMs = m_lengthMs;
     v.media = m_hMedia;
     v.rawPath = m_fileName;
     v.rawLengthUs = m_rawLengthUs;
