@@ -125,6 +125,9 @@ alsa_monitor.enabled = false
 v4l2_monitor.enabled = false
 libcamera_monitor.enabled = false
 default_access.properties["enable-flatpak-portal"] = false
+-- No stream gets the volume an earlier one of its program was left at (PulseAudio's test bed
+-- restores none either): a test that played at level 0 would silence the next on this server.
+stream_defaults.enabled = false
 LUA
   cat >"$dir/wireplumber/wireplumber.conf" <<CONF
 context.properties = {
