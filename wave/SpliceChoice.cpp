@@ -19,7 +19,8 @@ CSpliceChoice::CSpliceChoice(const SpliceFrames& frames, int channels, CStretchK
 }
 
 std::int64_t CSpliceChoice::Place(const SpliceInputView& input, std::int64_t t, std::int64_t q,
-                                  std::span<const std::int16_t> next, std::int64_t last, double factor)
+                                  std::span<const std::int16_t> next, std::int64_t last, std::int64_t end,
+                                  double factor)
 {
     m_input = input;
     m_q = q;
@@ -32,6 +33,11 @@ std::int64_t CSpliceChoice::Place(const SpliceInputView& input, std::int64_t t, 
     // reaches the input's end exactly. A continuation past it would end the output in silence, so
     // once that point is within reach the splice lands within reach before it.
     const bool ending = last != INT64_MAX && q > last && last >= t - m_f.reach;
+    // Until then the output may go on from a position past `last` only while the fade of the next
+    // decision, a step on, is still input: a fade from the silence after the end dips the sound.
+    // Past `bound` it splices now, to a position at or before it.
+    const std::int64_t bound = last != INT64_MAX ? std::max(last, end - std::int64_t(m_f.step) - m_f.fade) : INT64_MAX;
+    const bool late = q > bound;
     // A splice lands on the far side of the timing, so that the drift takes a whole sequence to
     // cross to this side again; behind it, by more than a search's reach (the factor changed),
     // it splices too.
@@ -40,12 +46,18 @@ std::int64_t CSpliceChoice::Place(const SpliceInputView& input, std::int64_t t, 
     const bool far = q < t - m_f.drift - m_f.reach || q > t + std::int64_t(m_f.drift) + m_f.reach + m_f.step;
     if (!ending && !far) {
         const std::int64_t synced = OnTime(t, q, factor);
-        if (synced >= 0) return synced;
+        if (synced >= 0 && synced <= bound) return synced;
     }
-    if (ahead <= slack && ahead >= -slack - m_f.reach && !ending) return q;
+    if (ahead <= slack && ahead >= -slack - m_f.reach && !ending && !late) return q;
     const std::int64_t target = t - side * slack;
-    const std::int64_t lo = std::max<std::int64_t>(0, (ending ? last : target) - m_f.reach);
-    const std::int64_t hi = std::max(lo, ending ? last : target + m_f.reach);
+    std::int64_t lo = std::max<std::int64_t>(0, (ending ? last : target) - m_f.reach);
+    std::int64_t hi = std::max(lo, ending ? last : target + m_f.reach);
+    // The positions end at the bound (or at the start, of an input shorter than a step), a reach
+    // of them at least: the bound is within a step and a fade of the input's end, and so of t.
+    if (hi > bound) {
+        hi = std::max<std::int64_t>(0, bound);
+        lo = std::max<std::int64_t>(0, std::min(lo, hi - m_f.reach));
+    }
     const bool heard = Correlate(lo, hi);
     if (far) {
         const std::int64_t any = heard ? Best(lo, hi, false) : -1;
@@ -57,10 +69,10 @@ std::int64_t CSpliceChoice::Place(const SpliceInputView& input, std::int64_t t, 
     const std::int64_t clear = heard ? Best(lo, hi, true) : Nearest(std::max(lo, std::min(hi, target)), lo, hi);
     if (clear >= 0) return clear;
     const std::int64_t shorter = !ending ? Shorter(t, q, side) : -1;
-    if (shorter >= 0) return shorter;
+    if (shorter >= 0 && shorter <= bound) return shorter;
     // Waits for the attack to pass while the drift is within `wait` past the slack.
     const std::int64_t wait = std::min<std::int64_t>(m_f.drift, slack + m_f.wait);
-    if (std::abs(drift) <= wait && !ending) return q;
+    if (std::abs(drift) <= wait && !ending && !late) return q;
     const std::int64_t any = heard ? Best(lo, hi, false) : -1;
     return any >= 0 ? any : t;
 }

@@ -46,10 +46,10 @@ public:
 
     // The input frame the output continues from, q or a splice's position. `input` holds frames
     // t − frames.lowest … t + frames.highest; `next` the `fade` frames from q; `last` the input frame
-    // from which the rest of the output reaches the input's end exactly (INT64_MAX while the end is
-    // not known).
+    // from which the rest of the output reaches the input's end exactly and `end` that end, the
+    // frames put (both INT64_MAX while the end is not known).
     std::int64_t Place(const SpliceInputView& input, std::int64_t t, std::int64_t q, std::span<const std::int16_t> next,
-                       std::int64_t last, double factor);
+                       std::int64_t last, std::int64_t end, double factor);
 
 private:
     std::int64_t OnTime(std::int64_t t, std::int64_t q, double factor);

@@ -214,7 +214,7 @@ bool CSpliceEngine::Step()
     if (m_y == 0) m_q = t;
     const std::int64_t last = m_finished ? m_put - (m_end - m_y) : INT64_MAX;
     const SpliceInputView input = View();
-    const std::int64_t x = m_choice.Place(input, t, m_q, m_next, last, m_factor);
+    const std::int64_t x = m_choice.Place(input, t, m_q, m_next, last, m_finished ? m_put : INT64_MAX, m_factor);
 
     const std::size_t C = std::size_t(m_channels);
     const std::size_t at = m_ready.size();

@@ -280,16 +280,49 @@ TEST(StretchSplice, TunablesAtTheirOwnRateAreTheFramesChosenThere)
     EXPECT_EQ(SpliceSlackAt(f, 1.0), 44);    // the least, 1 ms: at 1 the drift stays where it is
 }
 
+// A re-timed 440 Hz tone of amplitude 12000: its length, its pitch, and its level to its last sample.
+void ToneKeepsItsLevel(const Retiming& t, const Samples& tone, float factor, int rate)
+{
+    ASSERT_EQ(t.status, StretchStatus::Done);
+    const Samples& out = t.out;
+    ASSERT_EQ(out.size(), std::size_t(double(tone.size()) * double(factor)));
+    EXPECT_LT(std::abs(Cents(CrossingFrequency(out, rate), 440.0)), 1.0);
+    // Every piece of four periods at the tone's level (a piece of whole periods, so that
+    // the tone's own level varies by under 0.2 % from one to the next), the last one ending
+    // on the last sample, and no step between two samples steeper than the tone's own: a
+    // splice that jumps or cancels, or fades into silence, shows as a dip or a step.
+    const std::size_t piece = std::size_t(std::lround(4.0 * rate / 440.0));
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i + piece <= out.size(); i += piece)
+        starts.push_back(i);
+    starts.push_back(out.size() - piece);
+    const double level = 12000.0 / std::sqrt(2.0);
+    double least = 1e9, steepest = 0.0;
+    std::size_t dip = 0;
+    for (const std::size_t i : starts) {
+        double sq = 0.0;
+        for (std::size_t j = i; j < i + piece; ++j)
+            sq += double(out[j]) * double(out[j]);
+        if (std::sqrt(sq / double(piece)) < least) {
+            least = std::sqrt(sq / double(piece));
+            dip = i;
+        }
+    }
+    for (std::size_t i = 1; i < out.size(); ++i)
+        steepest = std::max(steepest, std::abs(double(out[i]) - double(out[i - 1])));
+    EXPECT_GT(least, 0.99 * level) << "a dip at output frame " << dip << " of " << out.size();
+    EXPECT_LT(steepest, 1.02 * 12000.0 * 2.0 * std::sin(kPi * 440.0 / rate) + 2.0) << "a step";
+}
+
 // The same sound at every rate: at each rate and factor the length is exact, every click of a
-// click train comes out once, sharp and at factor × its time, and a tone keeps its pitch and,
-// within 3 %, its level through every splice (one splice at 2 and 22.05 kHz dips 2.7 %). The
-// tone's last 30 ms are left out: at 48 kHz the last splice lands late and the output ends with a
-// few milliseconds of silence.
+// click train comes out once, sharp and at factor × its time, and a tone keeps its pitch and its
+// level through every splice to its last sample (near the end a splice fades from the input and
+// lands where the rest of the output stays within it, never in the silence past its end), tones
+// of two lengths, so that the end meets the splices in more places.
 TEST(StretchSplice, SoundsTheSameAtEveryRate)
 {
     for (const int rate : {8000, 22050, 44100, 48000, 96000}) {
         const Samples clicks = ClickTrain(12, true, rate);  // 2.5 s
-        const Samples tone = Tone(440.0, rate, std::size_t(2 * rate), 12000.0);
         const Clicks want = FindClicks(clicks, rate);
         ASSERT_EQ(want.found, 12);
         for (const float factor : {0.5f, 0.8f, 1.33f, 2.0f}) {
@@ -303,26 +336,12 @@ TEST(StretchSplice, SoundsTheSameAtEveryRate)
             for (std::size_t k = 0; k < got.seconds.size(); ++k)
                 EXPECT_NEAR(got.seconds[k], double(factor) * want.seconds[k], 0.025) << "click " << k;
 
-            const Retiming t = Retime(tone, 1, factor, 0.0f, 2, StretchKernelKind::Fast, 1 << 20, rate);
-            ASSERT_EQ(t.status, StretchStatus::Done);
-            EXPECT_EQ(t.out.size(), std::size_t(double(tone.size()) * double(factor)));
-            const Samples body(t.out.begin(), t.out.end() - std::ptrdiff_t(0.03 * rate));
-            EXPECT_LT(std::abs(Cents(CrossingFrequency(body, rate), 440.0)), 1.0);
-            // Every 10 ms at the tone's level, and no step between two samples steeper than the
-            // tone's own: a splice that jumps or cancels shows as a dip or a step.
-            const std::size_t piece = std::size_t(rate / 100);
-            const double level = 12000.0 / std::sqrt(2.0);
-            double least = 1e9, steepest = 0.0;
-            for (std::size_t i = 0; i + piece <= body.size(); i += piece) {
-                double sq = 0.0;
-                for (std::size_t j = i; j < i + piece; ++j)
-                    sq += double(body[j]) * double(body[j]);
-                least = std::min(least, std::sqrt(sq / double(piece)));
+            for (const double seconds : {2.0, 1.8}) {
+                SCOPED_TRACE(std::to_string(seconds) + " s of 440 Hz");
+                const Samples tone = Tone(440.0, rate, std::size_t(seconds * rate), 12000.0);
+                ToneKeepsItsLevel(Retime(tone, 1, factor, 0.0f, 2, StretchKernelKind::Fast, 1 << 20, rate), tone,
+                                  factor, rate);
             }
-            for (std::size_t i = 1; i < body.size(); ++i)
-                steepest = std::max(steepest, std::abs(double(body[i]) - double(body[i - 1])));
-            EXPECT_GT(least, 0.97 * level) << "a dip";
-            EXPECT_LT(steepest, 1.02 * 12000.0 * 2.0 * std::sin(kPi * 440.0 / rate) + 2.0) << "a step";
         }
     }
 }
