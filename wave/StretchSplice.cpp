@@ -20,7 +20,7 @@ public:
                 std::int64_t frames, CStretchSink& sink, std::int64_t count)
         : m_engine(options.channels, options.rateHz, options.kernel), m_channels(std::size_t(options.channels)),
           m_end(end), m_frames(frames), m_input(source, options.channels, end, frames, kPieceFrames), m_sink(sink),
-          m_count(count), m_out(std::size_t(kPieceFrames) * m_channels)
+          m_count(count), m_factor(factor), m_out(std::size_t(kPieceFrames) * m_channels)
     {
         m_engine.SetFactor(double(factor));
     }
@@ -69,11 +69,15 @@ public:
     }
 
 private:
-    // Writes what the engine has ready, up to the count.
+    // Writes what the engine has ready, up to the count. While the count is not known (a source
+    // read to its end), up to what the frames read so far make at the run's factor: no more than
+    // the count will be, also where the engine holds a factor below its least to that least.
     void Drain()
     {
-        while (m_written < m_count && m_engine.ReadyFrames() > 0) {
-            const std::size_t room = std::size_t(std::min(m_count - m_written, kPieceFrames));
+        const std::int64_t count =
+            m_count != INT64_MAX ? m_count : std::int64_t(double(m_input.FramesRead()) * double(m_factor));
+        while (m_written < count && m_engine.ReadyFrames() > 0) {
+            const std::size_t room = std::size_t(std::min(count - m_written, kPieceFrames));
             const std::size_t n = m_engine.Take(std::span<std::int16_t>(m_out).first(room * m_channels));
             m_sink.Write(m_out.data(), n);
             m_written += std::int64_t(n / m_channels);
@@ -87,6 +91,7 @@ private:
     CStretchInputWindow m_input;
     CStretchSink& m_sink;
     std::int64_t m_count;
+    float m_factor;
     std::int64_t m_at = 0;  // the next input frame to put
     std::int64_t m_written = 0;
     std::vector<std::int16_t> m_out;

@@ -219,7 +219,8 @@ TEST(StretchStreamToEnd, GivesTheRunFromTheStartOverWhatTheSourceHeld)
         for (const std::size_t frames : {std::size_t(1), std::size_t(300), std::size_t(2048), std::size_t(2304),
                                          std::size_t(2303), std::size_t(2305), std::size_t(40000)}) {
             const Samples input(all.begin(), all.begin() + std::ptrdiff_t(frames * std::size_t(channels)));
-            for (const float factor : {1.33f, 0.8f}) {
+            // The least factor is below the splicing engine's least: it makes more than N × factor.
+            for (const float factor : {1.33f, 0.8f, kStretchMinFactor}) {
                 for (const std::size_t piece : {std::size_t(7), std::size_t(65536)}) {
                     SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(frames) +
                                  " frames, factor " + std::to_string(factor) + ", pieces of " + std::to_string(piece));
