@@ -4,7 +4,8 @@
 // - every kernel this processor runs gives the same bits;
 // - the engine never gives more output than the input it holds stands for, and once finished it
 //   gives exactly y₀ + (N − t₀) × factor frames, truncated, (y₀, t₀) where the factor last
-//   changed; at a steady factor of 1 the output is the input;
+//   changed; at a steady factor the samples are those of the same input put in one piece, and
+//   at 1 they are the input;
 // - the whole-file form writes exactly its layout's count, the live engine's own samples.
 // The engine's work is bounded by the input's length, scaled by the rate and the factor, so
 // that an input takes milliseconds at any rate.
@@ -121,7 +122,9 @@ struct Timing {
 };
 
 // Runs the ops on one engine of `kind`, checking it as it goes; returns every sample taken.
-std::vector<std::int16_t> RunLive(const Sound& sound, int rate, StretchKernelKind kind, const std::vector<Op>& ops)
+// `onePiece`: each sound of one factor again in one piece, to the same samples.
+std::vector<std::int16_t> RunLive(const Sound& sound, int rate, StretchKernelKind kind, const std::vector<Op>& ops,
+                                  bool onePiece)
 {
     const int C = sound.channels;
     CSpliceEngine engine(C, rate, kind);
@@ -131,7 +134,8 @@ std::vector<std::int16_t> RunLive(const Sound& sound, int rate, StretchKernelKin
     std::int64_t put = 0;    // whole frames put since the start (N)
     std::int64_t taken = 0;  // frames taken since the start
     std::int64_t next = 0;   // the sound's next frame index, never reset: a new sound each time
-    bool steadyOne = true;   // factor 1 throughout since the start: the output is the input
+    bool steady = true;      // one factor throughout since the start
+    bool compared = false;   // with the same input in one piece, once a sound
     bool finished = false;
 
     auto takeAll = [&](std::size_t room) {
@@ -157,9 +161,23 @@ std::vector<std::int16_t> RunLive(const Sound& sound, int rate, StretchKernelKin
         while (takeAll(std::size_t(engine.ReadyFrames() + 1) * std::size_t(C)) > 0) {}
         check(engine.ReadyFrames() == 0);
         check(taken == timing.y0 + owed);
-        if (steadyOne) {
+        if (!steady) return;
+        const auto made = out.end() - std::ptrdiff_t(taken * C);
+        // At factor 1 the output is the input.
+        if (timing.factor == 1.0) {
             check(taken == put);
-            check(std::equal(input.begin(), input.end(), out.end() - std::ptrdiff_t(input.size())));
+            check(std::equal(input.begin(), input.end(), made));
+        }
+        // The samples do not depend on how the input was cut into pieces, nor how the output was taken.
+        if (onePiece && !compared) {
+            compared = true;
+            CSpliceEngine whole(C, rate, kind);
+            whole.SetFactor(timing.factor);
+            whole.Put(input);
+            whole.Finish();
+            std::vector<std::int16_t> again(whole.ReadyFrames() * std::size_t(C));
+            check(whole.Take(again) == again.size());
+            check(std::equal(again.begin(), again.end(), made, out.end()));
         }
     };
     auto reset = [&] {
@@ -167,7 +185,8 @@ std::vector<std::int16_t> RunLive(const Sound& sound, int rate, StretchKernelKin
         timing = Timing{timing.factor};
         carry = put = taken = 0;
         finished = false;
-        steadyOne = timing.factor == 1.0;
+        steady = true;
+        compared = false;
         input.clear();
     };
 
@@ -188,7 +207,7 @@ std::vector<std::int16_t> RunLive(const Sound& sound, int rate, StretchKernelKin
             carry = (carry + op.samples) % C;
             put += frames;
             next += frames;
-            if (steadyOne) input.insert(input.end(), piece.begin(), piece.begin() + std::ptrdiff_t(piece.size()));
+            if (steady) input.insert(input.end(), piece.begin(), piece.begin() + std::ptrdiff_t(piece.size()));
             break;
         }
         case OpKind::Take: takeAll(std::size_t(op.samples)); break;
@@ -201,7 +220,7 @@ std::vector<std::int16_t> RunLive(const Sound& sound, int rate, StretchKernelKin
             const std::int64_t before = engine.FramesMade();
             engine.SetFactor(op.factor);
             check(engine.Factor() == (timing.pending != 0.0 ? timing.pending : timing.factor));
-            if (timing.pending != 0.0) steadyOne = false;
+            if (timing.pending != 0.0) steady = false;
             if (finished) {
                 timing.Take(before);
                 checkEnd();
@@ -219,7 +238,7 @@ std::vector<std::int16_t> RunLive(const Sound& sound, int rate, StretchKernelKin
                 break;
             }
             // A piece of a frame at the end is left out.
-            if (steadyOne) input.resize(std::size_t(put) * std::size_t(C));
+            if (steady) input.resize(std::size_t(put) * std::size_t(C));
             timing.Take(engine.FramesMade());
             engine.Finish();
             finished = true;
@@ -230,7 +249,7 @@ std::vector<std::int16_t> RunLive(const Sound& sound, int rate, StretchKernelKin
         check(engine.LatencyFrames() >= 0);
     }
     if (!finished) {
-        if (steadyOne) input.resize(std::size_t(put) * std::size_t(C));
+        if (steady) input.resize(std::size_t(put) * std::size_t(C));
         timing.Take(engine.FramesMade());
         engine.Finish();
         finished = true;
@@ -370,7 +389,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::int16_t> first;
     for (std::size_t k = 0; k < kinds.size(); ++k) {
-        std::vector<std::int16_t> out = RunLive(sound, rate, kinds[k], ops);
+        std::vector<std::int16_t> out = RunLive(sound, rate, kinds[k], ops, k == 0);
         if (k == 0)
             first = std::move(out);
         else
